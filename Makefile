@@ -1,0 +1,29 @@
+# The two commands a newcomer needs: `make play` and `make test`. Both install what is missing first.
+.PHONY: play test build bench format bootstrap clean
+
+JOBS ?= $(shell nproc)
+
+bootstrap:
+	@scripts/bootstrap
+
+build: bootstrap
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS)
+
+play: build
+	@scripts/play
+
+test: build
+	@ctest --preset default
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan
+
+bench: build
+	@scripts/bench
+
+format:
+	@find src tests bench tools -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
+
+clean:
+	rm -rf build
