@@ -1,0 +1,37 @@
+#include "app/headless.hpp"
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/setup/setup.hpp"
+#include "platform/engine.hpp"
+
+namespace rl {
+
+int run_headless(const HeadlessOptions& options) {
+  EngineConfig config;
+  config.seed = options.seed;
+  Engine engine(config);
+  engine.log().add_sink([](LogLevel level, std::string_view message) {
+    std::fprintf(stderr, "[%s] %.*s\n", to_string(level), static_cast<int>(message.size()),
+                 message.data());
+  });
+  if (!options.trace.empty() && !engine.trace().open(options.trace)) {
+    std::cerr << "redlight: cannot write the trace to " << options.trace << "\n";
+    return 1;
+  }
+  install_game(engine);
+  try {
+    engine.load_scene_list("scenes/scenes.json");
+    engine.load_scene_now(options.scene.empty() ? engine.scene_list().front() : options.scene);
+  } catch (const LoadError& e) {
+    std::cerr << "redlight: " << e.what() << "\n";
+    return 1;
+  }
+  const float dt = static_cast<float>(options.dt);
+  const auto frames = static_cast<long long>(options.seconds / options.dt + 0.5);
+  for (long long i = 0; i < frames; ++i) engine.frame(dt);
+  return 0;
+}
+
+}  // namespace rl

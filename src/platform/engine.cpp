@@ -1,0 +1,621 @@
+#include "platform/engine.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <unordered_set>
+
+#include "platform/scene_builder.hpp"
+
+namespace rl {
+
+namespace {
+
+// Game time is a sum of float frame deltas; a call "4 seconds later" is due when the clock has
+// come within this much of it, so 240 frames of 1/60 s make 4 seconds.
+constexpr double kDueTolerance = 1e-6;
+
+bool by_order(const Component* a, const Component* b) {
+  const int oa = a->type().execution_order, ob = b->type().execution_order;
+  return oa != ob ? oa < ob : a->serial() < b->serial();
+}
+
+std::uint64_t fnv(std::uint64_t h, std::string_view s) {
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)),
+      random_(config_.seed),
+      assets_(config_.assets_root),
+      routines_(
+          [this](Component& c, const std::exception_ptr& e) { report_failure(c, "routine", e); }) {
+  log_.add_sink([this](LogLevel level, std::string_view message) {
+    if (trace_.on()) trace_.event("log").field("level", to_string(level)).field("message", message);
+  });
+  assets_.set_check<Template>([this](const Template& t) { SceneBuilder(*this).validate(t); });
+  scene_ = std::make_unique<Scene>("");
+  for (auto& list : lists_) list.reserve(1024);
+  incoming_.reserve(256);
+  unstarted_.reserve(256);
+}
+
+Engine::~Engine() {
+  unload_scene_objects(*scene_);
+  unload_scene_objects(persistent_);
+  flush_failure_counts();
+}
+
+const std::string& Engine::scene_name() const {
+  return scene_->name();
+}
+
+// ---------------------------------------------------------------- components and objects
+
+Component& Engine::attach(GameObject& object, std::unique_ptr<Component> component,
+                          const TypeInfo& type) {
+  component->object_ = &object;
+  component->engine_ = this;
+  component->type_ = &type;
+  component->serial_ = ++serial_;
+  object.components_.push_back(std::move(component));
+  return *object.components_.back();
+}
+
+Component& Engine::add_component(GameObject& object, const TypeInfo& type) {
+  assert(type.factory && "this component kind cannot be made without arguments");
+  Component& c = attach(object, type.factory(), type);
+  if (object.scene_ == scene_.get() || object.scene_ == &persistent_) refresh_component(c);
+  return c;
+}
+
+GameObject& Engine::create_object(std::string name, GameObject* parent) {
+  auto object = std::make_unique<GameObject>(*this, scene_.get(), std::move(name));
+  GameObject& o = *object;
+  scene_->objects_.push_back(std::move(object));
+  if (parent) o.set_parent(parent, false);
+  o.refresh_active(parent ? parent->active_in_hierarchy_ : true);
+  return o;
+}
+
+void Engine::enlist(Component& c) {
+  if (c.type().hooks != 0) incoming_.push_back(&c);
+  unstarted_.push_back(&c);
+}
+
+void Engine::refresh_component(Component& c) {
+  const GameObject& o = *c.object_;
+  if (!c.woken_ && o.active_in_hierarchy_ && !c.destroy_pending_) {
+    c.woken_ = true;
+    enlist(c);
+    guarded(c, "wake", [&] { c.wake(); });
+  }
+  const bool now = c.woken_ && c.enabled_ && o.active_in_hierarchy_ && !c.destroy_pending_;
+  if (now == c.active_and_enabled_) return;
+  c.active_and_enabled_ = now;
+  if (now)
+    guarded(c, "enable", [&] { c.enable(); });
+  else
+    guarded(c, "disable", [&] { c.disable(); });
+}
+
+void Component::set_enabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (engine_) engine_->refresh_component(*this);
+}
+
+void Component::invoke(std::string_view method, float seconds) {
+  engine_->invoke(*this, method, seconds);
+}
+
+RoutineHandle Component::start_routine(Routine routine) {
+  return engine_->routines_.start(*this, std::move(routine));
+}
+
+void Component::stop_routine(RoutineHandle handle) {
+  engine_->routines_.stop(handle);
+}
+
+void Component::stop_all_routines() {
+  engine_->routines_.stop_all(*this);
+}
+
+void Engine::destroy(GameObject& object) {
+  if (object.destroy_pending_) return;
+  std::vector<GameObject*> stack{&object};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    o->destroy_pending_ = true;
+    for (auto& c : o->components_) c->destroy_pending_ = true;
+    for (GameObject* child : o->children_) stack.push_back(child);
+  }
+  destroy_queue_.push_back(&object);
+}
+
+void Engine::destroy(Component& component) {
+  if (component.destroy_pending_) return;
+  component.destroy_pending_ = true;
+  component_destroy_queue_.push_back(&component);
+}
+
+void Engine::destroy_after(GameObject& object, float seconds) {
+  timed_destroys_.push_back({time_ + static_cast<double>(seconds), Ref<GameObject>(object)});
+}
+
+void Engine::keep_across_loads(GameObject& object) {
+  GameObject* root = &object;
+  while (root->parent_) root = root->parent_;
+  if (root->scene_ == &persistent_ || root->scene_ != scene_.get()) return;
+  std::unordered_set<GameObject*> moving;
+  std::vector<GameObject*> stack{root};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    moving.insert(o);
+    o->scene_ = &persistent_;
+    o->persistent_ = true;
+    for (GameObject* c : o->children_) stack.push_back(c);
+  }
+  auto& objects = scene_->objects_;
+  for (auto& o : objects)
+    if (moving.count(o.get())) persistent_.objects_.push_back(std::move(o));
+  std::erase_if(objects, [](const auto& o) { return o == nullptr; });
+}
+
+void Engine::trace_object_active(const GameObject& object, bool value) {
+  if (!trace_.on()) return;
+  if (object.scene_ != scene_.get() && object.scene_ != &persistent_) return;
+  trace_.event("active").field("object", object.name()).field("value", value);
+}
+
+GameObject* Engine::spawn(const Template& tmpl, const Vec3& position, const Quat& rotation) {
+  GameObject* root = nullptr;
+  try {
+    root = &SceneBuilder(*this).build_template(tmpl, *scene_);
+  } catch (const LoadError& e) {
+    log_.error(e.what());
+    return nullptr;
+  }
+  root->set_pose(position, rotation);
+  root->refresh_active(true);
+  if (trace_.on())
+    trace_.event("spawn")
+        .field("template", tmpl.path())
+        .field("object", root->name())
+        .field("position", position);
+  if (tmpl.lifetime() > 0.0f) destroy_after(*root, tmpl.lifetime());
+  return root;
+}
+
+GameObject* Engine::spawn(const Template& tmpl) {
+  Vec3 p{0.0f};
+  Vec3 e{0.0f};
+  FieldReader r(tmpl.path(), assets_, nullptr);
+  if (tmpl.root().contains("position")) FieldTraits<Vec3>::read(tmpl.root()["position"], r, p);
+  if (tmpl.root().contains("rotation")) FieldTraits<Vec3>::read(tmpl.root()["rotation"], r, e);
+  return spawn(tmpl, p, euler(e));
+}
+
+GameObject* Engine::find_with_tag(std::string_view tag) const {
+  for (const Scene* s : running_scenes())
+    for (const auto& o : s->objects())
+      if (o->active_in_hierarchy() && !o->destroy_pending() && o->compare_tag(tag)) return o.get();
+  return nullptr;
+}
+
+void Engine::find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const {
+  for (const Scene* s : running_scenes())
+    for (const auto& o : s->objects())
+      if (o->active_in_hierarchy() && !o->destroy_pending() && o->compare_tag(tag))
+        out.push_back(o.get());
+}
+
+GameObject* Engine::find_object(std::string_view name) const {
+  for (const Scene* s : running_scenes())
+    for (const auto& o : s->objects())
+      if (!o->destroy_pending() && o->name() == name) return o.get();
+  return nullptr;
+}
+
+void Engine::for_each_object(const std::function<void(GameObject&)>& fn) const {
+  for (const Scene* s : running_scenes())
+    for (const auto& o : s->objects())
+      if (!o->destroy_pending()) fn(*o);
+}
+
+// ---------------------------------------------------------------- delayed calls
+
+bool Engine::invoke(Component& target, std::string_view method, float seconds, int arg) {
+  const MethodInfo* m = target.type().find_method(method);
+  if (!m) {
+    log_.error("cannot call \"" + std::string(method) + "\" later: " + target.type().name +
+               " has no such method (on \"" + target.object().name() + "\")");
+    return false;
+  }
+  return invoke(target, *m, seconds, arg);
+}
+
+bool Engine::invoke(Component& target, const MethodInfo& method, float seconds, int arg) {
+  calls_.push({time_ + static_cast<double>(seconds), call_seq_++, target.handle(), &method, arg});
+  return true;
+}
+
+bool Engine::call_method(Component& target, std::string_view method, int arg) {
+  const MethodInfo* m = target.type().find_method(method);
+  if (!m) return false;
+  guarded(target, m->name, [&] { m->call(target, arg); });
+  return true;
+}
+
+std::size_t Engine::pending_calls() const {
+  // Calls of destroyed components are dropped lazily when they come due; count only live ones.
+  auto copy = calls_;
+  std::size_t n = 0;
+  while (!copy.empty()) {
+    if (HandleTable::get().resolve(copy.top().target)) ++n;
+    copy.pop();
+  }
+  return n;
+}
+
+void Engine::run_delayed_calls() {
+  // Calls requested while this runs are due next frame at the earliest, so a method that
+  // re-invokes itself with no delay cannot stall the frame.
+  const std::uint64_t limit = call_seq_;
+  while (!calls_.empty() && calls_.top().due <= time_ + kDueTolerance && calls_.top().seq < limit) {
+    const DelayedCall call = calls_.top();
+    calls_.pop();
+    auto* c = static_cast<Component*>(HandleTable::get().resolve(call.target));
+    if (!c || c->destroy_pending_) continue;
+    guarded(*c, call.method->name, [&] { call.method->call(*c, call.arg); });
+  }
+}
+
+// ---------------------------------------------------------------- errors
+
+void Engine::report_failure(const Component& component, std::string_view hook,
+                            std::exception_ptr error) {
+  std::string what = "unknown error";
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  std::uint64_t key = 1469598103934665603ull;
+  key = fnv(key, component.type().name);
+  key = fnv(key, component.object().name());
+  key = fnv(key, hook);
+  key = fnv(key, what);
+  Failure& f = failures_[key];
+  if (f.count++ == 0) {
+    f.message = component.type().name + " on \"" + component.object().name() + "\" failed in " +
+                std::string(hook) + ": " + what;
+    log_.error(f.message);
+  }
+}
+
+void Engine::flush_failure_counts() {
+  for (auto& [key, f] : failures_)
+    if (f.count > 1) log_.error(f.message + " (repeated " + std::to_string(f.count) + " times)");
+  failures_.clear();
+}
+
+template <class F>
+void Engine::guarded(Component& c, std::string_view hook, F&& f) {
+  try {
+    f();
+  } catch (...) {
+    report_failure(c, hook, std::current_exception());
+  }
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::merge_incoming() {
+  if (incoming_.empty()) return;
+  for (unsigned bit = 0; bit < kHookCount; ++bit) {
+    auto& list = lists_[bit];
+    const std::size_t old = list.size();
+    for (Component* c : incoming_)
+      if (c->type().hooks & (1u << bit)) list.push_back(c);
+    if (list.size() == old) continue;
+    std::stable_sort(list.begin() + static_cast<std::ptrdiff_t>(old), list.end(), by_order);
+    std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(old), list.end(),
+                       by_order);
+  }
+  incoming_.clear();
+}
+
+void Engine::run_starts() {
+  if (unstarted_.empty()) return;
+  std::stable_sort(unstarted_.begin(), unstarted_.end(), by_order);
+  const std::size_t count = unstarted_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = unstarted_[i];
+    if (!c->active_and_enabled_ || c->destroy_pending_) continue;
+    c->started_ = true;
+    guarded(*c, "start", [&] { c->start(); });
+  }
+  std::erase_if(unstarted_, [](Component* c) { return c->started_ || c->destroy_pending_; });
+}
+
+void Engine::run_hook_list(unsigned hook) {
+  auto& list = lists_[hook];
+  const std::size_t count = list.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = list[i];
+    if (!c->active_and_enabled_ || !c->started_ || c->destroy_pending_) continue;
+    try {
+      switch (hook) {
+        case 0:
+          c->fixed_step();
+          break;
+        case 1:
+          c->update();
+          break;
+        default:
+          c->late_update();
+          break;
+      }
+    } catch (...) {
+      static constexpr std::string_view kNames[] = {"fixed_step", "update", "late_update"};
+      report_failure(*c, kNames[hook], std::current_exception());
+    }
+  }
+}
+
+void Engine::run_fixed_steps() {
+  accumulator_ += delta_;
+  const double step = config_.fixed_step;
+  int steps = 0;
+  while (accumulator_ + kDueTolerance >= step && steps < config_.max_fixed_steps) {
+    in_fixed_step_ = true;
+    run_hook_list(0);
+    for (auto& [type, sys] : systems_) sys->fixed_step(*this);
+    in_fixed_step_ = false;
+    accumulator_ -= step;
+    ++steps;
+  }
+  // A frame longer than the cap allows drops the rest instead of running away.
+  if (accumulator_ >= step) accumulator_ = 0.0;
+}
+
+void Engine::frame(float dt) {
+  delta_ = dt;
+  if (first_frame_)
+    first_frame_ = false;
+  else
+    time_ += static_cast<double>(dt);
+  if (scene_fresh_)
+    scene_fresh_ = false;
+  else
+    scene_time_ += static_cast<double>(dt);
+  trace_.set_context(frame_, scene_time_, scene_->name());
+  routines_.set_clock(time_, frame_);
+
+  merge_incoming();
+  run_starts();
+  merge_incoming();
+  run_fixed_steps();
+  run_hook_list(1);
+  run_delayed_calls();
+  routines_.resume_due();
+  for (auto& [type, sys] : systems_) sys->frame(*this);
+  run_hook_list(2);
+  for (auto& [type, sys] : systems_) sys->late_frame(*this);
+  run_destroys();
+
+  if (!pending_scene_.empty()) {
+    const std::string name = std::move(pending_scene_);
+    pending_scene_.clear();
+    try {
+      load_scene_now(name);
+    } catch (const LoadError& e) {
+      log_.error("cannot load scene \"" + name + "\": " + e.what());
+    }
+  }
+  ++frame_;
+}
+
+// ---------------------------------------------------------------- destroying
+
+void Engine::run_destroys() {
+  if (!timed_destroys_.empty()) {
+    for (auto& td : timed_destroys_)
+      if (td.due <= time_ + kDueTolerance)
+        if (GameObject* o = td.object.get()) destroy(*o);
+    std::erase_if(timed_destroys_, [this](const TimedDestroy& td) {
+      return !td.object || td.due <= time_ + kDueTolerance;
+    });
+  }
+  if (destroy_queue_.empty() && component_destroy_queue_.empty()) return;
+
+  // Components destroyed on their own.
+  for (std::size_t i = 0; i < component_destroy_queue_.size(); ++i) {
+    Component* c = component_destroy_queue_[i];
+    if (c->object_->destroy_pending_) continue;  // goes with its object below
+    if (c->active_and_enabled_) {
+      c->active_and_enabled_ = false;
+      guarded(*c, "disable", [&] { c->disable(); });
+    }
+    if (c->woken_) guarded(*c, "destroyed", [&] { c->destroyed(); });
+    routines_.stop_all(*c);
+    c->expire();
+  }
+  for (auto& list : lists_) std::erase_if(list, [](Component* c) { return c->destroy_pending_; });
+  std::erase_if(incoming_, [](Component* c) { return c->destroy_pending_; });
+  std::erase_if(unstarted_, [](Component* c) { return c->destroy_pending_; });
+  for (Component* c : component_destroy_queue_) {
+    if (c->object_->destroy_pending_) continue;
+    std::erase_if(c->object_->components_, [c](const auto& p) { return p.get() == c; });
+  }
+  component_destroy_queue_.clear();
+
+  // Whole objects, with their children. The queue may grow while hooks run.
+  for (std::size_t i = 0; i < destroy_queue_.size(); ++i) destroy_now(*destroy_queue_[i], true);
+  destroy_queue_.clear();
+}
+
+void Engine::destroy_now(GameObject& root, bool trace_it) {
+  if (trace_it && trace_.on()) trace_.event("destroy").field("object", root.name());
+  std::vector<GameObject*> doomed;
+  std::vector<GameObject*> stack{&root};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    doomed.push_back(o);
+    for (GameObject* c : o->children_) stack.push_back(c);
+  }
+  for (GameObject* o : doomed) {
+    for (auto& c : o->components_) {
+      if (c->active_and_enabled_) {
+        c->active_and_enabled_ = false;
+        guarded(*c, "disable", [&] { c->disable(); });
+      }
+      if (c->woken_) guarded(*c, "destroyed", [&] { c->destroyed(); });
+      routines_.stop_all(*c);
+      c->expire();
+    }
+    o->active_in_hierarchy_ = false;
+    o->expire();
+  }
+  for (auto& list : lists_) std::erase_if(list, [](Component* c) { return c->destroy_pending_; });
+  std::erase_if(incoming_, [](Component* c) { return c->destroy_pending_; });
+  std::erase_if(unstarted_, [](Component* c) { return c->destroy_pending_; });
+  if (root.parent_) {
+    std::erase(root.parent_->children_, &root);
+    root.parent_ = nullptr;
+  }
+  std::unordered_set<GameObject*> gone(doomed.begin(), doomed.end());
+  for (Scene* s : std::array<Scene*, 2>{scene_.get(), &persistent_})
+    std::erase_if(s->objects_, [&gone](const auto& o) { return gone.count(o.get()) != 0; });
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::load_scene_list(std::string_view asset_path) {
+  const std::string file(asset_path);
+  nlohmann::json j = assets_.read_json(asset_path);
+  if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty())
+    throw LoadError(file, "/scenes", "expected a non-empty array of scene names");
+  for (auto it = j.begin(); it != j.end(); ++it)
+    if (it.key() != "scenes" && it.key() != "comment")
+      throw LoadError(file, "/" + it.key(), "unknown key (a scene list has \"scenes\")");
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < j["scenes"].size(); ++i) {
+    const auto& n = j["scenes"][i];
+    const std::string path = "/scenes/" + std::to_string(i);
+    if (!n.is_string() || n.get<std::string>().empty())
+      throw LoadError(file, path, "expected a scene name");
+    const std::string name = n.get<std::string>();
+    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+      throw LoadError(file, path, "a scene name is a plain name, not a path");
+    if (std::find(names.begin(), names.end(), name) != names.end())
+      throw LoadError(file, path, "scene \"" + name + "\" is listed twice");
+    assets_.resolve("scenes/" + name + ".json", file, path);
+    names.push_back(name);
+  }
+  scene_list_ = std::move(names);
+}
+
+namespace {
+std::string known_scenes(const std::vector<std::string>& list) {
+  std::string s;
+  for (const auto& n : list) s += (s.empty() ? "" : ", ") + n;
+  return s;
+}
+}  // namespace
+
+void Engine::load_scene_now(std::string_view name) {
+  const std::string n(name);
+  if (!scene_list_.empty() &&
+      std::find(scene_list_.begin(), scene_list_.end(), n) == scene_list_.end())
+    throw LoadError(
+        "scenes/" + n + ".json", "",
+        "no scene \"" + n + "\" in the build; known scenes: " + known_scenes(scene_list_));
+  const std::string file = "scenes/" + n + ".json";
+  nlohmann::json j = assets_.read_json(file);
+  auto next = std::make_unique<Scene>(n);
+  SceneBuilder(*this).build_scene(j, file, *next);
+  switch_scene(std::move(next));
+}
+
+bool Engine::load_scene(std::string_view name) {
+  const std::string n(name);
+  if (!scene_list_.empty() &&
+      std::find(scene_list_.begin(), scene_list_.end(), n) == scene_list_.end()) {
+    log_.error("cannot load scene \"" + n +
+               "\": no such scene; known scenes: " + known_scenes(scene_list_));
+    return false;
+  }
+  pending_scene_ = n;
+  return true;
+}
+
+void Engine::unload_scene_objects(Scene& scene) {
+  for (auto& o : scene.objects_) {
+    o->destroy_pending_ = true;
+    for (auto& c : o->components_) c->destroy_pending_ = true;
+  }
+  for (auto& o : scene.objects_) {
+    for (auto& c : o->components_) {
+      if (c->active_and_enabled_) {
+        c->active_and_enabled_ = false;
+        guarded(*c, "disable", [&] { c->disable(); });
+      }
+    }
+  }
+  for (auto& o : scene.objects_) {
+    for (auto& c : o->components_) {
+      if (c->woken_) guarded(*c, "destroyed", [&] { c->destroyed(); });
+      routines_.stop_all(*c);
+      c->expire();
+    }
+    o->expire();
+  }
+  for (auto& list : lists_) std::erase_if(list, [](Component* c) { return c->destroy_pending_; });
+  std::erase_if(incoming_, [](Component* c) { return c->destroy_pending_; });
+  std::erase_if(unstarted_, [](Component* c) { return c->destroy_pending_; });
+  std::erase_if(destroy_queue_, [&scene](GameObject* o) { return o->scene_ == &scene; });
+  std::erase_if(component_destroy_queue_,
+                [&scene](Component* c) { return c->object_->scene_ == &scene; });
+  // Children unlink from their parents as they go; drop them leaf-first.
+  while (!scene.objects_.empty()) scene.objects_.pop_back();
+}
+
+void Engine::switch_scene(std::unique_ptr<Scene> next) {
+  for (auto& [type, sys] : systems_) sys->scene_unloading(*this);
+  unload_scene_objects(*scene_);
+  // Drop the delayed calls of what just went, so nothing of the old scene lingers.
+  {
+    std::vector<DelayedCall> keep;
+    while (!calls_.empty()) {
+      if (HandleTable::get().resolve(calls_.top().target)) keep.push_back(calls_.top());
+      calls_.pop();
+    }
+    for (auto& c : keep) calls_.push(c);
+  }
+  std::erase_if(timed_destroys_, [](const TimedDestroy& td) { return !td.object; });
+  flush_failure_counts();
+
+  scene_ = std::move(next);
+  scene_time_ = 0.0;
+  scene_fresh_ = true;
+  trace_.set_context(frame_, 0.0, scene_->name());
+  if (trace_.on()) trace_.event("scene").field("name", scene_->name());
+  // Wake and enable object by object in file order (parents before children).
+  const std::size_t count = scene_->objects_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    GameObject& o = *scene_->objects_[i];
+    if (o.parent_) continue;
+    o.refresh_active(true);
+  }
+  for (auto& [type, sys] : systems_) sys->scene_loaded(*this);
+}
+
+}  // namespace rl

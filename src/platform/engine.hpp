@@ -1,0 +1,283 @@
+#pragma once
+// The engine: owns the running scene, the type registry, the assets, the log, the trace, the
+// random generator and the services (systems), and runs one frame at a time. The order of
+// everything inside a frame is written in docs/architecture.md and pinned by tests; it is:
+//
+//   1. clock: frame delta, game time, time since scene load (0 in a scene's first frame)
+//   2. start: components that became active-and-enabled since last frame get start()
+//   3. fixed steps while the accumulator holds a whole step (at most max_fixed_steps):
+//        fixed_step() of components, then the systems' fixed steps (animators, physics, triggers)
+//   4. update() of components
+//   5. delayed calls that fell due, in due-time then request order
+//   6. timed routines whose wait is over
+//   7. the systems' frame work (animators on per-frame update, navigation crowd, audio)
+//   8. late_update() of components
+//   9. the systems' late work (camera placement, pose trace)
+//  10. deferred destroys, then a requested scene load
+//
+// Front ends feed input before calling frame(); nothing in the loop reads the wall clock.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <queue>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/assets.hpp"
+#include "platform/component.hpp"
+#include "platform/game_object.hpp"
+#include "platform/log.hpp"
+#include "platform/random.hpp"
+#include "platform/routine_runner.hpp"
+#include "platform/trace.hpp"
+#include "platform/type_registry.hpp"
+
+namespace rl {
+
+class Engine;
+class Template;
+
+// A scene: the objects of one loaded scene file (and what was spawned into it), owned here.
+class Scene {
+ public:
+  explicit Scene(std::string name) : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+ private:
+  friend class Engine;
+  friend class SceneBuilder;
+  friend class SceneBuild;
+  std::string name_;
+  std::vector<std::unique_ptr<GameObject>> objects_;  // parents before their children
+};
+
+// An engine service with work at fixed points of the frame. Systems run in ascending order().
+class System {
+ public:
+  virtual ~System() = default;
+  virtual int order() const { return 0; }
+  virtual void fixed_step(Engine&) {}
+  virtual void frame(Engine&) {}
+  virtual void late_frame(Engine&) {}
+  // After a new scene's objects woke and were enabled (before their start).
+  virtual void scene_loaded(Engine&) {}
+  // Before the current scene's objects are destroyed for a scene change.
+  virtual void scene_unloading(Engine&) {}
+};
+
+struct EngineConfig {
+  float fixed_step = 0.02f;  // seconds per fixed step
+  int max_fixed_steps = 8;   // per frame; the rest of a long frame is dropped
+  std::uint64_t seed = 1;
+  std::filesystem::path assets_root = default_assets_root();
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // --- services ---
+  Log& log() { return log_; }
+  Trace& trace() { return trace_; }
+  Random& random() { return random_; }
+  TypeRegistry& registry() { return registry_; }
+  AssetStore& assets() { return assets_; }
+  template <class T, class... Args>
+  T& add_system(Args&&... args);
+  template <class T>
+  T* system() const;
+
+  // --- time ---
+  // The frame's delta time; inside fixed steps, the fixed step's length.
+  float delta_time() const { return in_fixed_step_ ? config_.fixed_step : delta_; }
+  float fixed_delta_time() const { return config_.fixed_step; }
+  float frame_delta_time() const { return delta_; }
+  bool in_fixed_step() const { return in_fixed_step_; }
+  double time() const { return time_; }              // game time since the program started
+  double scene_time() const { return scene_time_; }  // since the current scene loaded
+  std::uint64_t frame_count() const { return frame_; }
+  void set_fixed_step(float seconds) { config_.fixed_step = seconds; }
+  void set_max_fixed_steps(int steps) { config_.max_fixed_steps = steps; }
+
+  // --- the loop ---
+  void frame(float dt);
+
+  // --- scenes ---
+  // The build's scenes, start scene first (from a scene list file: {"scenes": ["Menu", ...]}).
+  void load_scene_list(std::string_view asset_path);
+  void set_scene_list(std::vector<std::string> names) { scene_list_ = std::move(names); }
+  const std::vector<std::string>& scene_list() const { return scene_list_; }
+  // Loads a scene at once (start-up, tests). Throws LoadError; the current scene stays on error.
+  void load_scene_now(std::string_view name);
+  // Asks for `name` to replace the current scene once the current frame's steps are over.
+  // An unknown name logs an error listing the known scenes and returns false.
+  bool load_scene(std::string_view name);
+  const std::string& scene_name() const;
+  Scene* scene() const { return scene_.get(); }
+  // Keeps an object (a root) alive across later scene loads.
+  void keep_across_loads(GameObject& object);
+
+  // --- objects ---
+  // A new empty object in the current scene (active).
+  GameObject& create_object(std::string name, GameObject* parent = nullptr);
+  template <class T>
+  T& add_component(GameObject& object);
+  Component& add_component(GameObject& object, const TypeInfo& type);
+  void destroy(GameObject& object);
+  void destroy(Component& component);
+  void destroy_after(GameObject& object, float seconds);
+  // A copy of a template in the current scene, at a pose or where the template stands.
+  GameObject* spawn(const Template& tmpl, const Vec3& position, const Quat& rotation);
+  GameObject* spawn(const Template& tmpl);
+
+  template <class T>
+  T* find_first() const;  // first active component of kind T in the scene (file order)
+  GameObject* find_with_tag(std::string_view tag) const;  // first active object with the tag
+  void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const;
+  GameObject* find_object(std::string_view name) const;  // first object of that name
+  void for_each_object(const std::function<void(GameObject&)>& fn) const;
+
+  // --- delayed calls and routines ---
+  // Resolves `method` now; an unknown name is logged as an error and nothing is scheduled.
+  bool invoke(Component& target, std::string_view method, float seconds, int arg = 0);
+  bool invoke(Component& target, const MethodInfo& method, float seconds, int arg = 0);
+  // Calls a registered method now (buttons, animation events); false when unknown.
+  bool call_method(Component& target, std::string_view method, int arg = 0);
+  std::size_t pending_calls() const;
+  RoutineRunner& routines() { return routines_; }
+
+  // --- errors ---
+  // Reports an exception thrown by a component's hook: logged once per place, repeats counted.
+  void report_failure(const Component& component, std::string_view hook, std::exception_ptr error);
+  // Logs the repeat counts gathered so far ("... (repeated N times)") and forgets them.
+  void flush_failure_counts();
+
+  // The trace gets every log line as {"event":"log",...} while it is on.
+  void trace_object_active(const GameObject& object, bool value);
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class SceneBuild;
+  friend class SceneBuilder;
+
+  struct DelayedCall {
+    double due;
+    std::uint64_t seq;
+    Handle target;
+    const MethodInfo* method;
+    int arg;
+    bool operator>(const DelayedCall& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+  };
+  struct TimedDestroy {
+    double due;
+    Ref<GameObject> object;
+  };
+  struct Failure {
+    std::size_t count = 0;
+    std::string message;
+  };
+
+  std::array<const Scene*, 2> running_scenes() const { return {scene_.get(), &persistent_}; }
+  // Puts a component on an object without waking it (the scene builder's way in).
+  Component& attach(GameObject& object, std::unique_ptr<Component> component, const TypeInfo& type);
+  void activate_object_tree(GameObject& root);
+  void wake_component(Component& c);
+  void refresh_component(Component& c);
+  void enlist(Component& c);
+  void run_starts();
+  void merge_incoming();
+  void run_hook_list(unsigned hook);
+  void run_fixed_steps();
+  void run_delayed_calls();
+  void run_destroys();
+  void destroy_now(GameObject& object, bool trace_it);
+  void switch_scene(std::unique_ptr<Scene> next);
+  void unload_scene_objects(Scene& scene);
+  template <class F>
+  void guarded(Component& c, std::string_view hook, F&& f);
+
+  EngineConfig config_;
+  Log log_;
+  Trace trace_;
+  Random random_;
+  TypeRegistry registry_;
+  AssetStore assets_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<System>>> systems_;
+
+  std::unique_ptr<Scene> scene_;
+  Scene persistent_{"(kept across loads)"};
+  std::vector<std::string> scene_list_;
+  std::string pending_scene_;
+  bool scene_fresh_ = true;
+
+  float delta_ = 0.0f;
+  double time_ = 0.0;
+  double scene_time_ = 0.0;
+  double accumulator_ = 0.0;
+  std::uint64_t frame_ = 0;
+  bool first_frame_ = true;
+  bool in_fixed_step_ = false;
+  std::uint64_t serial_ = 0;
+
+  std::vector<Component*> lists_[kHookCount];
+  std::vector<Component*> incoming_;
+  std::vector<Component*> unstarted_;
+  std::vector<GameObject*> destroy_queue_;
+  std::vector<Component*> component_destroy_queue_;
+  std::vector<TimedDestroy> timed_destroys_;
+  bool lists_dirty_ = false;
+
+  std::priority_queue<DelayedCall, std::vector<DelayedCall>, std::greater<>> calls_;
+  std::uint64_t call_seq_ = 0;
+  RoutineRunner routines_;
+
+  std::unordered_map<std::uint64_t, Failure> failures_;
+};
+
+// --- templates ---
+
+template <class T, class... Args>
+T& Engine::add_system(Args&&... args) {
+  auto sys = std::make_unique<T>(std::forward<Args>(args)...);
+  T& ref = *sys;
+  auto it = systems_.begin();
+  while (it != systems_.end() && it->second->order() <= ref.order()) ++it;
+  systems_.insert(it, {std::type_index(typeid(T)), std::move(sys)});
+  return ref;
+}
+
+template <class T>
+T* Engine::system() const {
+  for (const auto& [type, sys] : systems_)
+    if (type == std::type_index(typeid(T))) return static_cast<T*>(sys.get());
+  return nullptr;
+}
+
+template <class T>
+T& Engine::add_component(GameObject& object) {
+  return static_cast<T&>(add_component(object, registry_.info_of<T>()));
+}
+
+template <class T>
+T* Engine::find_first() const {
+  if (!scene_) return nullptr;
+  for (const Scene* s : running_scenes()) {
+    for (const auto& o : s->objects()) {
+      if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
+      if (T* c = o->get_component<T>()) return c;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace rl

@@ -1,0 +1,61 @@
+#pragma once
+// Builds scene objects from JSON: whole scene files and templates (objects kept as files to be
+// copied into a scene when spawned). The build is all-or-nothing: objects are made into a scene
+// that is not running yet, and any fault throws LoadError naming the file, the JSON path of the
+// field and the reason, so the caller throws the half-built scene away and keeps the old one.
+//
+// A scene file:   {"objects": [ <object>, ... ]}
+// A template:     {"object": <object>}
+// An object:      {"id": "clock", "name": "Clock", "tag": "…", "layer": "Default" | 0,
+//                  "active": true, "position": [x,y,z], "rotation": [euler degrees],
+//                  "scale": [x,y,z], "template": "templates/player.json",
+//                  "components": [{"type": "Text", "enabled": true, "fields": {…}}],
+//                  "overrides": [{"object": "Child/Path", "type": "Kind", "fields": {…}}],
+//                  "children": [ <object>, ... ], "lifetime": seconds, "keep_across_loads": false}
+// References in fields: {"ref": "id"} or {"ref": "id/Child/Grandchild"}, ids of the same file.
+// "template" starts the object as a copy of the template (its root's components and children);
+// the entry's own values, components and overrides are applied on top.
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/assets.hpp"
+
+namespace rl {
+
+class Engine;
+class GameObject;
+class Scene;
+
+class Template {
+ public:
+  static Template load(const nlohmann::json& j, const std::string& file, AssetStore& assets);
+  const std::string& path() const { return path_; }
+  const nlohmann::json& root() const { return root_; }
+  // Seconds a spawned copy lives before it removes itself (0: until its scene ends).
+  float lifetime() const { return lifetime_; }
+
+ private:
+  std::string path_;
+  nlohmann::json root_;
+  float lifetime_ = 0.0f;
+};
+
+class SceneBuilder {
+ public:
+  explicit SceneBuilder(Engine& engine) : engine_(engine) {}
+
+  // Reads a whole scene file into `scene` (which must not be running yet).
+  void build_scene(const nlohmann::json& file, const std::string& file_name, Scene& scene);
+  // Makes a copy of a template in `scene`; returns its root (not yet activated).
+  GameObject& build_template(const Template& tmpl, Scene& scene);
+  // Checks a template by building it into a scratch scene.
+  void validate(const Template& tmpl);
+
+ private:
+  Engine& engine_;
+};
+
+}  // namespace rl

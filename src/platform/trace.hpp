@@ -1,0 +1,86 @@
+#pragma once
+// The trace: observable state changes as JSON Lines, one object per line, each starting with
+//   {"frame":N,"t":seconds since the scene loaded,"scene":"Game1","event":"…", …}
+// It is off unless opened; callers test on() first, so a closed trace costs one branch.
+//
+//   if (trace.on()) trace.event("active").field("object", name).field("value", true);
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/math.hpp"
+
+namespace rl {
+
+class Trace {
+ public:
+  class Event {
+   public:
+    Event(Event&& o) noexcept : trace_(o.trace_) { o.trace_ = nullptr; }
+    Event(const Event&) = delete;
+    ~Event();
+    Event& field(std::string_view key, std::string_view value);
+    Event& field(std::string_view key, const char* value) {
+      return field(key, std::string_view(value));
+    }
+    Event& field(std::string_view key, const std::string& value) {
+      return field(key, std::string_view(value));
+    }
+    Event& field(std::string_view key, bool value);
+    Event& field(std::string_view key, int value);
+    Event& field(std::string_view key, std::int64_t value);
+    Event& field(std::string_view key, float value);
+    Event& field(std::string_view key, double value);
+    Event& field(std::string_view key, const Vec3& value);
+
+   private:
+    friend class Trace;
+    explicit Event(Trace* t) : trace_(t) {}
+    Trace* trace_;
+  };
+
+  Trace() = default;
+  ~Trace();
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+
+  // "-" writes to standard output. Returns false when the file cannot be opened.
+  bool open(const std::string& path);
+  // Collects lines in memory (tests).
+  void open_memory();
+  void close();
+  bool on() const { return open_; }
+  // The lines collected by open_memory().
+  const std::string& memory() const { return memory_; }
+  void clear_memory() { memory_.clear(); }
+
+  void set_context(std::uint64_t frame, double scene_time, std::string_view scene) {
+    frame_ = frame;
+    scene_time_ = scene_time;
+    scene_ = scene;
+  }
+  Event event(std::string_view name);
+
+  // JSON helpers shared with other writers.
+  static void append_string(std::string& out, std::string_view s);
+  static void append_number(std::string& out, double v);
+  static void append_number(std::string& out, float v);
+
+ private:
+  void key(std::string_view k);
+  void finish_line();
+
+  std::FILE* file_ = nullptr;
+  bool owns_file_ = false;
+  bool open_ = false;
+  bool to_memory_ = false;
+  std::string line_;
+  std::string memory_;
+  std::uint64_t frame_ = 0;
+  double scene_time_ = 0.0;
+  std::string scene_;
+};
+
+}  // namespace rl

@@ -1,0 +1,323 @@
+#pragma once
+// The type registry: every component kind registers, next to its class, the name scene files use
+// for it, a factory, its fields (name -> typed read from JSON, references included) and its public
+// methods callable by name (delayed calls, UI buttons, animation events, scene events; an optional
+// int argument). Method names are resolved to a MethodInfo once, when a call is requested.
+//
+//   void PlayerG1::register_type(TypeRegistry& r) {
+//     r.add<PlayerG1>("PlayerG1")
+//         .field("Timer", &PlayerG1::Timer)
+//         .method<&PlayerG1::Over1>("Over1");
+//   }
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/assets.hpp"
+#include "platform/component.hpp"
+#include "platform/load_error.hpp"
+#include "platform/math.hpp"
+#include "platform/ref.hpp"
+
+namespace rl {
+
+class GameObject;
+class Template;
+
+// What a field reader needs from the loader: where it is (for errors), how to find the objects
+// a reference names, and the asset store.
+class FieldReader {
+ public:
+  using ObjectResolver = std::function<GameObject*(std::string_view ref, FieldReader&)>;
+  FieldReader(std::string file, AssetStore& assets, ObjectResolver resolve)
+      : file_(std::move(file)), assets_(assets), resolve_(std::move(resolve)) {}
+
+  const std::string& file() const { return file_; }
+  const std::string& path() const { return path_; }
+  AssetStore& assets() { return assets_; }
+  [[noreturn]] void fail(const std::string& reason) const { throw LoadError(file_, path_, reason); }
+
+  // The object a reference names ({"ref": "id"} or {"ref": "id/Child/Grandchild"}); null -> none.
+  GameObject* object(const nlohmann::json& j);
+
+  // Scoped path: push a key or index while reading a nested value.
+  class Scope {
+   public:
+    Scope(FieldReader& r, std::string_view key) : r_(r), size_(r.path_.size()) {
+      r_.path_ += '/';
+      r_.path_ += key;
+    }
+    Scope(FieldReader& r, std::size_t index) : Scope(r, std::to_string(index)) {}
+    ~Scope() { r_.path_.resize(size_); }
+
+   private:
+    FieldReader& r_;
+    std::size_t size_;
+  };
+  void set_path(std::string path) { path_ = std::move(path); }
+
+ private:
+  std::string file_;
+  std::string path_;
+  AssetStore& assets_;
+  ObjectResolver resolve_;
+};
+
+// How a field type reads from JSON. Specialise for new field types (FieldTraits<MyType>).
+template <class T, class Enable = void>
+struct FieldTraits;
+
+template <>
+struct FieldTraits<bool> {
+  static void read(const nlohmann::json& j, FieldReader& r, bool& out) {
+    if (!j.is_boolean()) r.fail("expected true or false");
+    out = j.get<bool>();
+  }
+};
+template <>
+struct FieldTraits<int> {
+  static void read(const nlohmann::json& j, FieldReader& r, int& out) {
+    if (!j.is_number_integer()) r.fail("expected a whole number");
+    out = j.get<int>();
+  }
+};
+template <>
+struct FieldTraits<float> {
+  static void read(const nlohmann::json& j, FieldReader& r, float& out) {
+    if (!j.is_number()) r.fail("expected a number");
+    out = j.get<float>();
+  }
+};
+template <>
+struct FieldTraits<std::string> {
+  static void read(const nlohmann::json& j, FieldReader& r, std::string& out) {
+    if (!j.is_string()) r.fail("expected a string");
+    out = j.get<std::string>();
+  }
+};
+template <int N>
+inline void read_floats(const nlohmann::json& j, FieldReader& r, float* out) {
+  if (!j.is_array() || j.size() != N ||
+      !std::all_of(j.begin(), j.end(), [](const auto& v) { return v.is_number(); }))
+    r.fail("expected an array of " + std::to_string(N) + " numbers");
+  for (int i = 0; i < N; ++i) out[i] = j[static_cast<std::size_t>(i)].template get<float>();
+}
+template <>
+struct FieldTraits<Vec2> {
+  static void read(const nlohmann::json& j, FieldReader& r, Vec2& out) {
+    read_floats<2>(j, r, &out.x);
+  }
+};
+template <>
+struct FieldTraits<Vec3> {
+  static void read(const nlohmann::json& j, FieldReader& r, Vec3& out) {
+    read_floats<3>(j, r, &out.x);
+  }
+};
+// Rotations are written as Euler angles in degrees.
+template <>
+struct FieldTraits<Quat> {
+  static void read(const nlohmann::json& j, FieldReader& r, Quat& out) {
+    Vec3 e;
+    read_floats<3>(j, r, &e.x);
+    out = euler(e);
+  }
+};
+template <>
+struct FieldTraits<Ref<GameObject>> {
+  static void read(const nlohmann::json& j, FieldReader& r, Ref<GameObject>& out);
+};
+// A reference to a component: the first component of that kind on the named object.
+template <class T>
+struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static void read(const nlohmann::json& j, FieldReader& r, Ref<T>& out) {
+    GameObject* o = r.object(j);
+    if (!o) {
+      out = nullptr;
+      return;
+    }
+    T* c = find_on(*o);
+    if (!c) r.fail(std::string("object has no ") + ref_kind_name<T>() + " component");
+    out = c;
+  }
+  static T* find_on(GameObject& o);
+};
+template <class A>
+struct FieldTraits<Asset<A>> {
+  static void read(const nlohmann::json& j, FieldReader& r, Asset<A>& out) {
+    if (j.is_null()) {
+      out = {};
+      return;
+    }
+    if (!j.is_string()) r.fail("expected an asset path");
+    const std::string path = j.get<std::string>();
+    out = Asset<A>(r.assets().load<A>(path, r.file(), r.path()), path);
+  }
+};
+template <class T>
+struct FieldTraits<std::vector<T>> {
+  static void read(const nlohmann::json& j, FieldReader& r, std::vector<T>& out) {
+    if (!j.is_array()) r.fail("expected an array");
+    out.clear();
+    out.resize(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      FieldReader::Scope s(r, i);
+      FieldTraits<T>::read(j[i], r, out[i]);
+    }
+  }
+};
+
+struct FieldInfo {
+  std::string name;
+  std::function<void(Component&, const nlohmann::json&, FieldReader&)> read;
+};
+
+struct MethodInfo {
+  std::string name;
+  void (*call)(Component&, int) = nullptr;
+  bool takes_int = false;
+};
+
+enum Hook : unsigned {
+  kHookFixedStep = 1u << 0,
+  kHookUpdate = 1u << 1,
+  kHookLateUpdate = 1u << 2,
+  kHookCount = 3,
+};
+
+class TypeInfo {
+ public:
+  std::string name;
+  std::type_index type = typeid(void);
+  std::unique_ptr<Component> (*factory)() = nullptr;  // null: not creatable from scene files
+  bool (*is_instance)(const Component&) = nullptr;
+  int execution_order = 0;
+  unsigned hooks = 0;
+  std::vector<FieldInfo> fields;
+  std::vector<MethodInfo> methods;
+
+  const MethodInfo* find_method(std::string_view method) const;
+  const FieldInfo* find_field(std::string_view field) const;
+};
+
+template <auto Method>
+struct MethodThunk;
+template <class T, void (T::*M)()>
+struct MethodThunk<M> {
+  using Class = T;
+  static constexpr bool kTakesInt = false;
+  static void call(Component& c, int) { (static_cast<T&>(c).*M)(); }
+};
+template <class T, void (T::*M)(int)>
+struct MethodThunk<M> {
+  using Class = T;
+  static constexpr bool kTakesInt = true;
+  static void call(Component& c, int a) { (static_cast<T&>(c).*M)(a); }
+};
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <class F>
+  TypeBuilder& field(std::string name, F T::*member) {
+    info_.fields.push_back(
+        {std::move(name), [member](Component& c, const nlohmann::json& j, FieldReader& r) {
+           FieldTraits<F>::read(j, r, static_cast<T&>(c).*member);
+         }});
+    return *this;
+  }
+  // A field read by a function of the component's own (for values that need converting).
+  TypeBuilder& field(std::string name, void (*read)(T&, const nlohmann::json&, FieldReader&)) {
+    info_.fields.push_back(
+        {std::move(name), [read](Component& c, const nlohmann::json& j, FieldReader& r) {
+           read(static_cast<T&>(c), j, r);
+         }});
+    return *this;
+  }
+  template <auto Method>
+  TypeBuilder& method(std::string name) {
+    using Thunk = MethodThunk<Method>;
+    static_assert(std::is_base_of_v<typename Thunk::Class, T>);
+    info_.methods.push_back({std::move(name), &Thunk::call, Thunk::kTakesInt});
+    return *this;
+  }
+  TypeBuilder& order(int execution_order) {
+    info_.execution_order = execution_order;
+    return *this;
+  }
+
+ private:
+  TypeInfo& info_;
+};
+
+template <class T>
+unsigned hooks_of() {
+  unsigned h = 0;
+  if (!std::is_same_v<decltype(&T::fixed_step), decltype(&Component::fixed_step)>)
+    h |= kHookFixedStep;
+  if (!std::is_same_v<decltype(&T::update), decltype(&Component::update)>) h |= kHookUpdate;
+  if (!std::is_same_v<decltype(&T::late_update), decltype(&Component::late_update)>)
+    h |= kHookLateUpdate;
+  return h;
+}
+
+class TypeRegistry {
+ public:
+  // Registers kind T under `name` (the name scene files use). Registering a name twice is a bug.
+  template <class T>
+  TypeBuilder<T> add(std::string name) {
+    TypeInfo& info = make(std::type_index(typeid(T)), std::move(name));
+    if constexpr (std::is_default_constructible_v<T>) {
+      info.factory = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+    }
+    info.is_instance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    info.hooks = hooks_of<T>();
+    return TypeBuilder<T>(info);
+  }
+
+  const TypeInfo* find(std::string_view name) const;
+  // The registered info for T; a kind created in code without registration gets an unnamed entry.
+  template <class T>
+  const TypeInfo& info_of() {
+    auto it = by_type_.find(std::type_index(typeid(T)));
+    if (it != by_type_.end()) return *it->second;
+    TypeInfo& info = make(std::type_index(typeid(T)), {});
+    info.name = typeid(T).name();
+    if constexpr (std::is_default_constructible_v<T>) {
+      info.factory = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+    }
+    info.is_instance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    info.hooks = hooks_of<T>();
+    return info;
+  }
+  std::vector<std::string> names() const;
+
+ private:
+  TypeInfo& make(std::type_index type, std::string name);
+  std::vector<std::unique_ptr<TypeInfo>> types_;
+  std::map<std::string, TypeInfo*, std::less<>> by_name_;
+  std::map<std::type_index, TypeInfo*> by_type_;
+};
+
+}  // namespace rl
+
+#include "platform/game_object.hpp"
+
+namespace rl {
+template <class T>
+T* FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::find_on(GameObject& o) {
+  return o.get_component<T>();
+}
+}  // namespace rl
