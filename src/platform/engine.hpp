@@ -34,6 +34,7 @@
 #include "platform/log.hpp"
 #include "platform/random.hpp"
 #include "platform/routine_runner.hpp"
+#include "platform/scene_builder.hpp"
 #include "platform/trace.hpp"
 #include "platform/type_registry.hpp"
 

@@ -140,16 +140,7 @@ struct FieldTraits<Ref<GameObject>> {
 // A reference to a component: the first component of that kind on the named object.
 template <class T>
 struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
-  static void read(const nlohmann::json& j, FieldReader& r, Ref<T>& out) {
-    GameObject* o = r.object(j);
-    if (!o) {
-      out = nullptr;
-      return;
-    }
-    T* c = find_on(*o);
-    if (!c) r.fail(std::string("object has no ") + ref_kind_name<T>() + " component");
-    out = c;
-  }
+  static void read(const nlohmann::json& j, FieldReader& r, Ref<T>& out);
   static T* find_on(GameObject& o);
 };
 template <class A>
@@ -230,8 +221,8 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-  template <class F>
-  TypeBuilder& field(std::string name, F T::*member) {
+  template <class F, class C>
+  requires std::is_base_of_v<C, T> TypeBuilder& field(std::string name, F C::*member) {
     info_.fields.push_back(
         {std::move(name), [member](Component& c, const nlohmann::json& j, FieldReader& r) {
            FieldTraits<F>::read(j, r, static_cast<T&>(c).*member);
@@ -316,6 +307,23 @@ class TypeRegistry {
 #include "platform/game_object.hpp"
 
 namespace rl {
+template <class T>
+void FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::read(
+    const nlohmann::json& j, FieldReader& r, Ref<T>& out) {
+  GameObject* o = r.object(j);
+  if (!o) {
+    out = nullptr;
+    return;
+  }
+  T* c = find_on(*o);
+  if (!c) {
+    const char* kind = ref_kind_name<T>();
+    r.fail("object \"" + o->name() + "\" has no " +
+           (kind == Component::kKindName ? std::string("component of the kind this field needs")
+                                         : std::string(kind) + " component"));
+  }
+  out = c;
+}
 template <class T>
 T* FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>>::find_on(GameObject& o) {
   return o.get_component<T>();

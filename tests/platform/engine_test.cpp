@@ -1,0 +1,455 @@
+// The frame loop, lifecycle hooks, references, delayed calls, routines and failures, driven with
+// explicit deltas and read as a timeline.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine.hpp"
+#include "temp_assets.hpp"
+
+namespace rl {
+namespace {
+
+std::vector<std::string>* g_events = nullptr;
+void note(const std::string& s) {
+  if (g_events) g_events->push_back(s);
+}
+
+// Writes every hook it gets into the shared timeline, prefixed by its tag.
+class Recorder : public Component {
+ public:
+  std::string tag = "r";
+  void wake() override { note(tag + ".wake"); }
+  void enable() override { note(tag + ".enable"); }
+  void disable() override { note(tag + ".disable"); }
+  void start() override { note(tag + ".start"); }
+  void fixed_step() override { note(tag + ".fixed"); }
+  void update() override { note(tag + ".update"); }
+  void late_update() override { note(tag + ".late"); }
+  void destroyed() override { note(tag + ".destroyed"); }
+  void ping() { note(tag + ".ping"); }
+  void ping_n(int n) { note(tag + ".ping" + std::to_string(n)); }
+  static void register_type(TypeRegistry& r) {
+    r.add<Recorder>("Recorder")
+        .field("tag", &Recorder::tag)
+        .method<&Recorder::ping>("ping")
+        .method<&Recorder::ping_n>("ping_n");
+  }
+};
+
+class Early : public Recorder {};
+class Late : public Recorder {};
+
+// Holds references a scene file sets.
+class Holder : public Component {
+ public:
+  Ref<GameObject> target;
+  Ref<Recorder> recorder;
+  float speed = 1.0f;
+  Vec3 offset{0.0f};
+  bool flag = false;
+  int count = 0;
+  std::vector<Ref<GameObject>> list;
+  static void register_type(TypeRegistry& r) {
+    r.add<Holder>("Holder")
+        .field("target", &Holder::target)
+        .field("recorder", &Holder::recorder)
+        .field("speed", &Holder::speed)
+        .field("offset", &Holder::offset)
+        .field("flag", &Holder::flag)
+        .field("count", &Holder::count)
+        .field("list", &Holder::list);
+  }
+};
+
+// Reaches through its reference every frame; the reference may be empty.
+class Reacher : public Component {
+ public:
+  Ref<GameObject> target;
+  int updates = 0;
+  void update() override {
+    target->name();
+    ++updates;
+  }
+};
+
+class Counter : public Component {
+ public:
+  int updates = 0;
+  void update() override { ++updates; }
+};
+
+class Waiter : public Component {
+ public:
+  std::vector<std::string> log;
+  RoutineHandle handle;
+  Routine wait_then(float s) {
+    log.push_back("begin");
+    co_await seconds(s);
+    log.push_back("after " + std::to_string(s));
+    co_await next_frame();
+    log.push_back("next frame");
+  }
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest() : engine(make_config()) {
+    g_events = &events;
+    Recorder::register_type(engine.registry());
+    engine.registry().add<Early>("Early").field("tag", &Early::tag).order(-1);
+    engine.registry().add<Late>("Late").field("tag", &Late::tag).order(9999);
+    Holder::register_type(engine.registry());
+    engine.log().add_sink(log.sink());
+  }
+  ~EngineTest() override { g_events = nullptr; }
+  EngineConfig make_config() {
+    EngineConfig c;
+    c.assets_root = assets.root();
+    return c;
+  }
+  void scene(const std::string& name, const std::string& json) {
+    assets.write("scenes/" + name + ".json", json);
+  }
+  void run(int frames, float dt = 1.0f / 64.0f) {
+    for (int i = 0; i < frames; ++i) engine.frame(dt);
+  }
+
+  testing::TempAssets assets;
+  std::vector<std::string> events;
+  LogCapture log;
+  Engine engine;
+};
+
+TEST_F(EngineTest, HooksRunInTheDocumentedOrderWithinAFrame) {
+  scene("S", R"({"objects": [
+    {"name": "a", "components": [{"type": "Recorder", "fields": {"tag": "a"}}]},
+    {"name": "l", "components": [{"type": "Late", "fields": {"tag": "late"}}]},
+    {"name": "e", "components": [{"type": "Early", "fields": {"tag": "early"}}]}]})");
+  engine.set_fixed_step(1.0f / 64.0f);
+  engine.load_scene_now("S");
+  EXPECT_EQ(events, (std::vector<std::string>{"a.wake", "a.enable", "late.wake", "late.enable",
+                                              "early.wake", "early.enable"}));
+  events.clear();
+  engine.invoke(*engine.find_object("a")->get_component<Recorder>(), "ping", 0.0f);
+  run(1);
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"early.start", "a.start", "late.start",     // start, by order
+                                      "early.fixed", "a.fixed", "late.fixed",     // one fixed step
+                                      "early.update", "a.update", "late.update",  // updates
+                                      "a.ping",  // delayed calls after them
+                                      "early.late", "a.late", "late.late"}));
+}
+
+TEST_F(EngineTest, FixedStepsFollowTheAccumulatorAndAreCapped) {
+  scene("S", R"({"objects": [{"name": "a", "components": [{"type": "Recorder"}]}]})");
+  engine.set_fixed_step(0.02f);
+  engine.set_max_fixed_steps(3);
+  engine.load_scene_now("S");
+  auto fixed_in_frame = [&](float dt) {
+    events.clear();
+    engine.frame(dt);
+    return std::count(events.begin(), events.end(), "r.fixed");
+  };
+  EXPECT_EQ(fixed_in_frame(0.01f), 0);
+  EXPECT_EQ(fixed_in_frame(0.01f), 1);  // the two halves make a step
+  EXPECT_EQ(fixed_in_frame(0.05f), 2);
+  EXPECT_EQ(fixed_in_frame(0.01f), 1);  // 0.01 left over + 0.01
+  EXPECT_EQ(fixed_in_frame(1.0f), 3);   // capped, the rest dropped
+  EXPECT_EQ(fixed_in_frame(0.01f), 0);
+}
+
+TEST_F(EngineTest, SceneTimeIsZeroInTheFirstFrameAndCountsAfter) {
+  scene("S", R"({"objects": []})");
+  engine.load_scene_now("S");
+  run(1, 0.25f);
+  EXPECT_EQ(engine.scene_time(), 0.0);
+  run(2, 0.25f);
+  EXPECT_EQ(engine.scene_time(), 0.5);
+  EXPECT_EQ(engine.frame_count(), 3u);
+}
+
+TEST_F(EngineTest, DestroyIsDeferredAndReferencesReadEmptyAfter) {
+  GameObject& a = engine.create_object("a");
+  GameObject& child = engine.create_object("child", &a);
+  auto& rec = engine.add_component<Recorder>(child);
+  Ref<GameObject> ra(a), rc(child);
+  Ref<Recorder> rr(rec);
+  run(1);
+  events.clear();
+  engine.destroy(a);
+  EXPECT_TRUE(ra.alive());  // still there until the frame ends
+  EXPECT_TRUE(a.destroy_pending());
+  run(1);
+  EXPECT_FALSE(ra.alive());
+  EXPECT_FALSE(rc.alive());
+  EXPECT_FALSE(rr.alive());
+  EXPECT_THROW(rr->ping(), MissingReference);
+  EXPECT_EQ(events, (std::vector<std::string>{"r.disable", "r.destroyed"}));
+}
+
+TEST_F(EngineTest, ReferencesReadEmptyAfterASceneLoadButKeptObjectsSurvive) {
+  scene("A", R"({"objects": [{"name": "stays"}, {"name": "goes",
+      "components": [{"type": "Recorder"}]}]})");
+  scene("B", R"({"objects": [{"name": "new"}]})");
+  engine.load_scene_now("A");
+  Ref<GameObject> stays(engine.find_object("stays")), goes(engine.find_object("goes"));
+  engine.keep_across_loads(*stays);
+  engine.invoke(*goes->get_component<Recorder>(), "ping", 1.0f);
+  run(1);
+  ASSERT_TRUE(engine.load_scene("B"));
+  EXPECT_TRUE(goes.alive());  // the load waits for the end of the frame
+  run(1);
+  EXPECT_EQ(engine.scene_name(), "B");
+  EXPECT_TRUE(stays.alive());
+  EXPECT_FALSE(goes.alive());
+  EXPECT_EQ(engine.pending_calls(), 0u);
+  EXPECT_EQ(engine.find_object("stays"), stays.get());
+  run(100);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r.ping"), 0);
+}
+
+TEST_F(EngineTest, AMissingReferenceFailsOnlyThatStepAndIsLoggedOnceWithACount) {
+  GameObject& o = engine.create_object("o");
+  auto& reacher = engine.add_component<Reacher>(o);
+  auto& counter = engine.add_component<Counter>(o);
+  run(5);
+  EXPECT_EQ(reacher.updates, 0);
+  EXPECT_EQ(counter.updates, 5);
+  ASSERT_EQ(log.count(LogLevel::error), 1u);
+  EXPECT_TRUE(log.contains("failed in update: missing reference to a GameObject"));
+  engine.flush_failure_counts();
+  EXPECT_TRUE(log.contains("(repeated 5 times)"));
+}
+
+TEST_F(EngineTest, DelayedCallsPileUpRunOnceEachAndDieWithTheirComponent) {
+  GameObject& o = engine.create_object("o");
+  auto& rec = engine.add_component<Recorder>(o);
+  run(1);
+  events.clear();
+  engine.invoke(rec, "ping", 0.5f);
+  engine.invoke(rec, "ping", 0.5f);
+  engine.invoke(rec, "ping_n", 0.25f, 7);
+  auto pings = [&] { return std::count(events.begin(), events.end(), "r.ping"); };
+  run(15);  // 15/64 s: nothing due yet
+  EXPECT_EQ(pings(), 0);
+  run(1);  // 16/64 = 0.25
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r.ping7"), 1);
+  run(16);  // 0.5
+  EXPECT_EQ(pings(), 2);
+  run(64);
+  EXPECT_EQ(pings(), 2);
+
+  engine.invoke(rec, "ping", 0.1f);
+  engine.destroy(o);
+  run(64);
+  EXPECT_EQ(pings(), 2);
+}
+
+TEST_F(EngineTest, AnUnknownMethodNameIsAnErrorAtRequestTime) {
+  GameObject& o = engine.create_object("o");
+  auto& rec = engine.add_component<Recorder>(o);
+  EXPECT_FALSE(engine.invoke(rec, "Nope", 1.0f));
+  EXPECT_EQ(engine.pending_calls(), 0u);
+  EXPECT_TRUE(log.contains("cannot call \"Nope\" later"));
+}
+
+TEST_F(EngineTest, DelayedCallsAtSixtyFramesASecondArriveOnTheExpectedFrame) {
+  GameObject& o = engine.create_object("o");
+  auto& rec = engine.add_component<Recorder>(o);
+  run(1, 1.0f / 60.0f);
+  events.clear();
+  engine.invoke(rec, "ping", 4.0f);
+  int frames = 0;
+  while (std::count(events.begin(), events.end(), "r.ping") == 0 && frames < 1000) {
+    run(1, 1.0f / 60.0f);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 240);
+}
+
+TEST_F(EngineTest, RoutinesWaitSecondsAndFramesAndStopWithTheirOwner) {
+  GameObject& o = engine.create_object("o");
+  auto& w = engine.add_component<Waiter>(o);
+  run(1);
+  w.handle = w.start_routine(w.wait_then(0.25f));
+  EXPECT_EQ(w.log, (std::vector<std::string>{"begin"}));  // runs at once to its first wait
+  run(15);
+  EXPECT_EQ(w.log.size(), 1u);
+  run(1);
+  EXPECT_EQ(w.log.size(), 2u);
+  run(1);
+  EXPECT_EQ(w.log.back(), "next frame");
+  EXPECT_EQ(engine.routines().running(), 0u);
+
+  w.handle = w.start_routine(w.wait_then(0.25f));
+  w.stop_routine(w.handle);
+  run(30);
+  EXPECT_EQ(w.log.size(), 4u);  // only the second "begin"
+
+  w.start_routine(w.wait_then(0.25f));
+  EXPECT_EQ(engine.routines().running(), 1u);
+  engine.destroy(o);
+  run(1);
+  EXPECT_EQ(engine.routines().running(), 0u);
+}
+
+TEST_F(EngineTest, DisabledComponentsSkipUpdatesAndStartWhenFirstEnabled) {
+  scene("S", R"({"objects": [{"name": "a", "components": [{"type": "Recorder", "enabled": false}]},
+      {"name": "hidden", "active": false, "components": [{"type": "Early", "fields": {"tag": "h"}}]}]})");
+  engine.set_fixed_step(1.0f);
+  engine.load_scene_now("S");
+  run(2);
+  EXPECT_EQ(events, (std::vector<std::string>{"r.wake"}));
+  events.clear();
+  engine.find_object("a")->get_component<Recorder>()->set_enabled(true);
+  engine.find_object("hidden")->set_active(true);
+  run(1);
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"r.enable", "h.wake", "h.enable", "h.start", "r.start",
+                                      "h.update", "r.update", "h.late", "r.late"}));
+}
+
+TEST_F(EngineTest, SceneFilesSetFieldsAndReferences) {
+  assets.write("templates/t.json", R"({"object": {"name": "Root", "children": [{"name": "Head",
+      "components": [{"type": "Recorder", "fields": {"tag": "head"}}]}]}})");
+  scene("S", R"({"objects": [
+    {"id": "p", "name": "Player", "template": "templates/t.json", "position": [1, 2, 3]},
+    {"id": "h", "name": "Holder", "tag": "Keeper", "layer": "Ignore Raycast", "components": [{"type": "Holder", "fields": {
+      "target": {"ref": "p"}, "recorder": {"ref": "p/Head"}, "speed": 2.5, "offset": [1, 0, -1],
+      "flag": true, "count": 3, "list": [{"ref": "p"}, {"ref": "h"}, null]}}]}]})");
+  engine.load_scene_now("S");
+  GameObject* holder_obj = engine.find_with_tag("Keeper");
+  ASSERT_NE(holder_obj, nullptr);
+  EXPECT_EQ(holder_obj->layer(), 2);
+  auto* h = holder_obj->get_component<Holder>();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->target->name(), "Player");
+  EXPECT_EQ(h->target->position(), Vec3(1, 2, 3));
+  EXPECT_EQ(h->recorder->tag, "head");
+  EXPECT_EQ(h->speed, 2.5f);
+  EXPECT_EQ(h->offset, Vec3(1, 0, -1));
+  EXPECT_TRUE(h->flag);
+  EXPECT_EQ(h->count, 3);
+  ASSERT_EQ(h->list.size(), 3u);
+  EXPECT_EQ(h->list[1].get(), holder_obj);
+  EXPECT_FALSE(h->list[2].alive());
+}
+
+struct BadScene {
+  const char* what;
+  const char* json;
+  const char* error;
+};
+
+class BadSceneTest : public EngineTest, public ::testing::WithParamInterface<BadScene> {};
+
+TEST_P(BadSceneTest, IsRefusedWholeWithFileFieldAndReason) {
+  scene("Good", R"({"objects": [{"name": "kept"}]})");
+  scene("Bad", GetParam().json);
+  engine.load_scene_now("Good");
+  try {
+    engine.load_scene_now("Bad");
+    FAIL() << "loaded";
+  } catch (const LoadError& e) {
+    EXPECT_EQ(std::string(e.what()), GetParam().error);
+  }
+  EXPECT_EQ(engine.scene_name(), "Good");
+  EXPECT_NE(engine.find_object("kept"), nullptr);
+  EXPECT_EQ(events.size(), 0u);  // nothing of the bad file woke
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadSceneTest,
+    ::testing::Values(
+        BadScene{"malformed", R"({"objects": [)",
+                 "scenes/Bad.json: malformed JSON: parse error at line 1, column 14: syntax error "
+                 "while parsing value - unexpected "
+                 "end of input; expected '[', '{', or a literal"},
+        BadScene{"unknown kind", R"({"objects": [{"components": [{"type": "Nope"}]}]})",
+                 "scenes/Bad.json: /objects/0/components/0/type: unknown component kind \"Nope\""},
+        BadScene{"unknown field",
+                 R"({"objects": [{"components": [{"type": "Recorder", "fields": {"speed": 1}}]}]})",
+                 "scenes/Bad.json: /objects/0/components/0/fields/speed: unknown field \"speed\" "
+                 "of Recorder"},
+        BadScene{
+            "wrong type",
+            R"({"objects": [{"components": [{"type": "Holder", "fields": {"speed": "fast"}}]}]})",
+            "scenes/Bad.json: /objects/0/components/0/fields/speed: expected a number"},
+        BadScene{"dangling reference",
+                 R"({"objects": [{"components": [{"type": "Recorder"}]},
+                     {"components": [{"type": "Holder", "fields": {"target": {"ref": "x"}}}]}]})",
+                 "scenes/Bad.json: /objects/1/components/0/fields/target: dangling reference "
+                 "\"x\": no object with that id in scenes/Bad.json"},
+        BadScene{"duplicate id", R"({"objects": [{"id": "a"}, {"id": "a"}]})",
+                 "scenes/Bad.json: /objects/1/id: duplicate id \"a\" (first used at "
+                 "/objects/0/id)"},
+        BadScene{"unknown object key", R"({"objects": [{"nmae": "typo"}]})",
+                 "scenes/Bad.json: /objects/0/nmae: unknown key"},
+        BadScene{"escaping template", R"({"objects": [{"template": "../../etc/passwd"}]})",
+                 "scenes/Bad.json: /objects/0/template: asset path \"../../etc/passwd\" leaves "
+                 "the assets folder"},
+        BadScene{"absolute template", R"({"objects": [{"template": "/etc/passwd"}]})",
+                 "scenes/Bad.json: /objects/0/template: asset path \"/etc/passwd\" must be "
+                 "relative to the assets folder"},
+        BadScene{"missing template", R"({"objects": [{"template": "templates/none.json"}]})",
+                 "scenes/Bad.json: /objects/0/template: asset \"templates/none.json\" not found"},
+        BadScene{
+            "component of the wrong kind",
+            R"({"objects": [{"id": "a"}, {"components": [{"type": "Holder", "fields":
+                     {"recorder": {"ref": "a"}}}]}]})",
+            "scenes/Bad.json: /objects/1/components/0/fields/recorder: object \"GameObject\" has "
+            "no component of the kind this field needs"},
+        BadScene{"not a scene", R"([1, 2])",
+                 "scenes/Bad.json: a scene file is an object {\"objects\": [...]}"}));
+
+TEST_F(EngineTest, UnknownSceneNamesListTheKnownOnes) {
+  scene("A", R"({"objects": []})");
+  engine.set_scene_list({"A"});
+  EXPECT_FALSE(engine.load_scene("Nowhere"));
+  EXPECT_TRUE(log.contains("cannot load scene \"Nowhere\": no such scene; known scenes: A"));
+}
+
+TEST_F(EngineTest, SpawnedCopiesWithALifetimeRemoveThemselves) {
+  assets.write("templates/blood.json", R"({"object": {"name": "Blood", "lifetime": 0.5,
+      "components": [{"type": "Recorder", "fields": {"tag": "blood"}}]}})");
+  auto tmpl = engine.assets().load<Template>("templates/blood.json");
+  engine.trace().open_memory();
+  GameObject* b = engine.spawn(*tmpl, Vec3(0, 1, 0), identity_rotation());
+  ASSERT_NE(b, nullptr);
+  Ref<GameObject> blood(b);
+  EXPECT_EQ(b->position(), Vec3(0, 1, 0));
+  run(31);
+  EXPECT_TRUE(blood.alive());
+  run(2);
+  EXPECT_FALSE(blood.alive());
+  const std::string& t = engine.trace().memory();
+  EXPECT_NE(
+      t.find(
+          R"("event":"spawn","template":"templates/blood.json","object":"Blood","position":[0,1,0])"),
+      std::string::npos);
+  EXPECT_NE(t.find(R"("event":"destroy","object":"Blood")"), std::string::npos);
+}
+
+TEST_F(EngineTest, ASeededRunGivesTheSameTraceTwice) {
+  auto trace_of = [&](std::uint64_t seed) {
+    EngineConfig c;
+    c.assets_root = assets.root();
+    c.seed = seed;
+    Engine e(c);
+    e.trace().open_memory();
+    GameObject& o = e.create_object("o");
+    for (int i = 0; i < 100; ++i) {
+      e.frame(1.0f / 60.0f);
+      if (e.random().range_int(0, 4) == 0) o.set_active(!o.active_self());
+    }
+    return e.trace().memory();
+  };
+  EXPECT_EQ(trace_of(7), trace_of(7));
+  EXPECT_NE(trace_of(7), trace_of(8));
+}
+
+}  // namespace
+}  // namespace rl
