@@ -1,0 +1,38 @@
+#pragma once
+// A sound clip: an asset file under assets/audio/ that says how long the sound lasts and how the
+// windowed front end synthesises it. Headless runs only use the length (is-playing, one-shots).
+//
+//   {"length": 0.25, "kind": "noise", "frequency": 220, "frequency_end": 110, "volume": 0.6}
+//
+// "length" (seconds, > 0) is required; the rest is optional.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/assets.hpp"
+
+namespace rl {
+
+enum class ClipKind {
+  tone,   // a sine at `frequency`, gliding to `frequency_end` when that is set
+  noise,  // filtered noise; `frequency` is the filter's centre
+  click,  // a short decaying burst at `frequency`
+};
+
+struct AudioClip {
+  static constexpr const char* kKindName = "AudioClip";
+
+  std::string path;     // asset path the clip was loaded from ("audio/step1.json")
+  float length = 0.0f;  // seconds at pitch 1
+  ClipKind kind = ClipKind::tone;
+  float frequency = 440.0f;    // Hz
+  float frequency_end = 0.0f;  // Hz at the clip's end; 0 keeps `frequency`
+  float volume = 1.0f;         // 0..1, multiplied with the source's volume
+
+  static AudioClip load(const nlohmann::json& j, const std::string& file, AssetStore& assets);
+};
+
+const char* to_string(ClipKind kind);
+
+}  // namespace rl
