@@ -17,6 +17,13 @@ int main(int argc, char** argv) {
   app.add_option("--dt", opt.dt, "Seconds of game time per frame")->check(CLI::Range(1e-4, 1.0));
   app.add_option("--seed", opt.seed, "Seed of the random generator");
   app.add_option("--trace", opt.trace, "Write the trace to FILE (- for standard output)");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);  // prints the reason and the usage
+    return 2;
+  }
   return rl::run_headless(opt);
 }
