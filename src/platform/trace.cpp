@@ -158,6 +158,16 @@ Trace::Event& Trace::Event::field(std::string_view k, double value) {
   append_number(trace_->line_, value);
   return *this;
 }
+Trace::Event& Trace::Event::field(std::string_view k, const Vec2& v) {
+  trace_->key(k);
+  trace_->line_ += '[';
+  append_number(trace_->line_, v.x);
+  trace_->line_ += ',';
+  append_number(trace_->line_, v.y);
+  trace_->line_ += ']';
+  return *this;
+}
+
 Trace::Event& Trace::Event::field(std::string_view k, const Vec3& v) {
   trace_->key(k);
   trace_->line_ += '[';

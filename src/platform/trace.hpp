@@ -33,6 +33,7 @@ class Trace {
     Event& field(std::string_view key, std::int64_t value);
     Event& field(std::string_view key, float value);
     Event& field(std::string_view key, double value);
+    Event& field(std::string_view key, const Vec2& value);
     Event& field(std::string_view key, const Vec3& value);
 
    private:
