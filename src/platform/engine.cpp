@@ -499,8 +499,11 @@ void Engine::destroy_now(GameObject& root, bool trace_it) {
 // ---------------------------------------------------------------- scenes
 
 void Engine::load_scene_list(std::string_view asset_path) {
-  const std::string file(asset_path);
-  nlohmann::json j = assets_.read_json(asset_path);
+  scene_list_ = parse_scene_list(assets_.read_json(asset_path), std::string(asset_path));
+}
+
+std::vector<std::string> Engine::parse_scene_list(const nlohmann::json& j,
+                                                  const std::string& file) const {
   if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array() || j["scenes"].empty())
     throw LoadError(file, "/scenes", "expected a non-empty array of scene names");
   for (auto it = j.begin(); it != j.end(); ++it)
@@ -520,7 +523,7 @@ void Engine::load_scene_list(std::string_view asset_path) {
     assets_.resolve("scenes/" + name + ".json", file, path);
     names.push_back(name);
   }
-  scene_list_ = std::move(names);
+  return names;
 }
 
 namespace {

@@ -115,6 +115,9 @@ class Engine {
   // --- scenes ---
   // The build's scenes, start scene first (from a scene list file: {"scenes": ["Menu", ...]}).
   void load_scene_list(std::string_view asset_path);
+  // The names of a scene list file's JSON; throws LoadError (each scene file must exist).
+  std::vector<std::string> parse_scene_list(const nlohmann::json& list,
+                                            const std::string& file) const;
   void set_scene_list(std::vector<std::string> names) { scene_list_ = std::move(names); }
   const std::vector<std::string>& scene_list() const { return scene_list_; }
   // Loads a scene at once (start-up, tests). Throws LoadError; the current scene stays on error.
