@@ -1,13 +1,28 @@
 #include "app/setup/setup.hpp"
 
+#include "platform/audio/audio_source.hpp"
+#include "platform/camera/free_look_rig.hpp"
+#include "platform/camera/virtual_camera.hpp"
 #include "platform/engine.hpp"
+#include "platform/input/input_service.hpp"
+#include "platform/render/particle_effect.hpp"
+#include "platform/render/renderer.hpp"
+#include "player/player_registration.hpp"
 
 namespace rl {
 
 void install_game(Engine& engine) {
+  TypeRegistry& registry = engine.registry();
   // Platform services and their component kinds.
-  (void)engine;
+  engine.add_system<InputService>(engine);
+  engine.add_system<AudioService>();
+  AudioSource::register_type(registry);
+  FreeLookRig::register_type(registry);
+  VirtualCamera::register_type(registry);
+  Renderer::register_type(registry);
+  ParticleEffect::register_type(registry);
   // Game component kinds, one block per subsystem.
+  register_player_components(registry);
 }
 
 }  // namespace rl
