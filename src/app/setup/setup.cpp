@@ -1,12 +1,15 @@
 #include "app/setup/setup.hpp"
 
+#include "platform/adverts/advert_service.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/camera/free_look_rig.hpp"
 #include "platform/camera/virtual_camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
+#include "platform/network/network_reachability.hpp"
 #include "platform/render/particle_effect.hpp"
 #include "platform/render/renderer.hpp"
+#include "platform/ui/ui_service.hpp"
 #include "player/player_registration.hpp"
 
 namespace rl {
@@ -21,6 +24,10 @@ void install_game(Engine& engine) {
   VirtualCamera::register_type(registry);
   Renderer::register_type(registry);
   ParticleEffect::register_type(registry);
+  engine.add_system<UiService>(engine);
+  engine.add_system<NetworkReachability>(engine);
+  engine.add_system<AdvertService>(engine);
+  register_ui_components(registry);
   // Game component kinds, one block per subsystem.
   register_player_components(registry);
 }
