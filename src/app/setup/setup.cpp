@@ -1,6 +1,9 @@
 #include "app/setup/setup.hpp"
 
+#include "ads/ads_registration.hpp"
 #include "platform/adverts/advert_service.hpp"
+#include "platform/animation/animator.hpp"
+#include "platform/animation/animator_system.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/camera/free_look_rig.hpp"
 #include "platform/camera/virtual_camera.hpp"
@@ -19,6 +22,8 @@ void install_game(Engine& engine) {
   // Platform services and their component kinds.
   engine.add_system<InputService>(engine);
   engine.add_system<AudioService>();
+  engine.add_system<AnimatorSystem>();
+  Animator::register_type(registry);
   AudioSource::register_type(registry);
   FreeLookRig::register_type(registry);
   VirtualCamera::register_type(registry);
@@ -30,6 +35,7 @@ void install_game(Engine& engine) {
   register_ui_components(registry);
   // Game component kinds, one block per subsystem.
   register_player_components(registry);
+  register_ads_components(registry);
 }
 
 }  // namespace rl

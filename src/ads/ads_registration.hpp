@@ -1,0 +1,10 @@
+#pragma once
+// Registers the advertising component kinds (the ad controller orvaneadsRVB).
+
+namespace rl {
+
+class TypeRegistry;
+
+void register_ads_components(TypeRegistry& registry);
+
+}  // namespace rl

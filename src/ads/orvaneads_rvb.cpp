@@ -1,0 +1,97 @@
+#include "ads/orvaneads_rvb.hpp"
+
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/engine.hpp"
+#include "platform/type_registry.hpp"
+
+namespace rl {
+
+namespace {
+
+constexpr bool seven_digits(std::string_view id) {
+  if (id.size() != 7) return false;
+  for (char c : id)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+static_assert(seven_digits(REDLIGHT_AD_GAME_ID),
+              "REDLIGHT_AD_GAME_ID must be the advert network's seven-digit game id");
+
+// Seconds between two checks of the banner's readiness.
+constexpr float kBannerPoll = 0.5f;
+
+}  // namespace
+
+void orvaneadsRVB::register_type(TypeRegistry& r) {
+  r.add<orvaneadsRVB>("orvaneadsRVB")
+      .field("rewardId", &orvaneadsRVB::rewardId)
+      .field("videoId", &orvaneadsRVB::videoId)
+      .field("bannerId", &orvaneadsRVB::bannerId)
+      .method<&orvaneadsRVB::Showvideo>("Showvideo")
+      .method<&orvaneadsRVB::Showreward>("Showreward")
+      .method<&orvaneadsRVB::Showbanner>("Showbanner")
+      .method<&orvaneadsRVB::Hidebanner>("Hidebanner");
+}
+
+AdvertService& orvaneadsRVB::service() const {
+  AdvertService* s = engine().system<AdvertService>();
+  if (!s) throw std::logic_error("no advert service is installed");
+  return *s;
+}
+
+void orvaneadsRVB::start() {
+  Instance = this;
+  AdvertService& ads = service();
+  if (ads.is_supported()) ads.initialise(gameId, true);
+  start_routine(ShowBannerWhenReady());
+  ads.banner_set_position(BannerPosition::bottom_center);
+  engine().keep_across_loads(object());
+}
+
+Routine orvaneadsRVB::ShowBannerWhenReady() {
+  while (!service().is_ready(bannerId)) co_await seconds(kBannerPoll);
+  service().banner_show(bannerId);
+}
+
+void orvaneadsRVB::show(const std::string& placement) {
+  // The outcome comes back in a later frame; the controller may be gone by then.
+  service().show(placement, [self = Ref<orvaneadsRVB>(this)](AdShowResult result) {
+    if (orvaneadsRVB* c = self.get()) c->HandleShowResult(static_cast<int>(result));
+  });
+}
+
+void orvaneadsRVB::Showvideo() {
+  show(videoId);
+}
+
+void orvaneadsRVB::Showreward() {
+  show(rewardId);
+}
+
+void orvaneadsRVB::Showbanner() {
+  service().banner_show(bannerId);
+}
+
+void orvaneadsRVB::Hidebanner() {
+  service().banner_hide(false);
+}
+
+void orvaneadsRVB::HandleShowResult(int result) {
+  switch (result) {
+    case static_cast<int>(AdShowResult::failed):
+      engine().log().error("Video failed to show");
+      break;
+    case static_cast<int>(AdShowResult::skipped):
+      engine().log().warning("Video was skipped - Do NOT reward the player");
+      break;
+    case static_cast<int>(AdShowResult::finished):
+      engine().log().info("Video completed - Offer a reward to the player");
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace rl
