@@ -2,6 +2,8 @@
 
 #include "ads/ads_registration.hpp"
 #include "platform/adverts/advert_service.hpp"
+#include "platform/animation/animator.hpp"
+#include "platform/animation/animator_system.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/camera/free_look_rig.hpp"
 #include "platform/camera/virtual_camera.hpp"
@@ -20,6 +22,8 @@ void install_game(Engine& engine) {
   // Platform services and their component kinds.
   engine.add_system<InputService>(engine);
   engine.add_system<AudioService>();
+  engine.add_system<AnimatorSystem>();
+  Animator::register_type(registry);
   AudioSource::register_type(registry);
   FreeLookRig::register_type(registry);
   VirtualCamera::register_type(registry);

@@ -264,6 +264,17 @@ TEST(AnimatorRuntime, RootMotionFollowsTheClipScaledByItsParameterInWorldSpace) 
        Quat(1, 0, 0, 0),
        {2 * 0.19509032f, 0, 2 * 0.98078528f},
        22.5f},
+      {"fading out of the walk, it moves by its weight at mid-update (1 - 0.25)",
+       "Walk",
+       [](AnimatorRuntime& a) {
+         a.set_float("Speed", 8);
+         a.set_bool("Death", true);
+         a.update(0.0f);  // the 0.25 s fade to Dead starts
+       },
+       0.125f,
+       Quat(1, 0, 0, 0),
+       {0, 0, 0.75f},
+       0},
       {"a clip that does not loop stops moving at its end",
        "Jump",
        [](AnimatorRuntime& a) { a.set_bool("Grounded", false); },
