@@ -4,8 +4,11 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "app/headless.hpp"
+#include "app/windowed/windowed.hpp"
 
 int main(int argc, char** argv) {
   CLI::App app{"redlight: run across the field while the watcher rests"};
@@ -17,6 +20,28 @@ int main(int argc, char** argv) {
   app.add_option("--dt", opt.dt, "Seconds of game time per frame")->check(CLI::Range(1e-4, 1.0));
   app.add_option("--seed", opt.seed, "Seed of the random generator");
   app.add_option("--trace", opt.trace, "Write the trace to FILE (- for standard output)");
+  // The windowed front end (the default when a display exists).
+  rl::WindowedOptions win;
+  bool windowed = false;
+  std::string size;
+  std::vector<std::string> shots;
+  app.add_flag("--windowed", windowed, "Open a window (the default when a display exists)");
+  app.add_option("--size", size, "Window size in points, WxH (default 1280x720)")
+      ->check([](const std::string& v) {
+        int w = 0, h = 0;
+        char end = 0;
+        return std::sscanf(v.c_str(), "%dx%d%c", &w, &h, &end) == 2 && w >= 160 && h >= 120 &&
+                       w <= 16384 && h <= 16384
+                   ? std::string()
+                   : std::string("expected WxH of at least 160x120, e.g. 1280x720");
+      });
+  app.add_flag("--fullscreen", win.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles)");
+  app.add_option("--screenshot", shots,
+                 "Save the frame at scene time T (or SCENE@T) as FILE.png and go on; repeatable")
+      ->expected(2)
+      ->type_name("T FILE");
+  app.add_option("--frames", win.frames, "Quit after N rendered frames")
+      ->check(CLI::PositiveNumber);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -24,6 +49,21 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     app.exit(e);  // prints the reason and the usage
     return 2;
+  }
+  if (!size.empty()) std::sscanf(size.c_str(), "%dx%d", &win.width, &win.height);
+  for (std::size_t i = 0; i + 1 < shots.size(); i += 2) {
+    rl::ScreenshotRequest shot;
+    if (!rl::parse_screenshot_time(shots[i], shot)) {
+      std::cerr << "--screenshot: \"" << shots[i] << "\" is not a time T or SCENE@T\n";
+      return 2;
+    }
+    shot.file = shots[i + 1];
+    win.screenshots.push_back(shot);
+  }
+  if (!opt.headless && (windowed || rl::display_available())) {
+    // Captures and frame counts want the same frames on every run: fixed steps of --dt.
+    win.fixed_step = app.count("--dt") > 0 || !win.screenshots.empty() || win.frames > 0;
+    return rl::run_windowed(opt, win);
   }
   return rl::run_headless(opt);
 }

@@ -1,0 +1,78 @@
+#pragma once
+// The mixer that runs on the sound card's thread: a fixed set of voices, each playing one sound
+// buffer at its pitch (linear resampling), looping or not, starting after a delay counted in
+// output frames. The game thread talks to it only through a single-producer single-consumer
+// queue of plain commands, so mix() takes no lock and allocates nothing.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace rl {
+
+struct SoundBuffer;
+
+class AudioMixer {
+ public:
+  static constexpr int kVoices = 32;
+  static constexpr std::uint32_t kQueueSize = 256;  // commands in flight; a power of two
+
+  explicit AudioMixer(int output_rate) : rate_(output_rate) {}
+
+  // --- game thread ---
+  // Starts `sound`. Not a one-shot: the source's previous (non-one-shot) voice stops first.
+  // Returns false when the queue is full (the command is dropped).
+  bool play(const SoundBuffer& sound, float pitch, float volume, bool loop, float delay_seconds,
+            std::uint64_t source, bool one_shot);
+  bool stop(std::uint64_t source);  // every voice of `source`, pending ones too
+  bool stop_all();
+  void set_gain(float gain) { gain_.store(gain, std::memory_order_relaxed); }  // master, 0..1
+  float gain() const { return gain_.load(std::memory_order_relaxed); }
+  std::uint64_t dropped_commands() const { return dropped_; }
+  int output_rate() const { return rate_; }
+
+  // --- sound card thread ---
+  // Mixes `frames` interleaved frames of `channels` (1 or 2) float samples into `out`.
+  void mix(float* out, int frames, int channels);
+  // Voices playing or waiting for their delay (as of the last mix).
+  int busy_voices() const { return busy_.load(std::memory_order_relaxed); }
+
+ private:
+  enum class Op : std::uint8_t { play, stop, stop_all };
+  struct Command {
+    Op op = Op::play;
+    bool loop = false;
+    bool one_shot = false;
+    const SoundBuffer* sound = nullptr;
+    float pitch = 1.0f;
+    float volume = 1.0f;
+    std::int64_t delay_frames = 0;
+    std::uint64_t source = 0;
+  };
+  struct Voice {
+    const SoundBuffer* sound = nullptr;  // null: free
+    double position = 0.0;               // in the sound's samples
+    double step = 1.0;                   // sound samples per output frame
+    float volume = 1.0f;
+    bool loop = false;
+    bool one_shot = false;
+    std::int64_t delay_frames = 0;
+    std::uint64_t source = 0;
+    std::uint64_t started = 0;  // start order, for stealing the oldest
+  };
+
+  bool push(const Command& c);
+  void apply(const Command& c);
+
+  int rate_;
+  std::atomic<float> gain_{1.0f};
+  std::array<Command, kQueueSize> queue_{};
+  std::atomic<std::uint32_t> head_{0};  // written by the game thread
+  std::atomic<std::uint32_t> tail_{0};  // written by the sound card thread
+  std::uint64_t dropped_ = 0;
+  std::array<Voice, kVoices> voices_{};
+  std::uint64_t started_ = 0;
+  std::atomic<int> busy_{0};
+};
+
+}  // namespace rl

@@ -1,0 +1,490 @@
+#include "app/windowed/gl_renderer.hpp"
+
+#include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <stdexcept>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "app/windowed/text_cache.hpp"
+
+namespace rl {
+
+namespace {
+
+// Lit primitives: per-instance model matrix and colour; one light, ambient, distance fog.
+constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_model0;
+layout(location = 3) in vec4 a_model1;
+layout(location = 4) in vec4 a_model2;
+layout(location = 5) in vec4 a_model3;
+layout(location = 6) in vec4 a_colour;
+uniform mat4 u_view_proj;
+out vec3 v_normal;
+out vec3 v_world;
+out vec4 v_colour;
+void main() {
+  mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+  vec4 world = model * vec4(a_position, 1.0);
+  v_world = world.xyz;
+  v_normal = mat3(model) * a_normal;
+  v_colour = a_colour;
+  gl_Position = u_view_proj * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+in vec3 v_normal;
+in vec3 v_world;
+in vec4 v_colour;
+uniform vec3 u_light;
+uniform vec3 u_camera;
+uniform vec3 u_fog;
+uniform vec2 u_fog_range;
+out vec4 o_colour;
+void main() {
+  vec3 n = normalize(v_normal);
+  float diffuse = max(dot(n, -u_light), 0.0);
+  float sky = 0.5 + 0.5 * n.y;
+  vec3 colour = v_colour.rgb * (0.30 + 0.15 * sky + 0.60 * diffuse);
+  float fog = clamp((length(v_world - u_camera) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x),
+                    0.0, 1.0);
+  o_colour = vec4(mix(colour, u_fog, fog * 0.7), v_colour.a);
+}
+)";
+
+// The overlay: pixel positions, a texture (white for plain rectangles), rounded corners by a
+// distance to the rect's rounded outline.
+constexpr const char* kOverlayVertex = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_colour;
+layout(location = 3) in vec2 a_local;
+layout(location = 4) in vec3 a_rect;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_colour;
+out vec2 v_local;
+out vec3 v_rect;
+void main() {
+  v_uv = a_uv;
+  v_colour = a_colour;
+  v_local = a_local;
+  v_rect = a_rect;
+  gl_Position = vec4(a_position.x / u_screen.x * 2.0 - 1.0, 1.0 - a_position.y / u_screen.y * 2.0,
+                     0.0, 1.0);
+}
+)";
+
+constexpr const char* kOverlayFragment = R"(
+in vec2 v_uv;
+in vec4 v_colour;
+in vec2 v_local;
+in vec3 v_rect;
+uniform sampler2D u_texture;
+out vec4 o_colour;
+void main() {
+  vec4 c = texture(u_texture, v_uv) * v_colour;
+  if (v_rect.z > 0.0) {
+    vec2 half_size = v_rect.xy * 0.5;
+    vec2 q = abs(v_local - half_size) - (half_size - vec2(v_rect.z));
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - v_rect.z;
+    c.a *= clamp(0.5 - d, 0.0, 1.0);
+  }
+  o_colour = c;
+}
+)";
+
+unsigned compile(GLenum kind, const std::string& source) {
+  const unsigned shader = glCreateShader(kind);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    glDeleteShader(shader);
+    throw std::runtime_error(std::string("shader does not compile: ") + log);
+  }
+  return shader;
+}
+
+unsigned link(bool gles, const char* vertex, const char* fragment) {
+  const std::string header = GlRenderer::shader_header(gles);
+  const unsigned vs = compile(GL_VERTEX_SHADER, header + vertex);
+  const unsigned fs = compile(GL_FRAGMENT_SHADER, header + fragment);
+  const unsigned program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    glDeleteProgram(program);
+    throw std::runtime_error(std::string("shaders do not link: ") + log);
+  }
+  return program;
+}
+
+using Vertices = std::vector<float>;
+using Indices = std::vector<std::uint16_t>;
+
+void push_vertex(Vertices& v, float x, float y, float z, float nx, float ny, float nz) {
+  v.insert(v.end(), {x, y, z, nx, ny, nz});
+}
+
+void box_mesh(Vertices& v, Indices& idx) {
+  // Each face: normal n, and two axes u, w spanning it.
+  const float faces[6][9] = {{1, 0, 0, 0, 0, -1, 0, 1, 0}, {-1, 0, 0, 0, 0, 1, 0, 1, 0},
+                             {0, 1, 0, 1, 0, 0, 0, 0, -1}, {0, -1, 0, 1, 0, 0, 0, 0, 1},
+                             {0, 0, 1, 1, 0, 0, 0, 1, 0},  {0, 0, -1, -1, 0, 0, 0, 1, 0}};
+  for (const auto& f : faces) {
+    const auto base = static_cast<std::uint16_t>(v.size() / 6);
+    for (int k = 0; k < 4; ++k) {
+      const float su = (k == 1 || k == 2) ? 0.5f : -0.5f;
+      const float sw = (k >= 2) ? 0.5f : -0.5f;
+      push_vertex(v, f[0] * 0.5f + f[3] * su + f[6] * sw, f[1] * 0.5f + f[4] * su + f[7] * sw,
+                  f[2] * 0.5f + f[5] * su + f[8] * sw, f[0], f[1], f[2]);
+    }
+    idx.insert(idx.end(),
+               {base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 2),
+                base, static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 3)});
+  }
+}
+
+void sphere_mesh(Vertices& v, Indices& idx) {
+  constexpr int kStacks = 10, kSlices = 16;
+  constexpr float pi = std::numbers::pi_v<float>;
+  for (int i = 0; i <= kStacks; ++i) {
+    const float phi = pi * static_cast<float>(i) / kStacks;
+    for (int j = 0; j <= kSlices; ++j) {
+      const float theta = 2.0f * pi * static_cast<float>(j) / kSlices;
+      const float x = std::sin(phi) * std::cos(theta), y = std::cos(phi),
+                  z = std::sin(phi) * std::sin(theta);
+      push_vertex(v, x * 0.5f, y * 0.5f, z * 0.5f, x, y, z);
+    }
+  }
+  for (int i = 0; i < kStacks; ++i) {
+    for (int j = 0; j < kSlices; ++j) {
+      const auto a = static_cast<std::uint16_t>(i * (kSlices + 1) + j);
+      const auto b = static_cast<std::uint16_t>(a + kSlices + 1);
+      idx.insert(idx.end(),
+                 {a, static_cast<std::uint16_t>(a + 1), b, static_cast<std::uint16_t>(a + 1),
+                  static_cast<std::uint16_t>(b + 1), b});
+    }
+  }
+}
+
+void cylinder_mesh(Vertices& v, Indices& idx) {
+  constexpr int kSlices = 16;
+  constexpr float pi = std::numbers::pi_v<float>;
+  for (int j = 0; j <= kSlices; ++j) {
+    const float theta = 2.0f * pi * static_cast<float>(j) / kSlices;
+    const float x = std::cos(theta), z = std::sin(theta);
+    push_vertex(v, x * 0.5f, -0.5f, z * 0.5f, x, 0, z);
+    push_vertex(v, x * 0.5f, 0.5f, z * 0.5f, x, 0, z);
+  }
+  for (int j = 0; j < kSlices; ++j) {
+    const auto a = static_cast<std::uint16_t>(2 * j);
+    idx.insert(idx.end(), {a, static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(a + 2),
+                           static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(a + 3),
+                           static_cast<std::uint16_t>(a + 2)});
+  }
+  for (float y : {-0.5f, 0.5f}) {
+    const auto centre = static_cast<std::uint16_t>(v.size() / 6);
+    push_vertex(v, 0, y, 0, 0, y * 2, 0);
+    for (int j = 0; j <= kSlices; ++j) {
+      const float theta = 2.0f * pi * static_cast<float>(j) / kSlices;
+      push_vertex(v, std::cos(theta) * 0.5f, y, std::sin(theta) * 0.5f, 0, y * 2, 0);
+    }
+    for (int j = 0; j < kSlices; ++j) {
+      const auto a = static_cast<std::uint16_t>(centre + 1 + j);
+      if (y > 0)
+        idx.insert(idx.end(), {centre, static_cast<std::uint16_t>(a + 1), a});
+      else
+        idx.insert(idx.end(), {centre, a, static_cast<std::uint16_t>(a + 1)});
+    }
+  }
+}
+
+void quad_mesh(Vertices& v, Indices& idx) {
+  push_vertex(v, -0.5f, 0, -0.5f, 0, 1, 0);
+  push_vertex(v, 0.5f, 0, -0.5f, 0, 1, 0);
+  push_vertex(v, 0.5f, 0, 0.5f, 0, 1, 0);
+  push_vertex(v, -0.5f, 0, 0.5f, 0, 1, 0);
+  idx.insert(idx.end(), {0, 2, 1, 0, 3, 2});
+}
+
+}  // namespace
+
+std::string GlRenderer::shader_header(bool gles) {
+  return gles ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n"
+              : "#version 330 core\n";
+}
+
+GlRenderer::GlRenderer(bool gles, TextCache& text) : text_(text) {
+  lit_program_ = link(gles, kLitVertex, kLitFragment);
+  overlay_program_ = link(gles, kOverlayVertex, kOverlayFragment);
+  u_view_proj_ = glGetUniformLocation(lit_program_, "u_view_proj");
+  u_light_ = glGetUniformLocation(lit_program_, "u_light");
+  u_camera_ = glGetUniformLocation(lit_program_, "u_camera");
+  u_fog_ = glGetUniformLocation(lit_program_, "u_fog");
+  u_fog_range_ = glGetUniformLocation(lit_program_, "u_fog_range");
+  u_screen_ = glGetUniformLocation(overlay_program_, "u_screen");
+  u_texture_ = glGetUniformLocation(overlay_program_, "u_texture");
+
+  for (int s = 0; s < kShapeCount; ++s) {
+    Vertices v;
+    Indices idx;
+    switch (static_cast<Shape>(s)) {
+      case Shape::box:
+        box_mesh(v, idx);
+        break;
+      case Shape::sphere:
+        sphere_mesh(v, idx);
+        break;
+      case Shape::cylinder:
+        cylinder_mesh(v, idx);
+        break;
+      case Shape::quad:
+        quad_mesh(v, idx);
+        break;
+      case Shape::count:
+        break;
+    }
+    make_mesh(meshes_[static_cast<std::size_t>(s)], v, idx);
+  }
+
+  glGenVertexArrays(1, &overlay_vao_);
+  glGenBuffers(1, &overlay_vbo_);
+  glBindVertexArray(overlay_vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, overlay_vbo_);
+  const auto stride = static_cast<GLsizei>(sizeof(OverlayVertex));
+  const int sizes[] = {2, 2, 4, 2, 3};
+  std::size_t offset = 0;
+  for (unsigned i = 0; i < 5; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offset));
+    offset += static_cast<std::size_t>(sizes[i]) * sizeof(float);
+  }
+  glBindVertexArray(0);
+
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  overlay_vertices_.reserve(6 * 256);
+}
+
+GlRenderer::~GlRenderer() {
+  for (Mesh& m : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    const unsigned buffers[] = {m.vertices, m.indices, m.instances};
+    glDeleteBuffers(3, buffers);
+  }
+  glDeleteVertexArrays(1, &overlay_vao_);
+  glDeleteBuffers(1, &overlay_vbo_);
+  glDeleteTextures(1, &white_);
+  glDeleteProgram(lit_program_);
+  glDeleteProgram(overlay_program_);
+}
+
+void GlRenderer::make_mesh(Mesh& mesh, const std::vector<float>& vertices,
+                           const std::vector<std::uint16_t>& indices) {
+  glGenVertexArrays(1, &mesh.vao);
+  glGenBuffers(1, &mesh.vertices);
+  glGenBuffers(1, &mesh.indices);
+  glGenBuffers(1, &mesh.instances);
+  glBindVertexArray(mesh.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+               vertices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                        reinterpret_cast<const void*>(3 * sizeof(float)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)), indices.data(),
+               GL_STATIC_DRAW);
+  mesh.index_count = static_cast<int>(indices.size());
+  glBindBuffer(GL_ARRAY_BUFFER, mesh.instances);
+  const auto stride = static_cast<GLsizei>(sizeof(Instance));
+  for (unsigned i = 0; i < 5; ++i) {
+    glEnableVertexAttribArray(2 + i);
+    glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(i * 4 * sizeof(float)));
+    glVertexAttribDivisor(2 + i, 1);
+  }
+  glBindVertexArray(0);
+}
+
+void GlRenderer::draw(const DrawList& list) {
+  stats_ = {};
+  width_ = std::max(1, list.width);
+  height_ = std::max(1, list.height);
+  glViewport(0, 0, width_, height_);
+  glClearColor(list.clear_colour.r, list.clear_colour.g, list.clear_colour.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  glDisable(GL_BLEND);
+  glUseProgram(lit_program_);
+  const glm::mat4 view_proj = list.projection * list.view;
+  glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, glm::value_ptr(view_proj));
+  const Vec3 light = normalized(list.light_direction);
+  glUniform3f(u_light_, light.x, light.y, light.z);
+  glUniform3f(u_camera_, list.camera_position.x, list.camera_position.y, list.camera_position.z);
+  glUniform3f(u_fog_, list.clear_colour.r, list.clear_colour.g, list.clear_colour.b);
+  glUniform2f(u_fog_range_, list.fog_near, list.fog_far);
+  for (int s = 0; s < kShapeCount; ++s) {
+    const auto& instances = list.instances(static_cast<Shape>(s));
+    if (instances.empty()) continue;
+    Mesh& mesh = meshes_[static_cast<std::size_t>(s)];
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.instances);
+    const std::size_t bytes = instances.size() * sizeof(Instance);
+    if (instances.size() > mesh.instance_capacity) {
+      mesh.instance_capacity = instances.size() * 2;
+      glBufferData(GL_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(mesh.instance_capacity * sizeof(Instance)), nullptr,
+                   GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_SHORT, nullptr,
+                            static_cast<GLsizei>(instances.size()));
+    ++stats_.draw_calls;
+    stats_.instances += instances.size();
+  }
+  draw_overlay(list);
+  glBindVertexArray(0);
+}
+
+void GlRenderer::quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1,
+                      const Colour& c, float radius) {
+  const OverlayVertex corners[4] = {{x, y, u0, v0, c.r, c.g, c.b, c.a, 0, 0, w, h, radius},
+                                    {x + w, y, u1, v0, c.r, c.g, c.b, c.a, w, 0, w, h, radius},
+                                    {x + w, y + h, u1, v1, c.r, c.g, c.b, c.a, w, h, w, h, radius},
+                                    {x, y + h, u0, v1, c.r, c.g, c.b, c.a, 0, h, w, h, radius}};
+  for (int k : {0, 1, 2, 0, 2, 3}) overlay_vertices_.push_back(corners[k]);
+  ++stats_.overlay_quads;
+}
+
+void GlRenderer::flush_overlay(unsigned texture) {
+  const std::size_t count = overlay_vertices_.size() - batch_start_;
+  if (count == 0) return;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch_start_), static_cast<GLsizei>(count));
+  ++stats_.draw_calls;
+  batch_start_ = overlay_vertices_.size();
+}
+
+void GlRenderer::draw_overlay(const DrawList& list) {
+  if (list.overlay().empty()) return;
+  // First build the vertices and note where the texture changes; then upload once and draw.
+  overlay_vertices_.clear();
+  struct Batch {
+    std::size_t end;
+    unsigned texture;
+  };
+  static thread_local std::vector<Batch> batches;
+  batches.clear();
+  unsigned current = white_;
+  auto change = [&](unsigned texture) {
+    if (texture == current) return;
+    if (!overlay_vertices_.empty()) batches.push_back({overlay_vertices_.size(), current});
+    current = texture;
+  };
+  for (const OverlayItem& item : list.overlay()) {
+    if (!item.is_text) {
+      const OverlayRect& r = list.rect_at(item.index);
+      change(white_);
+      quad(r.x, r.y, r.w, r.h, 0, 0, 1, 1, r.colour, r.radius);
+      continue;
+    }
+    const OverlayText& t = list.text_at(item.index);
+    const TextTexture* tex = text_.get(t.text, static_cast<int>(std::lround(t.size)));
+    if (!tex) continue;
+    float x = t.x;
+    const auto w = static_cast<float>(tex->width), h = static_cast<float>(tex->height);
+    if (t.align == Align::centre) x -= w * 0.5f;
+    if (t.align == Align::right) x -= w;
+    change(tex->texture);
+    quad(std::round(x), std::round(t.y), w, h, 0, 0, 1, 1, t.colour, 0);
+  }
+  batches.push_back({overlay_vertices_.size(), current});
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(overlay_program_);
+  glUniform2f(u_screen_, static_cast<float>(width_), static_cast<float>(height_));
+  glUniform1i(u_texture_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(overlay_vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, overlay_vbo_);
+  if (overlay_vertices_.size() > overlay_capacity_) {
+    overlay_capacity_ = overlay_vertices_.size() * 2;
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(overlay_capacity_ * sizeof(OverlayVertex)), nullptr,
+                 GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0,
+                  static_cast<GLsizeiptr>(overlay_vertices_.size() * sizeof(OverlayVertex)),
+                  overlay_vertices_.data());
+  batch_start_ = 0;
+  for (const Batch& b : batches) {
+    const std::size_t count = b.end - batch_start_;
+    if (count == 0) continue;
+    glBindTexture(GL_TEXTURE_2D, b.texture);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batch_start_), static_cast<GLsizei>(count));
+    ++stats_.draw_calls;
+    batch_start_ = b.end;
+  }
+  glDisable(GL_BLEND);
+}
+
+void GlRenderer::read_pixels(int width, int height, std::vector<std::uint8_t>& rgba) const {
+  rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> line(row);
+  for (int y = 0; y < height / 2; ++y) {  // GL's rows run bottom up
+    std::uint8_t* a = rgba.data() + static_cast<std::size_t>(y) * row;
+    std::uint8_t* b = rgba.data() + static_cast<std::size_t>(height - 1 - y) * row;
+    std::memcpy(line.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, line.data(), row);
+  }
+  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+}
+
+bool GlRenderer::save_png(const std::string& file, int width, int height) const {
+  std::vector<std::uint8_t> rgba;
+  read_pixels(width, height, rgba);
+  return stbi_write_png(file.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+}  // namespace rl

@@ -1,0 +1,104 @@
+#pragma once
+// Turns the running scene into a DrawList, with no window or GL involved (so it is measured and
+// tested headless). What it draws:
+//   - every enabled Renderer on an active object (box, sphere, capsule, plane in its material's
+//     colour), seen from the camera placement's pose;
+//   - objects with an Animator as articulated figures built from primitives (body, head, arms,
+//     legs), posed from the animator's current state and parameters: standing, running (a cycle
+//     whose pace follows how fast the figure moves), airborne, dying (a fall that ends lying),
+//     the victory pose; a figure's capsule renderer gives its colour instead of being drawn;
+//   - the watcher robot (an Animator with the bool "Rotation"): its head and body turn about to
+//     face the field while "Rotation" is set and back while "Idle" is;
+//   - playing particle effects as bursts of small cubes;
+//   - the UI in scene order (images, texts, buttons with the keyboard focus ring), the adverts
+//     (a test banner at the bottom centre, a full-screen test video with its countdown and close
+//     button), the on-screen touch controls and the pause overlay.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/windowed/draw_list.hpp"
+#include "platform/math.hpp"
+
+namespace rl {
+
+class Animator;
+class Engine;
+class GameObject;
+class TextCache;
+class UiButton;
+struct TouchLayout;
+
+// What the front end adds on top of the scene.
+struct ViewState {
+  int focus = -1;       // index of the focused clickable button (keyboard/gamepad); -1: none
+  bool paused = false;  // the pause overlay is up
+  int pause_focus = 0;  // 0 resume, 1 quit
+  bool muted = false;
+  bool touch_controls = true;  // draw the on-screen stick and buttons
+  bool stick_held = false;
+  Vec2 stick_base{0.0f}, stick_knob{0.0f};
+  bool attack_held = false, jump_held = false;
+};
+
+// The pause overlay's two buttons on a screen of `screen` pixels.
+struct PauseLayout {
+  Vec2 resume_min, resume_max, quit_min, quit_max;
+  static PauseLayout for_screen(const Vec2& screen);
+};
+
+// The advert video's close button on a screen of `screen` pixels.
+struct AdvertLayout {
+  Vec2 close_min, close_max;
+  static AdvertLayout for_screen(const Vec2& screen);
+};
+
+class SceneView {
+ public:
+  // `text` (may be null) measures strings for layout; without it sizes are estimated.
+  explicit SceneView(TextCache* text = nullptr) : text_(text) {}
+
+  // Fills `out` for a frame of `width` x `height` pixels.
+  void build(Engine& engine, const ViewState& state, int width, int height, DrawList& out);
+
+  // The clickable buttons of the running scene in drawing order (for keyboard focus).
+  static void clickable_buttons(Engine& engine, std::vector<UiButton*>& out);
+
+ private:
+  struct Motion {
+    Vec3 last{0.0f};
+    float speed = 0.0f;      // smoothed horizontal units per second
+    float phase = 0.0f;      // run cycle, radians
+    float robot_yaw = 0.0f;  // degrees turned from rest (robots)
+    float head_yaw = 0.0f;
+    std::uint64_t seen_frame = 0;
+    std::string state;  // current state name, to time the pose from its start
+    double state_since = 0.0;
+  };
+
+  void camera(Engine& engine, DrawList& out);
+  void world(Engine& engine, DrawList& out);
+  void figure(GameObject& o, const Animator& a, const Colour& colour, Motion& m, double now,
+              float dt, DrawList& out);
+  void robot(GameObject& o, const Animator& a, const Colour& colour, Motion& m, float dt,
+             DrawList& out);
+  void ui(Engine& engine, const ViewState& state, DrawList& out);
+  void adverts(Engine& engine, DrawList& out);
+  void touch_controls(const ViewState& state, DrawList& out);
+  void pause(const ViewState& state, DrawList& out);
+  void button(const Vec2& min, const Vec2& max, std::string_view label, float font,
+              const Colour& colour, bool focused, DrawList& out);
+  Motion& motion_of(const GameObject& o);
+
+  TextCache* text_;
+  Vec2 screen_{1.0f};
+  float scale_ = 1.0f;                                // pixels per canvas unit
+  std::unordered_map<std::uint64_t, Motion> motion_;  // by object handle
+  std::vector<UiButton*> buttons_;
+  std::uint64_t frame_ = 0;
+  std::string label_;  // reused formatting buffer
+};
+
+}  // namespace rl
