@@ -146,7 +146,10 @@ void Animator::wake() {
 }
 
 void Animator::enable() {
-  if (AnimatorSystem* s = engine().system<AnimatorSystem>()) s->add(*this);
+  if (AnimatorSystem* s = engine().system<AnimatorSystem>())
+    s->add(*this);
+  else
+    on_warning("no AnimatorSystem is installed in the engine; this animator will not advance");
 }
 
 void Animator::disable() {
