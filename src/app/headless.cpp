@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/setup/setup.hpp"
+#include "platform/camera/camera_placement.hpp"
 #include "platform/engine.hpp"
 
 namespace rl {
@@ -21,6 +22,7 @@ int run_headless(const HeadlessOptions& options) {
     return 1;
   }
   install_game(engine);
+  if (options.trace_camera) engine.system<CameraPlacement>()->set_trace_camera(true);
   try {
     engine.load_scene_list("scenes/scenes.json");
     engine.load_scene_now(options.scene.empty() ? engine.scene_list().front() : options.scene);

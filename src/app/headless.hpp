@@ -12,7 +12,8 @@ struct HeadlessOptions {
   double seconds = 60.0;   // game time to run
   double dt = 1.0 / 60.0;  // game time per frame
   std::uint64_t seed = 1;
-  std::string trace;  // empty: no trace
+  std::string trace;          // empty: no trace
+  bool trace_camera = false;  // camera pose events in the trace, every 0.1 s of game time
 };
 
 // Runs the game headless; returns the process exit code.

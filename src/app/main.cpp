@@ -19,7 +19,10 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   app.add_option("--dt", opt.dt, "Seconds of game time per frame")->check(CLI::Range(1e-4, 1.0));
   app.add_option("--seed", opt.seed, "Seed of the random generator");
-  app.add_option("--trace", opt.trace, "Write the trace to FILE (- for standard output)");
+  auto* trace =
+      app.add_option("--trace", opt.trace, "Write the trace to FILE (- for standard output)");
+  app.add_flag("--trace-camera", opt.trace_camera, "Add the camera pose to the trace every 0.1 s")
+      ->needs(trace);
   // The windowed front end (the default when a display exists).
   rl::WindowedOptions win;
   bool windowed = false;

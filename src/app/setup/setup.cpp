@@ -1,10 +1,12 @@
 #include "app/setup/setup.hpp"
 
 #include "ads/ads_registration.hpp"
+#include "camera/camera_components.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/animation/animator_system.hpp"
 #include "platform/audio/audio_source.hpp"
+#include "platform/camera/camera_placement.hpp"
 #include "platform/camera/free_look_rig.hpp"
 #include "platform/camera/virtual_camera.hpp"
 #include "platform/engine.hpp"
@@ -27,6 +29,7 @@ void install_game(Engine& engine) {
   AudioSource::register_type(registry);
   FreeLookRig::register_type(registry);
   VirtualCamera::register_type(registry);
+  engine.add_system<CameraPlacement>();
   Renderer::register_type(registry);
   ParticleEffect::register_type(registry);
   engine.add_system<UiService>(engine);
@@ -35,6 +38,7 @@ void install_game(Engine& engine) {
   register_ui_components(registry);
   // Game component kinds, one block per subsystem.
   register_player_components(registry);
+  register_camera_components(registry);
   register_ads_components(registry);
 }
 
