@@ -100,6 +100,11 @@ class ControllerReader {
   void expect_object(const json& j, std::initializer_list<std::string_view> allowed) {
     if (!j.is_object()) fail(std::string("expected an object, found ") + j.type_name());
     for (auto it = j.begin(); it != j.end(); ++it) {
+      if (it.key() == "comment") {  // notes for the reader, as in scene files
+        Scope s(*this, it.key());
+        string(it.value());
+        continue;
+      }
       if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end()) {
         Scope s(*this, it.key());
         fail("unknown field");

@@ -4,7 +4,8 @@
 // (with their defaults), the clips (length, loop, root motion, float curves, events), the states
 // (name, tag, clip, speed) and the transitions. AnimatorRuntime plays it.
 //
-// File format (every field not marked optional is required; unknown fields are refused):
+// File format (every field not marked optional is required; unknown fields are refused, except
+// "comment", a string any object of the file may carry for its reader):
 //
 //   {
 //     "parameters": [                                     optional

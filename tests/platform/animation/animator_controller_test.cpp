@@ -148,6 +148,7 @@ TEST(AnimatorController, RefusesBadFilesNamingFilePathAndReason) {
        R"({"clips": {"a": {"length": 1, "root_motion": {"velocity": [0, 1]}}}})",
        "/clips/a/root_motion/velocity", "3 numbers"},
       {"states not an array", R"({"states": {"A": "a"}})", "/states", "expected an array"},
+      {"a comment that is not text", R"({"comment": 3})", "/comment", "expected a string"},
   };
   for (const ErrorCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -162,8 +163,11 @@ TEST(AnimatorController, RefusesBadFilesNamingFilePathAndReason) {
       EXPECT_NE(e.reason().find(k.reason), std::string::npos) << e.reason();
     }
   }
-  // The base itself is fine.
-  EXPECT_NO_THROW(AnimatorController::from_json(nlohmann::json::parse(kBase), "ok.json"));
+  // The base itself is fine, and so are comments on any of its objects.
+  nlohmann::json commented = nlohmann::json::parse(kBase);
+  commented["comment"] = "two states";
+  commented["states"][0]["comment"] = "the first";
+  EXPECT_NO_THROW(AnimatorController::from_json(commented, "ok.json"));
 }
 
 TEST(AnimatorController, MalformedJsonNamesTheLineAndColumn) {
