@@ -14,6 +14,7 @@ struct HeadlessOptions {
   std::uint64_t seed = 1;
   std::string trace;          // empty: no trace
   bool trace_camera = false;  // camera pose events in the trace, every 0.1 s of game time
+  std::string input;          // input script file played into the input library; empty: none
 };
 
 // Runs the game headless; returns the process exit code.
