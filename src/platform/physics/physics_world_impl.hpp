@@ -1,0 +1,147 @@
+#pragma once
+// Bullet's side of PhysicsWorld, shared by the physics library's own sources (the world and the
+// character capsule). Nothing outside src/platform/physics includes this.
+
+// Bullet's inline box code trips GCC's uninitialised-use analysis where it is inlined here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <btBulletCollisionCommon.h>
+#pragma GCC diagnostic pop
+
+#include <memory>
+#include <vector>
+
+#include "platform/physics/physics_world.hpp"
+
+namespace rl {
+
+inline btVector3 to_bt(const Vec3& v) {
+  return {v.x, v.y, v.z};
+}
+inline btQuaternion to_bt(const Quat& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Vec3 to_vec3(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline Quat to_quat(const btQuaternion& q) {
+  return make_quat(q.x(), q.y(), q.z(), q.w());
+}
+inline btTransform to_bt(const Vec3& position, const Quat& rotation) {
+  return btTransform(to_bt(rotation), to_bt(position));
+}
+
+// A box whose half extents can be set in place, with no margin: Bullet's default 0.04 margin
+// rounds a box's edges and corners, and overlap tests must be exact.
+class ExactBoxShape : public btBoxShape {
+ public:
+  explicit ExactBoxShape(const btVector3& half_extents) : btBoxShape(half_extents) {
+    setMargin(0.0f);
+  }
+  void set_half_extents(const btVector3& half_extents) { m_implicitShapeDimensions = half_extents; }
+};
+
+struct ColliderRecord {
+  btCollisionObject object;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleIndexVertexArray> mesh_data;
+  ColliderShape desc;
+  Vec3 scale{1.0f};
+  ColliderId id;
+  int layer = kDefaultLayer;
+  bool enabled = true;
+  bool trigger = false;
+  void* user = nullptr;
+};
+
+// What a query lets through: layers in `mask`, triggers unless ignored, never `exclude`.
+// Disabled colliders carry filter group 0, so no mask lets them through.
+struct QueryFilter {
+  LayerMask mask = kAllLayers;
+  bool ignore_triggers = false;
+  const btCollisionObject* exclude = nullptr;
+
+  bool accepts(const btBroadphaseProxy* proxy) const {
+    if ((static_cast<LayerMask>(proxy->m_collisionFilterGroup) & mask) == 0) return false;
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (object == exclude) return false;
+    return !(ignore_triggers && !object->hasContactResponse());
+  }
+};
+
+// A unit normal facing against a query's motion (Bullet reports two-sided triangles and planes
+// with either sign).
+inline Vec3 facing(const btVector3& normal, const Vec3& direction) {
+  Vec3 n = normalized(to_vec3(normal));
+  if (glm::dot(n, direction) > 0.0f) n = -n;
+  return n;
+}
+
+struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
+  ClosestRay(const btVector3& from, const btVector3& to, const QueryFilter& f)
+      : ClosestRayResultCallback(from, to), filter(f) {
+    m_collisionFilterGroup = -1;
+    m_collisionFilterMask = -1;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override { return filter.accepts(proxy); }
+  QueryFilter filter;
+};
+
+// Which side of a contact is the query object, and the contact seen from the query.
+struct ContactSides {
+  const btCollisionObject* other;
+  Vec3 point_on_other;
+  Vec3 normal_toward_query;
+};
+inline ContactSides sides_of(const btManifoldPoint& cp, const btCollisionObjectWrapper* a,
+                             const btCollisionObjectWrapper* b, const btCollisionObject* query) {
+  // m_normalWorldOnB points from B toward A.
+  if (a->getCollisionObject() == query)
+    return {b->getCollisionObject(), to_vec3(cp.getPositionWorldOnB()),
+            normalized(to_vec3(cp.m_normalWorldOnB))};
+  return {a->getCollisionObject(), to_vec3(cp.getPositionWorldOnA()),
+          -normalized(to_vec3(cp.m_normalWorldOnB))};
+}
+
+inline const ColliderRecord& record_of(const btCollisionObject* object) {
+  return *static_cast<const ColliderRecord*>(object->getUserPointer());
+}
+
+struct TriggerPair {
+  ColliderId trigger;
+  ColliderId other;
+};
+
+struct PhysicsWorld::Impl {
+  Impl();
+  ~Impl();
+
+  ColliderRecord* find(ColliderId id) const;
+  void build_shape(ColliderRecord& r);
+  void refresh_filter(ColliderRecord& r);
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  // Nothing here needs the broadphase's list of overlapping pairs (triggers are found by
+  // queries), so it keeps none: moving a collider then costs only its tree update.
+  btNullPairCache no_pairs;
+  btDbvtBroadphase broadphase{&no_pairs};
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+
+  std::vector<std::unique_ptr<ColliderRecord>> slots;  // slot 0 is never used
+  std::vector<std::uint32_t> generations;
+  std::vector<std::uint32_t> free_slots;
+  std::size_t live = 0;
+
+  // Scratch shapes and objects for queries, reshaped in place per query.
+  btSphereShape query_sphere{1.0f};
+  btCollisionObject query_sphere_object;
+  ExactBoxShape query_box{btVector3(0.5f, 0.5f, 0.5f)};
+  btCollisionObject query_box_object;
+
+  std::vector<TriggerPair> pairs;
+  std::vector<TriggerPair> previous_pairs;
+  std::vector<TriggerEvent> events;
+};
+
+}  // namespace rl
