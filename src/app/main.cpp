@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   app.add_option("--screenshot", shots,
                  "Save the frame at scene time T (or SCENE@T) as FILE.png and go on; repeatable")
       ->expected(2)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("T FILE");
   app.add_option("--frames", win.frames, "Quit after N rendered frames")
       ->check(CLI::PositiveNumber);

@@ -345,9 +345,9 @@ void GlRenderer::draw(const DrawList& list) {
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CCW);
+  // No face culling: the meshes are closed and cheap, and the left-handed world flips their
+  // winding on screen, which culling would have to be told about.
+  glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
   glUseProgram(lit_program_);
   const glm::mat4 view_proj = list.projection * list.view;

@@ -58,7 +58,8 @@ enum class Pose { stand, run, air, dying, victory };
 
 Pose pose_of(const Animator& a) {
   const std::string_view s = a.current_state_name();
-  if (contains(s, "death") || contains(s, "die") || contains(s, "dead") || bool_of(a, "Death"))
+  if (contains(s, "death") || contains(s, "die") || contains(s, "dying") || contains(s, "dead") ||
+      bool_of(a, "Death"))
     return Pose::dying;
   if (contains(s, "win") || contains(s, "victory") || contains(s, "dance")) return Pose::victory;
   if (contains(s, "air") || contains(s, "jump") || contains(s, "fall")) return Pose::air;
@@ -260,8 +261,11 @@ void SceneView::figure(GameObject& o, const Animator& a, const Colour& colour, M
     hip_l = 0.9f, hip_r = 0.5f, knee_l = 1.4f, knee_r = 1.0f;
     arm_l = arm_r = 2.4f, elbow = 0.4f, lean = 0.1f;
   } else if (pose == Pose::dying) {
-    const float k = std::clamp(since / 0.9f, 0.0f, 1.0f);
-    fall = -kPi * 0.5f * k * k;  // backwards onto the floor
+    // A "Fall" curve (0 standing .. 1 lying) drives the fall when the animator has one.
+    const bool curve = a.runtime()->has_parameter(animator_id("Fall"));
+    const float k = curve ? std::clamp(a.runtime()->get_float(animator_id("Fall")), 0.0f, 1.0f)
+                          : std::clamp(since / 0.9f, 0.0f, 1.0f);
+    fall = -kPi * 0.5f * (curve ? k : k * k);  // backwards onto the floor
     arm_l = arm_r = 1.6f * k;
     spread = 0.12f + 0.9f * k;
     hip_l = 0.15f * k, hip_r = -0.1f * k, knee_l = knee_r = 0.2f * k, elbow = 0.2f;
@@ -313,21 +317,25 @@ void SceneView::figure(GameObject& o, const Animator& a, const Colour& colour, M
 
 void SceneView::robot(GameObject& o, const Animator& a, const Colour& colour, Motion& m, float dt,
                       DrawList& out) {
-  // The watcher turns its back on the field at rest and turns about (180 degrees) to watch.
+  // The watcher's animator turns the object itself (root motion); the head leads the body a
+  // little while it turns, and the eyes glow red while it watches.
   const std::string_view state = a.current_state_name();
   bool watching = bool_of(a, "Rotation") && !bool_of(a, "Idle");
-  if (contains(state, "rot") || contains(state, "watch") || contains(state, "turn"))
+  if (contains(state, "watch") || contains(state, "turned") ||
+      a.current_state().tag_id == animator_id("Turned"))
     watching = true;
-  else if (contains(state, "idle"))
+  else if (contains(state, "idle") || contains(state, "back"))
     watching = false;
-  const float target = watching ? 180.0f : 0.0f;
+  const float heading = heading_degrees(o.forward());
   if (dt > 0.0f) {
-    m.head_yaw = move_towards(m.head_yaw, target, 420.0f * dt);
-    m.robot_yaw = move_towards(m.robot_yaw, target, 260.0f * dt);
+    const float rate = delta_angle(m.robot_yaw, heading) / dt;  // degrees per second
+    m.head_yaw +=
+        (std::clamp(rate * 0.08f, -45.0f, 45.0f) - m.head_yaw) * std::min(1.0f, dt * 12.0f);
   }
+  m.robot_yaw = heading;
   const float u = o.lossy_scale().y;
   const Vec3 pos = o.position();
-  const Quat body = o.rotation() * angle_axis(m.robot_yaw, kUp);
+  const Quat body = o.rotation();
   const Quat head = o.rotation() * angle_axis(m.head_yaw, kUp);
   const Colour dress = colour;
   const Colour skin{0.95f, 0.82f, 0.66f, 1.0f};

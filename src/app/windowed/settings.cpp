@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "platform/load_error.hpp"
@@ -45,12 +46,16 @@ Settings Settings::load(const std::filesystem::path& path, Log& log) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::exists(path, ec)) return {};
   std::ifstream in(path);
-  if (!in) {
+  std::string text;
+  if (std::filesystem::is_regular_file(path, ec) && in) {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (!std::filesystem::is_regular_file(path, ec) || !in) {
     log.warning("settings: cannot read " + path.string() + "; using the defaults");
     return {};
   }
   try {
-    return parse(nlohmann::json::parse(in), path.string());
+    return parse(nlohmann::json::parse(text), path.string());
   } catch (const nlohmann::json::parse_error& e) {
     log.warning("settings: " + path.string() + ": not JSON (" + e.what() + "); using the defaults");
   } catch (const LoadError& e) {

@@ -1,0 +1,154 @@
+// The windowed game renders through SDL's offscreen video driver (EGL, no X server): screenshots
+// of a field, of the menu, a level with the robot watching, a game-over panel and a win scene
+// must show what they should.
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "field_assets.hpp"
+#include "temp_assets.hpp"
+
+namespace rl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  bool load(const fs::path& file) {
+    int n = 0;
+    unsigned char* p = stbi_load(file.c_str(), &w, &h, &n, 4);
+    if (!p) return false;
+    rgba.assign(p, p + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    stbi_image_free(p);
+    return true;
+  }
+  // Pixels in [x0, x1) x [y0, y1) (fractions of the image) that pass `test`.
+  template <class F>
+  int count(F test, float x0 = 0, float y0 = 0, float x1 = 1, float y1 = 1) const {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
+      for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
+        const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+        n += test(p[0], p[1], p[2]);
+      }
+    return n;
+  }
+  // How many distinct colours (quantised to 5 bits a channel): 1 for a blank frame.
+  std::size_t colours() const {
+    std::vector<bool> seen(1 << 15);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+      const unsigned k = (rgba[i] >> 3) << 10 | (rgba[i + 1] >> 3) << 5 | rgba[i + 2] >> 3;
+      if (!seen[k]) seen[k] = true, ++n;
+    }
+    return n;
+  }
+};
+
+bool red(int r, int g, int b) {
+  return r > 150 && g < 80 && b < 80;
+}
+bool white(int r, int g, int b) {
+  return r > 230 && g > 230 && b > 230;
+}
+
+fs::path game_binary() {
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src" / "redlight";
+}
+
+class Capture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(game_binary())) GTEST_SKIP() << "the redlight executable is not built";
+  }
+  // Runs the windowed game offscreen; returns its exit code.
+  int run(const std::string& args, const fs::path& assets) {
+    const std::string command = "REDLIGHT_ASSETS='" + assets.string() +
+                                "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+                                "XDG_CONFIG_HOME='" +
+                                out_.root().string() + "' '" + game_binary().string() +
+                                "' --windowed " + args + " >'" +
+                                (out_.root() / "log.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string shot(const std::string& name) const { return (out_.root() / name).string(); }
+  static fs::path real_assets() { return fs::path(REDLIGHT_SOURCE_DIR) / "assets"; }
+
+  testing::TempAssets out_;
+};
+
+TEST_F(Capture, FieldShowsTheRedLineTheClockAndTheButton) {
+  testing::TempAssets assets;
+  testing::write_field(assets);
+  ASSERT_EQ(run("--size 640x360 --frames 12 --screenshot 0.1 " + shot("a.png") +
+                    " --screenshot Field@0.15 " + shot("b.png"),
+                assets.root()),
+            0);
+  for (const char* name : {"a.png", "b.png"}) {
+    Image img;
+    ASSERT_TRUE(img.load(shot(name))) << name;
+    EXPECT_EQ(img.w, 640);
+    EXPECT_EQ(img.h, 360);
+    EXPECT_GT(img.colours(), 50u) << name << " looks blank";
+    EXPECT_GT(img.count(red), 100) << "the red line is missing from " << name;
+    EXPECT_GT(img.count(white, 0.4f, 0.0f, 0.6f, 0.2f), 50) << "the clock is missing";
+  }
+}
+
+TEST_F(Capture, AShotWhoseTimeNeverComesFailsTheRun) {
+  testing::TempAssets assets;
+  testing::write_field(assets);
+  EXPECT_EQ(
+      run("--size 320x180 --frames 3 --screenshot Elsewhere@1 " + shot("never.png"), assets.root()),
+      1);
+  EXPECT_FALSE(fs::exists(shot("never.png")));
+}
+
+// The game's own scenes, once the levels are there.
+class GameCapture : public Capture {
+ protected:
+  void SetUp() override {
+    Capture::SetUp();
+    if (IsSkipped()) return;
+    for (const char* s : {"Menu", "Game1", "Win1"})
+      if (!fs::exists(real_assets() / "scenes" / (std::string(s) + ".json")))
+        GTEST_SKIP() << "scene " << s << " is not there yet";
+  }
+};
+
+TEST_F(GameCapture, MenuLevelGameOverAndWin) {
+  ASSERT_EQ(run("--size 640x360 --frames 3 --screenshot 0 " + shot("menu.png"), real_assets()), 0);
+  Image menu;
+  ASSERT_TRUE(menu.load(shot("menu.png")));
+  EXPECT_GT(menu.colours(), 20u) << "the menu looks blank";
+
+  // Game1: the first watch runs from scene time 10 to 13; a player who never moves is caught at
+  // the time-out (scene time 49..50) and the game-over panel opens 4 s later.
+  ASSERT_EQ(run("--size 640x360 --dt 0.05 --scene Game1 --screenshot 11.5 " + shot("watch.png") +
+                    " --screenshot 55.5 " + shot("over.png") + " --frames 1120",
+                real_assets()),
+            0);
+  Image watch, over;
+  ASSERT_TRUE(watch.load(shot("watch.png")));
+  EXPECT_GT(watch.colours(), 50u);
+  EXPECT_GT(watch.count(red), 30) << "no red line in the field";
+  ASSERT_TRUE(over.load(shot("over.png")));
+  EXPECT_GT(over.colours(), 20u);
+
+  ASSERT_EQ(run("--size 640x360 --scene Win1 --frames 40 --screenshot 0.5 " + shot("win.png"),
+                real_assets()),
+            0);
+  Image win;
+  ASSERT_TRUE(win.load(shot("win.png")));
+  EXPECT_GT(win.colours(), 20u);
+}
+
+}  // namespace
+}  // namespace rl
