@@ -44,6 +44,18 @@ std::size_t DrawList::instance_count() const {
   return n;
 }
 
+int DrawList::draw_calls() const {
+  int calls = 0;
+  for (const auto& v : instances_) calls += v.empty() ? 0 : 1;
+  bool previous_rect = false;
+  for (std::size_t i = 0; i < overlay_.size(); ++i) {
+    const bool rect = !overlay_[i].is_text;
+    if (i == 0 || !rect || !previous_rect) ++calls;
+    previous_rect = rect;
+  }
+  return calls;
+}
+
 void DrawList::rect(float x, float y, float w, float h, const Colour& colour, float radius) {
   overlay_.push_back({false, static_cast<std::uint32_t>(rects_.size())});
   rects_.push_back({x, y, w, h, colour, radius});

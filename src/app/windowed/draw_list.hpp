@@ -83,6 +83,10 @@ class DrawList {
   const OverlayRect& rect_at(std::uint32_t i) const { return rects_[i]; }
   const OverlayText& text_at(std::uint32_t i) const { return texts_[i]; }
 
+  // Draw calls the GL renderer makes for this list: one per shape in use, one per run of overlay
+  // items sharing a texture (plain rectangles share one; each text has its own).
+  int draw_calls() const;
+
  private:
   std::array<std::vector<Instance>, kShapeCount> instances_;
   std::vector<OverlayRect> rects_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "app/setup/setup.hpp"
 #include "app/windowed/draw_list.hpp"
@@ -17,10 +18,14 @@
 #include "app/windowed/settings.hpp"
 #include "app/windowed/text_cache.hpp"
 #include "app/windowed/window.hpp"
+#include "platform/adverts/advert_service.hpp"
 #include "platform/audio/audio_source.hpp"
+#include "platform/camera/camera_placement.hpp"
 #include "platform/camera/free_look_rig.hpp"
 #include "platform/engine.hpp"
+#include "platform/input/input_script.hpp"
 #include "platform/input/input_service.hpp"
+#include "platform/network/network_reachability.hpp"
 #include "platform/ui/ui_button.hpp"
 #include "platform/ui/ui_service.hpp"
 
@@ -78,6 +83,10 @@ float pixel_scale(const Window& w) {
   return drawable(w).x / static_cast<float>(std::max(1, ww));
 }
 
+bool inside(const Vec2& p, const Vec2& min, const Vec2& max) {
+  return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+}
+
 void press_focused(Session& s) {
   SceneView::clickable_buttons(s.engine, s.buttons);
   if (s.buttons.empty()) return;
@@ -99,12 +108,34 @@ void pause_choose(Session& s, int choice) {
   if (choice == 1) s.quit = true;
 }
 
-bool inside(const Vec2& p, const Vec2& min, const Vec2& max) {
-  return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+// A test video on screen takes the pointer and Enter/Esc/A: its skip button closes it, and the
+// advert reports what the player did (skipped, or finished when it had played to its end).
+bool advert_takes(Session& s, const SDL_Event& e, const Vec2& screen) {
+  AdvertService* ads = s.engine.system<AdvertService>();
+  if (!ads || ads->video_placement().empty() || s.view.paused) return false;
+  bool close = false;
+  if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN) {
+    const Vec2 at = e.type == SDL_MOUSEBUTTONDOWN
+                        ? Vec2{e.button.x, e.button.y} * pixel_scale(s.window)
+                        : Vec2{e.tfinger.x * screen.x, e.tfinger.y * screen.y};
+    const AdvertLayout l = AdvertLayout::for_screen(screen);
+    close = inside(at, l.close_min, l.close_max);
+  } else if (e.type == SDL_KEYDOWN) {
+    const SDL_Keycode key = e.key.keysym.sym;
+    close = key == SDLK_RETURN || key == SDLK_KP_ENTER;
+    if (key == SDLK_ESCAPE || key == SDLK_F11 || key == SDLK_m) return false;
+  } else if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+    close = e.cbutton.button == SDL_CONTROLLER_BUTTON_A;
+  } else {
+    return false;
+  }
+  if (close) ads->close_video();
+  return true;
 }
 
 void handle_event(Session& s, const SDL_Event& e) {
   const Vec2 screen = drawable(s.window);
+  if (advert_takes(s, e, screen)) return;
   switch (e.type) {
     case SDL_QUIT:
       s.quit = true;
@@ -199,6 +230,7 @@ int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
     return 1;
   }
   install_game(engine);
+  if (game.trace_camera) engine.system<CameraPlacement>()->set_trace_camera(true);
 
   const std::filesystem::path settings_path = options.settings_file.empty()
                                                   ? Settings::default_path()
@@ -240,12 +272,26 @@ int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
     SceneView view(&text);
     DrawList list;
 
+    // The same start as headless: a faulty input script is refused before anything runs; a
+    // script, when given, plays instead of the keyboard, controllers and pointer.
+    std::optional<InputScriptDriver> script;
     try {
       engine.load_scene_list("scenes/scenes.json");
+      if (!game.input.empty())
+        script.emplace(engine, load_input_script(game.input, engine.scene_list()));
       engine.load_scene_now(game.scene.empty() ? engine.scene_list().front() : game.scene);
     } catch (const LoadError& e) {
       std::cerr << "redlight: " << e.what() << "\n";
       return 1;
+    }
+    if (script) {
+      script->on_click = [&engine](std::string_view button) {
+        engine.system<UiService>()->click(button);
+      };
+      script->on_network = [&engine](std::string_view name) {
+        Reachability r;
+        if (parse_reachability(name, r)) engine.system<NetworkReachability>()->set(r);
+      };
     }
 
     Session s{engine, *window, input, audio, settings, {}, false, false, {}};
@@ -269,7 +315,10 @@ int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
         dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
       last = now;
       if (!paused) {
-        if (input_service) input.feed(*input_service, dt);
+        if (script)
+          script->before_frame(dt);
+        else if (input_service)
+          input.feed(*input_service, dt);
         engine.frame(dt);
         if (audio_service) audio.sync(*audio_service, engine.time());
       }

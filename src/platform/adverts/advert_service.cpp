@@ -148,6 +148,16 @@ float AdvertService::video_progress() const {
   return 0.0f;
 }
 
+bool AdvertService::close_video() {
+  for (Video& v : videos_) {
+    if (!v.on_screen) continue;
+    if (engine_.time() + 1e-6 < v.due) v.result = AdShowResult::skipped;
+    v.due = engine_.time();
+    return true;
+  }
+  return false;
+}
+
 void AdvertService::frame(Engine& engine) {
   if (videos_.empty()) return;
   const double now = engine.time();

@@ -85,6 +85,10 @@ class AdvertService : public System {
   const std::string& video_placement() const;
   float video_progress() const;
   std::size_t videos_shown() const { return videos_shown_; }
+  // The player closed the video on screen (the windowed front end's skip button): it reports
+  // `skipped` in the next frame, or what it was going to report once it had played to its end.
+  // False when no video is on screen.
+  bool close_video();
 
   void frame(Engine& engine) override;
 

@@ -1,0 +1,171 @@
+// The windowed front end's CPU costs: one rendered frame of a level with all its contestants
+// (simulation plus building the frame's draw list, which is all the CPU work of submission; the
+// GPU's time is not counted), and the sound card mixer mixing 10 ms of 16 voices. Both count
+// heap allocations in steady state.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "alloc_counter.hpp"
+#include "app/setup/setup.hpp"
+#include "app/windowed/audio_mixer.hpp"
+#include "app/windowed/draw_list.hpp"
+#include "app/windowed/scene_view.hpp"
+#include "app/windowed/sound_bank.hpp"
+#include "platform/animation/animator.hpp"
+#include "platform/audio/audio_clip.hpp"
+#include "platform/engine.hpp"
+
+namespace rl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// 26 contestants (the most a level has: 21 runners and 5 finishers), the robot, a floor, a line,
+// a clock and a panel, when the game's own level is not loadable.
+fs::path write_crowd_field() {
+  const fs::path root = fs::temp_directory_path() / "redlight-frontend-bench";
+  fs::create_directories(root / "scenes");
+  fs::create_directories(root / "animators");
+  fs::create_directories(root / "materials");
+  fs::copy_file(fs::path(REDLIGHT_SOURCE_DIR) / "assets/animators/contestant.json",
+                root / "animators/contestant.json", fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(REDLIGHT_SOURCE_DIR) / "assets/animators/robot.json",
+                root / "animators/robot.json", fs::copy_options::overwrite_existing);
+  std::ofstream(root / "materials/grass.json") << R"({"colour": [0.5, 0.7, 0.4]})";
+  std::ofstream(root / "materials/red.json") << R"({"colour": [0.9, 0.05, 0.05]})";
+  std::ofstream(root / "scenes/scenes.json") << R"({"scenes": ["Crowd"]})";
+  std::string objects = R"(
+    {"id": "floor", "name": "Floor", "components": [{"type": "Renderer", "fields":
+      {"material": "materials/grass.json", "shape": "plane", "size": [60, 1, 120]}}]},
+    {"id": "line", "name": "Line", "position": [0, 0.02, 40], "components": [{"type":
+      "Renderer", "fields": {"material": "materials/red.json", "shape": "box", "size": [60, 0.05, 1]}}]},
+    {"id": "robot", "name": "Robot", "position": [0, 0, 50], "components": [{"type": "Animator",
+      "fields": {"controller": "animators/robot.json"}}]},
+    {"id": "clock", "name": "Clock", "components": [{"type": "Text", "fields": {"text": "00:50",
+      "anchor": "top", "size": [300, 70]}}]},
+    {"id": "panel", "name": "Panel", "components": [{"type": "Text", "fields": {"text":
+      "Move only while the robot looks away", "anchor": "bottom", "size": [900, 50]}}]})";
+  for (int i = 0; i < 26; ++i) {
+    objects += ",\n    {\"id\": \"c" + std::to_string(i) + "\", \"name\": \"C" + std::to_string(i) +
+               "\", \"position\": [" + std::to_string(i % 13 * 2 - 12) + ", 0, " +
+               std::to_string(i / 13 * 2) +
+               "], \"components\": [{\"type\": \"Animator\", \"fields\": {\"controller\": "
+               "\"animators/contestant.json\"}}]}";
+  }
+  std::ofstream(root / "scenes/Crowd.json") << "{\"objects\": [" << objects << "]}";
+  return root;
+}
+
+struct Level {
+  std::unique_ptr<Engine> engine;
+  std::string name;
+};
+
+Level load_level() {
+  // The game's first level when it loads; the crowd field otherwise.
+  for (bool own : {true, false}) {
+    EngineConfig config;
+    if (!own) config.assets_root = write_crowd_field();
+    Level l{std::make_unique<Engine>(config), own ? "Game1" : "Crowd"};
+    install_game(*l.engine);
+    try {
+      l.engine->load_scene_list("scenes/scenes.json");
+      l.engine->load_scene_now(l.name);
+      return l;
+    } catch (const std::exception&) {
+    }
+  }
+  return {};
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+  Level level = load_level();
+  if (!level.engine) {
+    state.SkipWithError("no level loads");
+    return;
+  }
+  Engine& engine = *level.engine;
+  // Everyone runs: the costliest pose.
+  engine.for_each_object([](GameObject& o) {
+    if (auto* a = o.get_component<Animator>();
+        a && a->runtime() && a->runtime()->has_parameter(animator_id("Run")))
+      a->set_bool("Run", true);
+  });
+  SceneView view;
+  DrawList list;
+  const float dt = 1.0f / 60.0f;
+  for (int i = 0; i < 120; ++i) {  // past the level's start and the first caches
+    engine.frame(dt);
+    view.build(engine, {}, 1280, 720, list);
+  }
+  const std::uint64_t before = bench::allocations();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    engine.frame(dt);
+    view.build(engine, {}, 1280, 720, list);
+    benchmark::DoNotOptimize(list.instance_count());
+    ++frames;
+  }
+  state.counters["allocs/frame"] =
+      static_cast<double>(bench::allocations() - before) / static_cast<double>(frames);
+  state.counters["draw_calls"] = list.draw_calls();
+  state.counters["instances"] = static_cast<double>(list.instance_count());
+  state.SetLabel(level.name);
+}
+BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond);
+
+// The scene view alone (the draw list of a frame), the simulation left out.
+void BM_SceneViewBuild(benchmark::State& state) {
+  Level level = load_level();
+  if (!level.engine) {
+    state.SkipWithError("no level loads");
+    return;
+  }
+  SceneView view;
+  DrawList list;
+  for (int i = 0; i < 60; ++i) level.engine->frame(1.0f / 60.0f);
+  view.build(*level.engine, {}, 1280, 720, list);
+  for (auto _ : state) {
+    view.build(*level.engine, {}, 1280, 720, list);
+    benchmark::DoNotOptimize(list.instance_count());
+  }
+  state.SetLabel(level.name);
+}
+BENCHMARK(BM_SceneViewBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_MixTenMilliseconds(benchmark::State& state) {
+  const int voices = static_cast<int>(state.range(0));
+  constexpr int kRate = 48000;
+  AudioMixer mixer(kRate);
+  SoundBank bank(kRate);
+  AudioClip clip;
+  clip.length = 2.0f;
+  for (int i = 0; i < voices; ++i) {
+    clip.path = "audio/bench" + std::to_string(i) + ".json";
+    clip.kind = static_cast<ClipKind>(i % 3);
+    clip.frequency = 220.0f + 40.0f * static_cast<float>(i);
+    mixer.play(bank.get(clip), 0.8f + 0.03f * static_cast<float>(i), 0.5f, true, 0.0f,
+               static_cast<std::uint64_t>(i), true);
+  }
+  std::vector<float> out(static_cast<std::size_t>(kRate / 100 * 2));  // 10 ms, stereo
+  mixer.mix(out.data(), kRate / 100, 2);
+  const std::uint64_t before = bench::allocations();
+  for (auto _ : state) {
+    mixer.mix(out.data(), kRate / 100, 2);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["allocs/mix"] =
+      static_cast<double>(bench::allocations() - before) / static_cast<double>(state.iterations());
+  state.counters["voices"] = mixer.busy_voices();
+}
+BENCHMARK(BM_MixTenMilliseconds)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace rl
+
+BENCHMARK_MAIN();
