@@ -7,6 +7,7 @@
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/layers.hpp"
+#include "platform/physics/physics_system.hpp"
 #include "platform/type_registry.hpp"
 
 namespace rl {
@@ -85,10 +86,13 @@ bool TargetDistributor::is_free(int index) const {
 
 bool TargetDistributor::ray_blocked(const Vec3& origin, const Vec3& direction,
                                     float distance) const {
-  (void)origin;
-  (void)direction;
-  (void)distance;
-  return false;
+  // Every collider counts, triggers too, except those on the layer rays ignore. An engine with
+  // no physics service has nothing in the way.
+  const PhysicsSystem* physics = engine().system<PhysicsSystem>();
+  if (!physics) return false;
+  return physics->world()
+      .raycast(origin, direction, distance, kDefaultRayMask, TriggerQuery::kCollide)
+      .has_value();
 }
 
 bool TargetDistributor::qualifies(int arc, const Vec3& origin, float distance) const {
