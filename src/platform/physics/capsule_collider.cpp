@@ -1,0 +1,18 @@
+#include "platform/physics/capsule_collider.hpp"
+
+#include "platform/type_registry.hpp"
+
+namespace rl {
+
+void CapsuleCollider::register_type(TypeRegistry& registry) {
+  auto b = registry.add<CapsuleCollider>("CapsuleCollider");
+  base_fields(b)
+      .field("radius", &CapsuleCollider::radius)
+      .field("height", &CapsuleCollider::height);
+}
+
+ColliderShape CapsuleCollider::shape() const {
+  return ColliderShape::capsule(radius, height);
+}
+
+}  // namespace rl

@@ -1,0 +1,16 @@
+#include "platform/physics/sphere_collider.hpp"
+
+#include "platform/type_registry.hpp"
+
+namespace rl {
+
+void SphereCollider::register_type(TypeRegistry& registry) {
+  auto b = registry.add<SphereCollider>("SphereCollider");
+  base_fields(b).field("radius", &SphereCollider::radius);
+}
+
+ColliderShape SphereCollider::shape() const {
+  return ColliderShape::sphere(radius);
+}
+
+}  // namespace rl
