@@ -61,7 +61,7 @@ class DrawList {
   Vec3 camera_position{0.0f};
   Colour clear_colour{0.52f, 0.70f, 0.88f, 1.0f};
   Vec3 light_direction{-0.35f, -0.85f, 0.4f};  // the way light travels
-  float fog_near = 40.0f, fog_far = 160.0f;    // metres
+  float fog_near = 150.0f, fog_far = 600.0f;   // metres
   int width = 1, height = 1;                   // pixels of the frame
 
   // --- world ---

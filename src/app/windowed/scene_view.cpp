@@ -152,7 +152,7 @@ void SceneView::camera(Engine& engine, DrawList& out) {
   out.view = glm::lookAtLH(pose.position, pose.position + forward, up);
   out.projection =
       glm::perspectiveLH_NO(glm::radians(std::clamp(pose.field_of_view, 10.0f, 120.0f)),
-                            screen_.x / screen_.y, 0.1f, 400.0f);
+                            screen_.x / screen_.y, 0.3f, 800.0f);
   out.camera_position = pose.position;
 }
 
@@ -178,7 +178,7 @@ void SceneView::world(Engine& engine, DrawList& out) {
                                 : Colour{0.15f, 0.55f, 0.45f, 1.0f};
       Motion& m = motion_of(o);
       if (has_bool(*animator, "Rotation"))
-        robot(o, *animator, colour, m, dt, out);
+        robot(o, *animator, colour, body ? body->size.y : 3.2f, m, dt, out);
       else
         figure(o, *animator, colour, m, now, dt, out);
     }
@@ -191,9 +191,17 @@ void SceneView::world(Engine& engine, DrawList& out) {
             glm::translate(glm::mat4(1.0f), o.position()) * glm::mat4_cast(o.rotation());
         model = glm::scale(model, o.lossy_scale());
         switch (r->shape) {
-          case RenderShape::box:
-            out.add(Shape::box, glm::scale(model, r->size), colour);
+          case RenderShape::box: {
+            // Markings laid flat on the floor (the finish line) get a little thickness above it,
+            // so they never flicker into the floor's top face far away.
+            Vec3 size = r->size;
+            if (size.y < 0.05f) {
+              model = glm::translate(model, Vec3(0.0f, 0.03f - size.y * 0.5f, 0.0f));
+              size.y = 0.06f;
+            }
+            out.add(Shape::box, glm::scale(model, size), colour);
             break;
+          }
           case RenderShape::sphere:
             out.add(Shape::sphere, glm::scale(model, Vec3(r->size.x)), colour);
             break;
@@ -315,8 +323,8 @@ void SceneView::figure(GameObject& o, const Animator& a, const Colour& colour, M
   }
 }
 
-void SceneView::robot(GameObject& o, const Animator& a, const Colour& colour, Motion& m, float dt,
-                      DrawList& out) {
+void SceneView::robot(GameObject& o, const Animator& a, const Colour& colour, float height,
+                      Motion& m, float dt, DrawList& out) {
   // The watcher's animator turns the object itself (root motion); the head leads the body a
   // little while it turns, and the eyes glow red while it watches.
   const std::string_view state = a.current_state_name();
@@ -333,7 +341,8 @@ void SceneView::robot(GameObject& o, const Animator& a, const Colour& colour, Mo
         (std::clamp(rate * 0.08f, -45.0f, 45.0f) - m.head_yaw) * std::min(1.0f, dt * 12.0f);
   }
   m.robot_yaw = heading;
-  const float u = o.lossy_scale().y;
+  // A giant doll: two and a half times its capsule, so it is seen from the far end of the field.
+  const float u = o.lossy_scale().y * height / 3.2f * 2.5f;
   const Vec3 pos = o.position();
   const Quat body = o.rotation();
   const Quat head = o.rotation() * angle_axis(m.head_yaw, kUp);

@@ -82,8 +82,8 @@ class SceneView {
   void world(Engine& engine, DrawList& out);
   void figure(GameObject& o, const Animator& a, const Colour& colour, Motion& m, double now,
               float dt, DrawList& out);
-  void robot(GameObject& o, const Animator& a, const Colour& colour, Motion& m, float dt,
-             DrawList& out);
+  void robot(GameObject& o, const Animator& a, const Colour& colour, float height, Motion& m,
+             float dt, DrawList& out);
   void ui(Engine& engine, const ViewState& state, DrawList& out);
   void adverts(Engine& engine, DrawList& out);
   void touch_controls(const ViewState& state, DrawList& out);
