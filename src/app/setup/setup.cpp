@@ -12,6 +12,7 @@
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
 #include "platform/network/network_reachability.hpp"
+#include "platform/physics/physics_system.hpp"
 #include "platform/render/particle_effect.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/ui/ui_service.hpp"
@@ -26,6 +27,8 @@ void install_game(Engine& engine) {
   engine.add_system<AudioService>();
   engine.add_system<AnimatorSystem>();
   Animator::register_type(registry);
+  engine.add_system<PhysicsSystem>();
+  register_physics_components(registry);
   AudioSource::register_type(registry);
   FreeLookRig::register_type(registry);
   VirtualCamera::register_type(registry);
