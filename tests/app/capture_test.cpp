@@ -129,18 +129,24 @@ TEST_F(GameCapture, MenuLevelGameOverAndWin) {
   ASSERT_TRUE(menu.load(shot("menu.png")));
   EXPECT_GT(menu.colours(), 20u) << "the menu looks blank";
 
-  // Game1: the first watch runs from scene time 10 to 13; a player who never moves is caught at
-  // the time-out (scene time 49..50) and the game-over panel opens 4 s later.
+  // Game1 with a player who never moves: the first watch runs from scene time 10 to 13; the
+  // robot turns for good and the red panel tints the screen from countdown 1 (scene time 49);
+  // the player is caught at the time-out and the game-over panel opens 4 s later.
   ASSERT_EQ(run("--size 640x360 --dt 0.05 --scene Game1 --screenshot 11.5 " + shot("watch.png") +
-                    " --screenshot 55.5 " + shot("over.png") + " --frames 1120",
+                    " --screenshot 49.5 " + shot("red.png") + " --screenshot 55.5 " +
+                    shot("over.png") + " --frames 1120",
                 real_assets()),
             0);
-  Image watch, over;
+  auto reddish = [](int r, int g, int b) { return r > g + 10 && r > b; };
+  Image watch, tinted, over;
   ASSERT_TRUE(watch.load(shot("watch.png")));
   EXPECT_GT(watch.colours(), 50u);
-  EXPECT_GT(watch.count(red), 30) << "no red line in the field";
+  EXPECT_LT(watch.count(reddish), watch.w * watch.h / 4) << "the field is tinted before the end";
+  ASSERT_TRUE(tinted.load(shot("red.png")));
+  EXPECT_GT(tinted.count(reddish), tinted.w * tinted.h / 2) << "no red tint after the final turn";
   ASSERT_TRUE(over.load(shot("over.png")));
   EXPECT_GT(over.colours(), 20u);
+  EXPECT_NE(over.rgba, tinted.rgba) << "the game-over panel did not open";
 
   ASSERT_EQ(run("--size 640x360 --scene Win1 --frames 40 --screenshot 0.5 " + shot("win.png"),
                 real_assets()),
