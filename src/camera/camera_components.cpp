@@ -1,6 +1,7 @@
 #include "camera/camera_components.hpp"
 
 #include "camera/attach.hpp"
+#include "camera/camera_settings.hpp"
 #include "camera/camera_shake.hpp"
 #include "camera/fixed_update_follow.hpp"
 #include "camera/target_distributor.hpp"
@@ -10,6 +11,7 @@
 namespace rl {
 
 void register_camera_components(TypeRegistry& registry) {
+  CameraSettings::register_type(registry);
   CameraShake::register_type(registry);
   TransformFollow::register_type(registry);
   FixedUpdateFollow::register_type(registry);
