@@ -71,6 +71,8 @@ class Capture : public ::testing::Test {
   int run(const std::string& args, const fs::path& assets) {
     const std::string command = "REDLIGHT_ASSETS='" + assets.string() +
                                 "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+                                // The GL driver's own leaks at exit are not the game's.
+                                "ASAN_OPTIONS=detect_leaks=0 "
                                 "XDG_CONFIG_HOME='" +
                                 out_.root().string() + "' '" + game_binary().string() +
                                 "' --windowed " + args + " >'" +
