@@ -86,6 +86,16 @@ def objects_for_level(code, layout):
     return [settings]
 
 
+def player_overrides(layout):
+    """Overrides for the player's entry (a copy of templates/player.json) that point its input and
+    motor at this level's rig: add them to the entry's "overrides"."""
+    del layout  # the rig's id is the same in every level
+    return [
+        {"type": "PlayerInput", "fields": {"keyboardAndMouseCamera1": ref(RIG_ID)}},
+        {"type": "PlayerController", "fields": {"camerafreelook": ref(RIG_ID)}},
+    ]
+
+
 def objects_for_scene(scene, layout):
     """A fixed camera for the menu or a win scene (`scene` is its name): the menu's looks down an
     empty field; a win scene's stands in front of the winner, who faces -z, and looks at it."""
