@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/setup/pose_trace.hpp"
 #include "app/setup/setup.hpp"
 #include "platform/camera/camera_placement.hpp"
 #include "platform/engine.hpp"
@@ -28,6 +29,7 @@ int run_headless(const HeadlessOptions& options) {
   }
   install_game(engine);
   if (options.trace_camera) engine.system<CameraPlacement>()->set_trace_camera(true);
+  if (options.trace_poses) engine.add_system<PoseTrace>(PoseTrace::game_kinds());
   std::optional<InputScriptDriver> script;
   try {
     engine.load_scene_list("scenes/scenes.json");

@@ -15,6 +15,7 @@ struct HeadlessOptions {
   std::string trace;          // empty: no trace
   bool trace_camera = false;  // camera pose events in the trace, every 0.1 s of game time
   std::string input;          // input script file played into the input library; empty: none
+  bool trace_poses = false;   // pose and grounded events in the trace (see PoseTrace)
 };
 
 // Runs the game headless; returns the process exit code.

@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
       app.add_option("--trace", opt.trace, "Write the trace to FILE (- for standard output)");
   app.add_flag("--trace-camera", opt.trace_camera, "Add the camera pose to the trace every 0.1 s")
       ->needs(trace);
+  app.add_flag("--trace-poses", opt.trace_poses,
+               "Add the player's, the agents' and the robot's poses every 0.1 s to the trace")
+      ->needs(trace);
   app.add_option("--input", opt.input, "Play the input script FILE (headless)")
       ->check(CLI::ExistingFile);
   // The windowed front end (the default when a display exists).

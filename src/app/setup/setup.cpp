@@ -1,5 +1,7 @@
 #include "app/setup/setup.hpp"
 
+#include "app/setup/pose_trace.hpp"
+
 #include "ads/ads_registration.hpp"
 #include "camera/camera_components.hpp"
 #include "platform/adverts/advert_service.hpp"
@@ -41,6 +43,7 @@ void install_game(Engine& engine) {
   register_ui_components(registry);
   // Game component kinds, one block per subsystem.
   register_player_components(registry);
+  TracePose::register_type(registry);
   register_camera_components(registry);
   register_ads_components(registry);
 }
