@@ -26,8 +26,15 @@ int main(int argc, char** argv) {
   app.add_flag("--trace-poses", opt.trace_poses,
                "Add the player's, the agents' and the robot's poses every 0.1 s to the trace")
       ->needs(trace);
-  app.add_option("--input", opt.input, "Play the input script FILE (headless)")
-      ->check(CLI::ExistingFile);
+  auto* input = app.add_option("--input", opt.input, "Play the input script FILE (headless)")
+                    ->check(CLI::ExistingFile);
+  app.add_flag("--autoplay", opt.autoplay, "Let the autoplay player play the whole game (headless)")
+      ->excludes(input);
+  app.add_option("--ads", opt.ads, "How video adverts end: finish, skip, fail or unsupported")
+      ->check(CLI::IsMember({"finish", "skip", "fail", "unsupported"}));
+  app.add_option("--ad-seconds", opt.ad_seconds, "Seconds a video advert lasts (default 5)")
+      ->check(CLI::NonNegativeNumber);
+  app.add_flag("--offline", opt.offline, "Start with no network reachable");
   // The windowed front end (the default when a display exists).
   rl::WindowedOptions win;
   bool windowed = false;
@@ -59,6 +66,7 @@ int main(int argc, char** argv) {
     app.exit(e);  // prints the reason and the usage
     return 2;
   }
+  opt.seconds_given = app.count("--seconds") > 0;
   if (!size.empty()) std::sscanf(size.c_str(), "%dx%d", &win.width, &win.height);
   for (std::size_t i = 0; i + 1 < shots.size(); i += 2) {
     rl::ScreenshotRequest shot;
@@ -69,7 +77,8 @@ int main(int argc, char** argv) {
     shot.file = shots[i + 1];
     win.screenshots.push_back(shot);
   }
-  if (!opt.headless && (windowed || rl::display_available())) {
+  // The autoplay player plays headless.
+  if (!opt.headless && !opt.autoplay && (windowed || rl::display_available())) {
     // Captures and frame counts want the same frames on every run: fixed steps of --dt.
     win.fixed_step = app.count("--dt") > 0 || !win.screenshots.empty() || win.frames > 0;
     return rl::run_windowed(opt, win);

@@ -4,6 +4,7 @@
 
 #include "ads/ads_registration.hpp"
 #include "camera/camera_components.hpp"
+#include "levels/levels_registration.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/animation/animator_system.hpp"
@@ -46,6 +47,7 @@ void install_game(Engine& engine) {
   TracePose::register_type(registry);
   register_camera_components(registry);
   register_ads_components(registry);
+  register_levels_components(registry);
 }
 
 }  // namespace rl

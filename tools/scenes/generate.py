@@ -1,0 +1,471 @@
+#!/usr/bin/env python3
+"""Writes the game's scene files: the menu, the six level scenes, the four win scenes and the
+scene list (assets/scenes/*.json). The files are committed; run this after changing it:
+
+    python3 tools/scenes/generate.py            # writes the files
+    python3 tools/scenes/generate.py --check    # exits 1 if a committed file differs
+
+The level rules' objects are built here; contestants.py adds each level's contestants and
+camera.py each scene's camera rig (and the player's references to it, player_overrides), so those
+parts change without touching this file.
+
+Field size. The player runs at up to PLAYER_SPEED units per second (accelerating at
+PLAYER_ACCELERATION, braking at PLAYER_DECELERATION). Each level's field is long enough that a
+player who never stops is still short of the line when the first check window opens (and is
+caught there), and short enough that a player who runs only while the robot rests (stopping half
+a second before each watch window and going on when it ends) reaches the line several seconds
+before the time-out window. check_field_sizes() works both out for every level and refuses a
+layout that breaks either.
+"""
+
+import argparse
+import json
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import camera  # noqa: E402
+import contestants  # noqa: E402
+
+ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
+
+# The player character's running (its motor and animator): units per second, per second squared.
+PLAYER_SPEED = 8.0
+PLAYER_ACCELERATION = 20.0
+PLAYER_DECELERATION = 25.0
+# A runner who stops only while the robot looks must still reach the line this many seconds
+# before the time-out window; a runner who never stops must be this many units short of the line
+# when the first check window opens.
+MIN_SPARE_SECONDS = 5.0
+MIN_SHORTFALL = 8.0
+# How early before a watch window the careful runner stops (seconds of countdown).
+STOP_LEAD = 0.5
+
+# One row per level variant: its scene, level number, countdown start, the upper ends of its watch
+# windows, its win scene and field length (units from the start line to the red line).
+LEVELS = [
+    {"code": "G1", "scene": "Game1", "level": 1, "start": 50, "watches": [40, 30, 17],
+     "win": "Win1", "length": 230},
+    {"code": "G11", "scene": "Game11", "level": 1, "start": 50, "watches": [45, 35, 22],
+     "win": "Win1", "length": 230},
+    {"code": "G2", "scene": "Game2", "level": 2, "start": 40, "watches": [30, 20, 7],
+     "win": "Win2", "length": 180},
+    {"code": "G22", "scene": "Game22", "level": 2, "start": 40, "watches": [28, 18, 5],
+     "win": "Win2", "length": 180},
+    {"code": "G3", "scene": "Game3", "level": 3, "start": 30, "watches": [20, 10],
+     "win": "Win3", "length": 120},
+    {"code": "G4", "scene": "Game4", "level": 4, "start": 25, "watches": [15, 9],
+     "win": "Win4", "length": 90},
+]
+
+# Per level variant: the class names of its level components (the player's controller, the robot,
+# the watch schedule, the panel holder, the game-over panel). Level G22 uses Manager2.
+CLASSES = {
+    "G1": ("PlayerG1", "RebotG1", "TimerSoundBloodG1", "Manager1", "Over1"),
+    "G11": ("PlayerG11", "RebotG11", "TimerSoundBloodG11", "Manager11", "Over11"),
+    "G2": ("PlayerG2", "RebotG2", "TimerSoundBloodG2", "Manager2", "Over2"),
+    "G22": ("PlayerG22", "RebotG22", "TimerSoundBloodG22", "Manager2", "Over22"),
+    "G3": ("PlayerG3", "RebotG3", "TimerSoundBloodG3", "Manager3", "Over3"),
+    "G4": ("PlayerG4", "RebotG4", "TimerSoundBloodG4", "Manager4", "Over4"),
+}
+
+# Win scenes: the next-level controller each uses (the gated Win1 and Win2, like Win3) and the
+# level it leads to. "Win4" ends the game and has none.
+WINS = [
+    {"scene": "Win1", "level": 1, "controller": "Win1"},
+    {"scene": "Win2", "level": 2, "controller": "Win2"},
+    {"scene": "Win3", "level": 3, "controller": "Win3"},
+    {"scene": "Win4", "level": 4, "controller": None},
+]
+
+FIELD_WIDTH = 30.0
+ROBOT_BEYOND_LINE = 8.0  # units from the red line to the robot
+BLOOD = "templates/blood.json"
+PLAYER = "templates/player.json"
+
+
+# ------------------------------------------------------------------------------------------------
+# Building blocks
+
+
+def component(kind, **fields):
+    c = {"type": kind}
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def ref(object_id):
+    return {"ref": object_id}
+
+
+def obj(object_id, name, components=(), children=(), **values):
+    o = {"id": object_id}
+    if name is not None:
+        o["name"] = name
+    o.update(values)
+    if components:
+        o["components"] = list(components)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def text(object_id, name, value, anchor="center", offset=(0, 0), size=(600, 60), font=32,
+         colour=(1, 1, 1), **values):
+    return obj(object_id, name, [component("Text", text=value, anchor=anchor,
+                                           offset=list(offset), size=list(size), font_size=font,
+                                           colour=list(colour))], **values)
+
+
+def image(object_id, name, colour, alpha, anchor="center", offset=(0, 0), size=(1280, 720),
+          children=(), **values):
+    return obj(object_id, name, [component("Image", anchor=anchor, offset=list(offset),
+                                           size=list(size), colour=list(colour), alpha=alpha)],
+               children, **values)
+
+
+def binding(object_id, kind, method):
+    return {"object": ref(object_id), "component": kind, "method": method}
+
+
+def button(object_id, name, label, bindings, offset=(0, 0), size=(360, 96), anchor="center"):
+    return obj(object_id, name, [component("UiButton", label=label, on_click=bindings,
+                                           anchor=anchor, offset=list(offset), size=list(size),
+                                           font_size=40, colour=[0.95, 0.85, 0.2])])
+
+
+def sound(clip, loop=False, volume=1.0):
+    return component("AudioSource", clip=clip, loop=loop, volume=volume)
+
+
+def renderer(shape, size, material):
+    return component("Renderer", shape=shape, size=list(size), material=material)
+
+
+def box_collider(size, trigger=False, center=(0.0, 0.0, 0.0)):
+    return component("BoxCollider", size=list(size), is_trigger=trigger, center=list(center))
+
+
+def click_sound():
+    """The click sound every button of a scene also calls."""
+    return obj("click_sound", "ClickSound",
+               [sound("audio/click.json"), component("Button", sounButton="audio/click.json")])
+
+
+def no_internet_panel(object_id, message, offset):
+    return text(object_id, "PanelInternet", message, offset=offset, size=(900, 48), font=30,
+                colour=(1.0, 0.55, 0.1), active=False)
+
+
+# ------------------------------------------------------------------------------------------------
+# Levels
+
+
+def level_layout(row):
+    """Where things stand on a level's field. Shared with contestants.py and camera.py."""
+    length = float(row["length"])
+    return {
+        "code": row["code"],
+        "scene": row["scene"],
+        "level": row["level"],
+        "countdown_start": row["start"],
+        "watch_tops": list(row["watches"]),
+        "field_length": length,
+        "field_width": FIELD_WIDTH,
+        # The player starts at the origin and runs along +z to the red line.
+        "start_z": 0.0,
+        "line_z": length,
+        "robot_position": [0.0, 0.0, length + ROBOT_BEYOND_LINE],
+        "blood": BLOOD,
+        "ids": {
+            "player": "player", "clock": "clock", "robot": "robot", "watch": "watch",
+            "panels": "panels", "level_sound": "level_sound", "click_sound": "click_sound",
+            "floor": "floor", "finish_line": "finish_line", "ui": "ui",
+            "panel123": "panel123", "panel_text": "panel_text", "panel_red": "panel_red",
+            "panel_win": "panel_win", "panel_over": "panel_over", "retry": "retry",
+            "over_internet": "over_internet",
+        },
+    }
+
+
+def level_scene(row):
+    code = row["code"]
+    player_class, robot_class, watch_class, panel_class, over_class = CLASSES[code]
+    layout = level_layout(row)
+    length = layout["field_length"]
+    margin = 20.0  # floor beyond the start and the line
+    floor_length = length + 2 * margin + ROBOT_BEYOND_LINE
+
+    # The player character keeps its template's name; the level's controller joins its
+    # components, and its input and motor are pointed at the camera rig of camera.py.
+    player = obj("player", None, [component(player_class, Timer=ref("clock"), blood=BLOOD,
+                                            PanelOver=ref("panel_over"),
+                                            Panel123=ref("panel123"), PanelText=ref("panel_text"))],
+                 template=PLAYER, position=[0.0, 0.0, layout["start_z"]])
+    overrides = camera.player_overrides(layout)
+    if overrides:
+        player["overrides"] = overrides
+    objects = [
+        player,
+        obj("level_sound", "LevelSound", [sound("audio/level.json", loop=True, volume=0.5),
+                                          component("Audi")]),
+        # At rest the robot faces away from the field (+z); turned, it looks down the field.
+        obj("robot", "Robot", [renderer("capsule", (1.6, 3.2, 1.6), "materials/robot.json"),
+                               component("Animator", controller="animators/robot.json"),
+                               component(robot_class)],
+            position=layout["robot_position"]),
+        obj("watch", "WatchSchedule", [sound("audio/cue.json"),
+                                       component(watch_class, Timer=ref("clock"))]),
+        obj("panels", "LevelPanels", [component(panel_class, PanelRed=ref("panel_red"),
+                                                PanelWin=ref("panel_win"))]),
+        obj("floor", "Floor", [box_collider((FIELD_WIDTH, 1.0, floor_length)),
+                               renderer("box", (FIELD_WIDTH, 1.0, floor_length),
+                                        "materials/grass.json")],
+            position=[0.0, -0.5, length / 2 + ROBOT_BEYOND_LINE / 2]),
+        obj("finish_line", "FinishLine", [box_collider((FIELD_WIDTH, 3.0, 1.0), trigger=True,
+                                                       center=(0.0, 1.5, 0.0)),
+                                          renderer("box", (FIELD_WIDTH, 0.02, 1.0),
+                                                   "materials/red_line.json")],
+            tag="LigneRed", position=[0.0, 0.0, layout["line_z"]]),
+        click_sound(),
+        obj("ui", "Canvas", children=[
+            text("clock", "Clock", "00:%02d" % row["start"], anchor="top", offset=(0, -16),
+                 size=(260, 72), font=56),
+            obj("panel123", "Panel123", children=[
+                text("level_name", "LevelName", "Level %d" % row["level"], anchor="top_left",
+                     offset=(24, -20), size=(300, 48), font=36)]),
+            obj("panel_text", "PanelText", children=[
+                text("hint", "Hint", "Run while the robot looks away. Freeze when it turns!",
+                     anchor="bottom", offset=(0, 100), size=(1000, 44), font=30)]),
+            image("panel_red", "PanelRed", (0.85, 0.0, 0.0), 0.3, active=False),
+            obj("panel_win", "PanelWin", active=False, children=[
+                text("panel_win_text", "WinText", "You made it!", size=(600, 80), font=64)]),
+            image("panel_over", "PanelOver", (0.05, 0.05, 0.08), 0.85, size=(760, 420),
+                  active=False, children=[
+                      text("over_title", "Title", "Caught!", offset=(0, 120), size=(600, 90),
+                           font=72, colour=(1.0, 0.25, 0.2)),
+                      button("retry", "RetryButton", "Try again",
+                             [binding("panel_over", over_class, "Restart"),
+                              binding("click_sound", "Button", "audButton")], offset=(0, -20)),
+                      no_internet_panel("over_internet",
+                                        "No internet connection. Connect and try again.",
+                                        (0, -140)),
+                  ]),
+        ]),
+    ]
+    # The game-over panel controller sits on the panel the player's controller opens.
+    panel_over = objects[-1]["children"][-1]
+    panel_over["components"].append(component(over_class, PanelInternet=ref("over_internet")))
+
+    objects += contestants.objects_for_level(code, layout)
+    objects += camera.objects_for_level(code, layout)
+    return {"objects": objects}
+
+
+# ------------------------------------------------------------------------------------------------
+# Menu and win scenes
+
+
+def menu_scene():
+    objects = [
+        # The ad controller marks its object to survive every later scene load.
+        obj("ads", "Ads", [component("orvaneadsRVB")]),
+        obj("menu", "Menu", [sound("audio/start.json"),
+                             component("Menu", PanelInternet=ref("menu_internet"))]),
+        click_sound(),
+        obj("ui", "Canvas", children=[
+            text("title", "Title", "RED LIGHT", offset=(0, 190), size=(900, 120), font=110,
+                 colour=(0.9, 0.1, 0.1)),
+            text("subtitle", "Subtitle", "Reach the red line. Never move while the robot watches.",
+                 offset=(0, 100), size=(1000, 44), font=32),
+            button("start_button", "StartButton", "Start",
+                   [binding("menu", "Menu", "StartButton"),
+                    binding("click_sound", "Button", "audButton")], offset=(0, -40)),
+            no_internet_panel("menu_internet",
+                              "No internet connection. Connect and press Start again.", (0, -160)),
+        ]),
+    ]
+    objects += camera.objects_for_scene("Menu", {"kind": "menu", "ids": {"ui": "ui"}})
+    return {"objects": objects}
+
+
+def win_scene(win):
+    level = win["level"]
+    last = win["controller"] is None
+    canvas = [
+        text("title", "Title", "You won the game!" if last else "Level %d cleared!" % level,
+             offset=(0, 200), size=(1000, 110), font=90, colour=(1.0, 0.85, 0.2)),
+    ]
+    objects = [
+        obj("fanfare", "Fanfare", [sound("audio/fanfare.json", volume=0.8), component("aud")]),
+        obj("winner", "Winner", [renderer("capsule", (1.0, 2.0, 1.0), "materials/winner.json"),
+                                 component("Animator", controller="animators/winner.json"),
+                                 component("Winir")],
+            position=[0.0, 1.0, 0.0], rotation=[0.0, 180.0, 0.0]),
+        obj("floor", "Floor", [renderer("box", (12.0, 1.0, 12.0), "materials/grass.json")],
+            position=[0.0, -0.5, 0.0]),
+    ]
+    if last:
+        canvas.append(text("thanks", "Subtitle", "Thanks for playing.", offset=(0, 110),
+                           size=(800, 48), font=36))
+    else:
+        kind = win["controller"]
+        fields = {"PanelInternet": ref("win_internet")} if kind in ("Win1", "Win2", "Win3") else {}
+        objects.append(obj("win", "WinController", [component(kind, **fields)]))
+        objects.append(click_sound())
+        canvas.append(button("next_level", "NextLevel", "Next level",
+                             [binding("win", kind, "nextLevel"),
+                              binding("click_sound", "Button", "audButton"),
+                              binding("fanfare", "aud", "soun")], offset=(0, -200)))
+        if fields:
+            canvas.append(no_internet_panel(
+                "win_internet", "No internet connection. Connect and try again.", (0, -300)))
+    objects.append(obj("ui", "Canvas", children=canvas))
+    objects += camera.objects_for_scene(win["scene"], {"kind": "win",
+                                                      "ids": {"winner": "winner", "ui": "ui"}})
+    return {"objects": objects}
+
+
+# ------------------------------------------------------------------------------------------------
+# Field size check
+
+
+def _run(row, length, careful):
+    """Countdown at which a runner reaches the line (None: never), and its distance at the first
+    check window. A careful runner stops STOP_LEAD before each watch window until it ends."""
+    dt = 1.0 / 60.0
+    c = float(row["start"])
+    z = 0.0
+    v = 0.0
+    at_first_check = None
+    first_check = row["watches"][0]
+    while c > -1.0:
+        if at_first_check is None and c <= first_check:
+            at_first_check = z
+        go = c > 1.0
+        if careful:
+            go = go and not any(hi - 3.0 <= c <= hi + STOP_LEAD for hi in row["watches"])
+        if go:
+            v = min(PLAYER_SPEED, v + PLAYER_ACCELERATION * dt)
+        else:
+            v = max(0.0, v - PLAYER_DECELERATION * dt)
+        z += v * dt
+        if z >= length:
+            return c, at_first_check
+        c -= dt
+    return None, at_first_check
+
+
+def check_field_sizes():
+    problems = []
+    for row in LEVELS:
+        arrival, _ = _run(row, row["length"], careful=True)
+        _, reach = _run(row, row["length"], careful=False)
+        if arrival is None or arrival - 1.0 < MIN_SPARE_SECONDS:
+            problems.append("%s: a careful runner reaches the line %s" % (
+                row["scene"], "never" if arrival is None else
+                "only %.1f s before the time-out" % (arrival - 1.0)))
+        if reach is None or row["length"] - reach < MIN_SHORTFALL:
+            problems.append("%s: a runner who never stops is at %.1f of %.0f at the first check" %
+                            (row["scene"], reach or 0.0, row["length"]))
+    return problems
+
+
+def field_report():
+    lines = []
+    for row in LEVELS:
+        arrival, _ = _run(row, row["length"], careful=True)
+        _, reach = _run(row, row["length"], careful=False)
+        lines.append("%-7s field %3.0f: careful runner arrives at countdown %4.1f (%.1f s spare); "
+                     "non-stop runner at %.1f when the first check opens" %
+                     (row["scene"], row["length"], arrival, arrival - 1.0, reach))
+    return lines
+
+
+# ------------------------------------------------------------------------------------------------
+# Output
+
+
+def scene_files():
+    files = {"Menu": menu_scene()}
+    for row in LEVELS:
+        files[row["scene"]] = level_scene(row)
+    for win in WINS:
+        files[win["scene"]] = win_scene(win)
+    return files
+
+
+def scene_list(names):
+    """The build's scene list: the menu first, then ours, then scenes others added (kept)."""
+    path = os.path.join(ASSETS, "scenes", "scenes.json")
+    extra = []
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            extra = [n for n in json.load(f).get("scenes", []) if n not in names]
+    return {"scenes": list(names) + extra}
+
+
+def _format(value, indent):
+    """JSON with two-space indents, keeping arrays of plain values and small objects on a line."""
+    pad = "  " * indent
+    inner = "  " * (indent + 1)
+    flat = json.dumps(value, ensure_ascii=False)
+    plain = not isinstance(value, (dict, list)) or (
+        isinstance(value, list) and all(not isinstance(v, (dict, list)) for v in value)) or (
+        isinstance(value, dict) and all(not isinstance(v, (dict, list)) for v in value.values()))
+    if plain and len(flat) + len(pad) <= 100:
+        return flat
+    if isinstance(value, list):
+        return "[\n" + ",\n".join(inner + _format(v, indent + 1) for v in value) + "\n" + pad + "]"
+    items = (inner + json.dumps(k) + ": " + _format(v, indent + 1) for k, v in value.items())
+    return "{\n" + ",\n".join(items) + "\n" + pad + "}"
+
+
+def dump(data):
+    return _format(data, 0) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--check", action="store_true",
+                        help="compare with the committed files instead of writing them")
+    parser.add_argument("--report", action="store_true", help="print the field size figures")
+    args = parser.parse_args()
+
+    problems = check_field_sizes()
+    if problems:
+        for p in problems:
+            print("generate.py: " + p, file=sys.stderr)
+        return 1
+    if args.report:
+        print("\n".join(field_report()))
+
+    files = scene_files()
+    order = ["Menu"] + [r["scene"] for r in LEVELS] + [w["scene"] for w in WINS]
+    outputs = {os.path.join(ASSETS, "scenes", n + ".json"): dump(files[n]) for n in order}
+    outputs[os.path.join(ASSETS, "scenes", "scenes.json")] = dump(scene_list(order))
+
+    stale = []
+    for path, content in outputs.items():
+        old = None
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                old = f.read()
+        if old == content:
+            continue
+        if args.check:
+            stale.append(os.path.relpath(path, ASSETS))
+        else:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(content)
+    if stale:
+        print("generate.py: out of date: " + ", ".join(stale), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
