@@ -160,17 +160,30 @@ void SceneView::world(Engine& engine, DrawList& out) {
   if (!engine.scene()) return;
   const double now = engine.time();
   const float dt = engine.frame_delta_time();
+  bodies_.clear();
   for (const auto& holder : engine.scene()->objects()) {
     GameObject& o = *holder;
     if (!o.active_in_hierarchy() || o.destroy_pending()) continue;
     const Animator* animator = nullptr;
     const Renderer* body = nullptr;
+    auto find_body = [&body](const GameObject& holder) {
+      for (const auto& c : holder.components()) {
+        if (auto* r = dynamic_cast<const Renderer*>(c.get());
+            r && r->active_and_enabled() && r->shape == RenderShape::capsule && !body)
+          body = r;
+      }
+    };
     for (const auto& c : o.components()) {
-      if (!c->active_and_enabled()) continue;
-      if (auto* a = dynamic_cast<const Animator*>(c.get())) animator = a;
-      if (auto* r = dynamic_cast<const Renderer*>(c.get());
-          r && r->shape == RenderShape::capsule && !body)
-        body = r;
+      if (auto* a = dynamic_cast<const Animator*>(c.get()); a && a->active_and_enabled())
+        animator = a;
+    }
+    if (animator) {
+      // The figure's capsule (on the object or a direct child) gives its colour and height, and
+      // the figure is drawn in its place.
+      find_body(o);
+      for (const GameObject* child : o.children())
+        if (child->active_in_hierarchy()) find_body(*child);
+      if (body) bodies_.push_back(body);
     }
     if (animator && animator->runtime()) {
       const Colour colour = body && body->shared_material()
@@ -185,7 +198,7 @@ void SceneView::world(Engine& engine, DrawList& out) {
     for (const auto& c : o.components()) {
       if (!c->active_and_enabled()) continue;
       if (auto* r = dynamic_cast<const Renderer*>(c.get())) {
-        if (animator && animator->runtime() && r == body) continue;  // the figure stands for it
+        if (std::find(bodies_.begin(), bodies_.end(), r) != bodies_.end()) continue;
         const Colour colour = r->shared_material() ? opaque(r->shared_material()->colour) : kGrey;
         glm::mat4 model =
             glm::translate(glm::mat4(1.0f), o.position()) * glm::mat4_cast(o.rotation());

@@ -97,6 +97,7 @@ class SceneView {
   float scale_ = 1.0f;                                // pixels per canvas unit
   std::unordered_map<std::uint64_t, Motion> motion_;  // by object handle
   std::vector<UiButton*> buttons_;
+  std::vector<const class Renderer*> bodies_;  // capsules that figures are drawn in place of
   std::uint64_t frame_ = 0;
   std::string label_;  // reused formatting buffer
 };
