@@ -66,9 +66,10 @@ struct Level {
   std::string name;
 };
 
-Level load_level() {
-  // The game's first level when it loads; the crowd field otherwise.
+Level load_level(bool prefer_own = true) {
+  // The game's first level when it loads (and is asked for); the crowd field otherwise.
   for (bool own : {true, false}) {
+    if (own && !prefer_own) continue;
     EngineConfig config;
     if (!own) config.assets_root = write_crowd_field();
     Level l{std::make_unique<Engine>(config), own ? "Game1" : "Crowd"};
@@ -83,8 +84,9 @@ Level load_level() {
   return {};
 }
 
+// Arg 0: the game's Game1; arg 1: the crowd field of 26 contestants.
 void BM_LevelFrame(benchmark::State& state) {
-  Level level = load_level();
+  Level level = load_level(state.range(0) == 0);
   if (!level.engine) {
     state.SkipWithError("no level loads");
     return;
@@ -117,11 +119,11 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["instances"] = static_cast<double>(list.instance_count());
   state.SetLabel(level.name);
 }
-BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The scene view alone (the draw list of a frame), the simulation left out.
 void BM_SceneViewBuild(benchmark::State& state) {
-  Level level = load_level();
+  Level level = load_level(state.range(0) == 0);
   if (!level.engine) {
     state.SkipWithError("no level loads");
     return;
@@ -136,7 +138,7 @@ void BM_SceneViewBuild(benchmark::State& state) {
   }
   state.SetLabel(level.name);
 }
-BENCHMARK(BM_SceneViewBuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneViewBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_MixTenMilliseconds(benchmark::State& state) {
   const int voices = static_cast<int>(state.range(0));
