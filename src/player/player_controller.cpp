@@ -35,6 +35,21 @@ void PlayerController::register_type(TypeRegistry& r) {
       .method<&PlayerController::Reset>("Reset");
 }
 
+namespace {
+
+// Components of kind T on `o` and its descendants whose own active flags are all set. Unlike
+// get_components_in_children this does not depend on how far activation has spread: during a
+// scene load the motor is enabled before its children are marked active in the hierarchy.
+template <class T>
+void in_active_children(const GameObject& o, std::vector<T*>& out) {
+  if (!o.active_self() || o.destroy_pending()) return;
+  for (const auto& c : o.components())
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroy_pending()) out.push_back(t);
+  for (const GameObject* child : o.children()) in_active_children(*child, out);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- lifecycle
 
 void PlayerController::wake() {
@@ -52,7 +67,7 @@ void PlayerController::enable() {
   EquipMeleeWeapon(false);
   m_Renderers.clear();
   std::vector<Renderer*> found;
-  object().get_components_in_children<Renderer>(found);
+  in_active_children(object(), found);
   for (Renderer* renderer : found) m_Renderers.emplace_back(renderer);
 }
 
@@ -66,7 +81,9 @@ void PlayerController::disable() {
 }
 
 void PlayerController::Reset() {
-  meleeWeapon = object().get_component_in_children<MeleeWeapon>();
+  std::vector<MeleeWeapon*> weapons;
+  in_active_children(object(), weapons);
+  meleeWeapon = weapons.empty() ? nullptr : weapons.front();
   if (GameObject* c = object().child("FootstepSource"))
     footstepPlayer = c->get_component<RandomAudioPlayer>();
   if (GameObject* c = object().child("HurtSource"))
