@@ -194,7 +194,8 @@ void BM_MeleeSweep4Points(benchmark::State& state) {
 }
 BENCHMARK(BM_MeleeSweep4Points);
 
-// The enemy search's box, 3 x 1 x 2 half extents, turned, on the field.
+// The enemy search's box, 3 x 1 x 2 half extents, turned, on the field just above the floor, as
+// the motor would place it in front of a standing character.
 void BM_BoxOverlap(benchmark::State& state) {
   install_physics_allocation_counter();
   PhysicsWorld world;
@@ -202,10 +203,10 @@ void BM_BoxOverlap(benchmark::State& state) {
   std::array<OverlapHit, 8> hits{};
   const Quat turn = angle_axis(30.0f, kUp);
   for (int k = 0; k < 1000; ++k)
-    benchmark::DoNotOptimize(world.overlap_box({0, 1, -30}, {3, 1, 2}, turn, hits));
+    benchmark::DoNotOptimize(world.overlap_box({0, 1.02f, -30}, {3, 1, 2}, turn, hits));
   AllocationWatch watch;
   for (auto _ : state)
-    benchmark::DoNotOptimize(world.overlap_box({0, 1, -30}, {3, 1, 2}, turn, hits));
+    benchmark::DoNotOptimize(world.overlap_box({0, 1.02f, -30}, {3, 1, 2}, turn, hits));
   watch.report(state);
 }
 BENCHMARK(BM_BoxOverlap);

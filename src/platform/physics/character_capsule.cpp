@@ -134,16 +134,45 @@ CharacterCapsule::Sweep CharacterCapsule::sweep(const Vec3& from, const Vec3& mo
   const float length = glm::length(motion);
   if (length < kMinMove) return {};
   const Vec3 dir = motion / length;
-  const ColliderRecord& self = *world_.impl_->find(id_);
+  PhysicsWorld::Impl& w = *world_.impl_;
+  const ColliderRecord& self = *w.find(id_);
+  const auto* shape = static_cast<const btCapsuleShape*>(self.shape.get());
+  const float r = shape->getRadius();
+  const float half = shape->getHalfHeight();
   // Leaving its own capsule out matters for speed too: a sweep that starts inside a collider
   // costs Bullet fifty times as much.
-  ClosestSweep cb(QueryFilter{settings_.collision_mask, true, &self.object}, dir);
+  const QueryFilter filter{settings_.collision_mask, true, &self.object};
+  // Straight up or down, only the leading cap can be the first to touch anything, so the sweep
+  // is an exact sphere cast for boxes, spheres and capsules.
+  const bool vertical = std::fabs(dir.x) < 1e-6f && std::fabs(dir.z) < 1e-6f;
+  const Vec3 cap = from + Vec3{0.0f, dir.y > 0.0f ? half : -half, 0.0f};
   const btTransform a(btQuaternion::getIdentity(), to_bt(from));
   const btTransform b(btQuaternion::getIdentity(), to_bt(from + motion));
-  world_.impl_->world.convexSweepTest(static_cast<const btConvexShape*>(self.shape.get()), a, b,
-                                      cb);
-  if (!cb.hit) return {};
-  return Sweep{true, cb.m_closestHitFraction * length, cb.normal, cb.point};
+  ClosestSweep bullet(filter, dir);
+  Sweep best;
+  best.distance = length;
+  walk_ray(
+      w.broadphase, from, from + motion, btVector3(-r, -half - r, -r), btVector3(r, half + r, r),
+      [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
+        if (!filter.accepts(proxy)) return;
+        if (vertical) {
+          const FastCast fast =
+              cast_object(object, cap, dir, best.distance, r, StartOverlap::kBlocking);
+          if (fast.handled) {
+            if (fast.hit && (!best.hit || fast.hit->distance < best.distance))
+              best = Sweep{true, fast.hit->distance, fast.hit->normal, fast.hit->point};
+            return;
+          }
+        }
+        bullet.hit = false;
+        bullet.m_closestHitFraction = best.distance / length;
+        btCollisionWorld::objectQuerySingle(shape, a, b, const_cast<btCollisionObject*>(&object),
+                                            object.getCollisionShape(), object.getWorldTransform(),
+                                            bullet, 0.0f);
+        if (bullet.hit)
+          best = Sweep{true, bullet.m_closestHitFraction * length, bullet.normal, bullet.point};
+      });
+  return best.hit ? best : Sweep{};
 }
 
 // A capsule resting on the edge of a ledge touches it with a tilted normal, steeper than the

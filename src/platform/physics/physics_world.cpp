@@ -315,6 +315,7 @@ std::size_t PhysicsWorld::size() const {
 void PhysicsWorld::set_pose(ColliderId id, const Vec3& position, const Quat& rotation) {
   ColliderRecord* r = impl_->find(id);
   if (!r) return;
+  r->moved = true;
   r->object.setWorldTransform(to_bt(position, glm::normalize(rotation)));
   impl_->world.updateSingleAabb(&r->object);
 }
@@ -334,6 +335,7 @@ void PhysicsWorld::set_shape(ColliderId id, const ColliderShape& shape) {
   w.world.removeCollisionObject(&r->object);
   r->desc = shape;
   w.build_shape(*r);
+  r->moved = true;
   r->object.setCollisionShape(r->shape.get());
   w.world.addCollisionObject(&r->object, filter_group(*r), -1);
 }
@@ -348,6 +350,7 @@ void PhysicsWorld::set_layer(ColliderId id, int layer) {
 void PhysicsWorld::set_enabled(ColliderId id, bool enabled) {
   if (ColliderRecord* r = impl_->find(id)) {
     r->enabled = enabled;
+    r->moved = true;
     impl_->refresh_filter(*r);
   }
 }
@@ -355,6 +358,7 @@ void PhysicsWorld::set_enabled(ColliderId id, bool enabled) {
 void PhysicsWorld::set_trigger(ColliderId id, bool trigger) {
   if (ColliderRecord* r = impl_->find(id)) {
     r->trigger = trigger;
+    r->moved = true;
     int flags = r->object.getCollisionFlags();
     if (trigger)
       flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
@@ -401,14 +405,44 @@ std::optional<CastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& dir
   const Vec3 dir = normalized(direction);
   const float length = std::min(max_distance, kMaxQueryDistance);
   if (dir == Vec3{0.0f} || !(length > 0.0f)) return std::nullopt;
-  const btVector3 from = to_bt(origin);
-  const btVector3 to = to_bt(origin + dir * length);
-  ClosestRay ray(from, to, QueryFilter{mask, triggers == TriggerQuery::kIgnore, nullptr});
-  impl_->world.rayTest(from, to, ray);
-  if (!ray.hasHit()) return std::nullopt;
-  const ColliderRecord& r = record_of(ray.m_collisionObject);
-  return CastHit{r.id, r.user, to_vec3(ray.m_hitPointWorld), facing(ray.m_hitNormalWorld, dir),
-                 ray.m_closestHitFraction * length};
+  const QueryFilter filter{mask, triggers == TriggerQuery::kIgnore, nullptr};
+  const Vec3 end = origin + dir * length;
+  const btTransform from_t(btQuaternion::getIdentity(), to_bt(origin));
+  const btTransform to_t(btQuaternion::getIdentity(), to_bt(end));
+  ClosestRay bullet(from_t.getOrigin(), to_t.getOrigin(), filter);
+
+  const btCollisionObject* best_object = nullptr;
+  ShapeCast best;
+  float best_distance = length;
+  walk_ray(impl_->broadphase, origin, end, btVector3(0, 0, 0), btVector3(0, 0, 0),
+           [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
+             if (!filter.accepts(proxy)) return;
+             const FastCast fast =
+                 cast_object(object, origin, dir, best_distance, 0.0f, StartOverlap::kMiss);
+             if (fast.handled) {
+               if (fast.hit && fast.hit->distance < best_distance) {
+                 best_distance = fast.hit->distance;
+                 best = *fast.hit;
+                 best_object = &object;
+               }
+               return;
+             }
+             // Meshes and planes: Bullet's own test of this one object.
+             bullet.m_collisionObject = nullptr;
+             bullet.m_closestHitFraction = best_distance / length;
+             btCollisionWorld::rayTestSingle(from_t, to_t, const_cast<btCollisionObject*>(&object),
+                                             object.getCollisionShape(), object.getWorldTransform(),
+                                             bullet);
+             if (bullet.hasHit()) {
+               best_distance = bullet.m_closestHitFraction * length;
+               best = ShapeCast{best_distance, facing(bullet.m_hitNormalWorld, dir),
+                                to_vec3(bullet.m_hitPointWorld)};
+               best_object = &object;
+             }
+           });
+  if (!best_object) return std::nullopt;
+  const ColliderRecord& r = record_of(best_object);
+  return CastHit{r.id, r.user, best.point, best.normal, best.distance};
 }
 
 int PhysicsWorld::sphere_cast(const Vec3& origin, float radius, const Vec3& direction,
@@ -418,21 +452,46 @@ int PhysicsWorld::sphere_cast(const Vec3& origin, float radius, const Vec3& dire
   Impl& w = *impl_;
   const QueryFilter filter{mask, triggers == TriggerQuery::kIgnore, nullptr};
   HitCollector collector(hits);
-
-  // Bullet's sweep does not report what the sphere already overlaps at its start (unless it
-  // moves into it), so a contact test at the start pose comes first.
-  w.query_sphere.setUnscaledRadius(std::max(radius, kMinSweepRadius));
+  radius = std::max(radius, kMinSweepRadius);
+  w.query_sphere.setUnscaledRadius(radius);
   const btTransform start(btQuaternion::getIdentity(), to_bt(origin));
   w.query_sphere_object.setWorldTransform(start);
+
+  // Bullet's sweep does not report what the sphere already overlaps at its start (unless it
+  // moves into it), so the overlaps at the start pose are gathered first.
   StartOverlaps overlaps(filter, &w.query_sphere_object, collector);
-  w.world.contactTest(&w.query_sphere_object, overlaps);
+  walk_aabb(w.broadphase, origin - Vec3{radius}, origin + Vec3{radius},
+            [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
+              if (!filter.accepts(proxy)) return;
+              const FastOverlap fast = overlap_object(object, origin, radius);
+              if (!fast.handled) {
+                w.world.contactPairTest(&w.query_sphere_object,
+                                        const_cast<btCollisionObject*>(&object), overlaps);
+              } else if (fast.overlap) {
+                collector.add(&object, fast.overlap->point, fast.overlap->normal, 0.0f);
+              }
+            });
 
   const Vec3 dir = normalized(direction);
   const float length = std::min(distance, kMaxQueryDistance);
   if (dir != Vec3{0.0f} && length > 0.0f) {
     const btTransform end(btQuaternion::getIdentity(), to_bt(origin + dir * length));
     SweepHits sweep(filter, dir, length, collector);
-    w.world.convexSweepTest(&w.query_sphere, start, end, sweep);
+    walk_ray(w.broadphase, origin, origin + dir * length, btVector3(-radius, -radius, -radius),
+             btVector3(radius, radius, radius),
+             [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
+               if (!filter.accepts(proxy)) return;
+               // Those overlapping at the start are in already: kMiss leaves them out.
+               const FastCast fast =
+                   cast_object(object, origin, dir, length, radius, StartOverlap::kMiss);
+               if (!fast.handled) {
+                 btCollisionWorld::objectQuerySingle(
+                     &w.query_sphere, start, end, const_cast<btCollisionObject*>(&object),
+                     object.getCollisionShape(), object.getWorldTransform(), sweep, 0.0f);
+               } else if (fast.hit) {
+                 collector.add(&object, fast.hit->point, fast.hit->normal, fast.hit->distance);
+               }
+             });
   }
   return collector.finish();
 }
@@ -455,11 +514,28 @@ int PhysicsWorld::overlap_box(const Vec3& center, const Vec3& half_extents, cons
 void PhysicsWorld::update_triggers() {
   Impl& w = *impl_;
   w.pairs.clear();
-  for (const auto& r : w.slots) {
-    if (!r || !r->trigger || !r->enabled) continue;
-    TriggerOverlaps overlaps(*r, w.pairs, w.pairs.size());
-    w.world.contactTest(&r->object, overlaps);
+  for (const auto& t : w.slots) {
+    if (!t || !t->trigger || !t->enabled) continue;
+    TriggerOverlaps overlaps(*t, w.pairs, w.pairs.size());
+    const btBroadphaseProxy* bounds = t->object.getBroadphaseHandle();
+    walk_aabb(w.broadphase, to_vec3(bounds->m_aabbMin), to_vec3(bounds->m_aabbMax),
+              [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
+                if (&object == &t->object || !overlaps.filter.accepts(proxy)) return;
+                const ColliderRecord& o = record_of(&object);
+                // Two colliders that stayed put since the last update overlap as they did.
+                if (!t->moved && !o.moved) {
+                  const TriggerPair pair{t->id, o.id};
+                  if (std::binary_search(w.previous_pairs.begin(), w.previous_pairs.end(), pair,
+                                         pair_less))
+                    w.pairs.push_back(pair);
+                  return;
+                }
+                w.world.contactPairTest(&t->object, const_cast<btCollisionObject*>(&object),
+                                        overlaps);
+              });
   }
+  for (auto& r : w.slots)
+    if (r) r->moved = false;
   std::sort(w.pairs.begin(), w.pairs.end(), pair_less);
   w.events.clear();
   for (const TriggerPair& p : w.pairs) {

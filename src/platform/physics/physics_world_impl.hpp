@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/physics/physics_world.hpp"
+#include "platform/physics/shape_casts.hpp"
 
 namespace rl {
 
@@ -52,6 +53,7 @@ struct ColliderRecord {
   bool enabled = true;
   bool trigger = false;
   void* user = nullptr;
+  bool moved = true;  // since the last trigger update (new, moved, reshaped, switched)
 };
 
 // What a query lets through: layers in `mask`, triggers unless ignored, never `exclude`.
@@ -105,6 +107,122 @@ inline ContactSides sides_of(const btManifoldPoint& cp, const btCollisionObjectW
 
 inline const ColliderRecord& record_of(const btCollisionObject* object) {
   return *static_cast<const ColliderRecord*>(object->getUserPointer());
+}
+
+// --- exact casts for boxes, spheres and capsules (see shape_casts.hpp), in world space ---
+
+// The outcome of an exact cast: `handled` is false when the object's shape needs Bullet.
+struct FastCast {
+  bool handled = false;
+  std::optional<ShapeCast> hit;  // world space
+};
+
+inline FastCast cast_object(const btCollisionObject& object, const Vec3& origin,
+                            const Vec3& direction, float max_distance, float radius,
+                            StartOverlap start) {
+  const btCollisionShape* shape = object.getCollisionShape();
+  const int type = shape->getShapeType();
+  if (type != BOX_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE &&
+      type != CAPSULE_SHAPE_PROXYTYPE)
+    return {};
+  const btTransform& t = object.getWorldTransform();
+  const btMatrix3x3 to_local = t.getBasis().transpose();
+  const Vec3 o = to_vec3(to_local * (to_bt(origin) - t.getOrigin()));
+  const Vec3 d = to_vec3(to_local * to_bt(direction));
+  std::optional<ShapeCast> hit;
+  if (type == BOX_SHAPE_PROXYTYPE) {
+    const auto* box = static_cast<const btBoxShape*>(shape);
+    hit = cast_box(o, d, max_distance, radius, to_vec3(box->getHalfExtentsWithMargin()), start);
+  } else if (type == SPHERE_SHAPE_PROXYTYPE) {
+    const auto* sphere = static_cast<const btSphereShape*>(shape);
+    hit = cast_sphere(o, d, max_distance, radius, sphere->getRadius(), start);
+  } else {
+    const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+    if (capsule->getUpAxis() != 1) return {};
+    hit = cast_capsule(o, d, max_distance, radius, capsule->getHalfHeight(), capsule->getRadius(),
+                       start);
+  }
+  if (hit) {
+    hit->normal = to_vec3(t.getBasis() * to_bt(hit->normal));
+    hit->point = to_vec3(t * to_bt(hit->point));
+  }
+  return {true, hit};
+}
+
+struct FastOverlap {
+  bool handled = false;
+  std::optional<ShapeOverlap> overlap;  // world space
+};
+
+inline FastOverlap overlap_object(const btCollisionObject& object, const Vec3& centre,
+                                  float radius) {
+  const btCollisionShape* shape = object.getCollisionShape();
+  const int type = shape->getShapeType();
+  if (type != BOX_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE &&
+      type != CAPSULE_SHAPE_PROXYTYPE)
+    return {};
+  const btTransform& t = object.getWorldTransform();
+  const Vec3 c = to_vec3(t.invXform(to_bt(centre)));
+  std::optional<ShapeOverlap> o;
+  if (type == BOX_SHAPE_PROXYTYPE) {
+    o = overlap_sphere_box(
+        c, radius, to_vec3(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()));
+  } else if (type == SPHERE_SHAPE_PROXYTYPE) {
+    o = overlap_sphere_sphere(c, radius, static_cast<const btSphereShape*>(shape)->getRadius());
+  } else {
+    const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+    if (capsule->getUpAxis() != 1) return {};
+    o = overlap_sphere_capsule(c, radius, capsule->getHalfHeight(), capsule->getRadius());
+  }
+  if (o) {
+    o->normal = to_vec3(t.getBasis() * to_bt(o->normal));
+    o->point = to_vec3(t * to_bt(o->point));
+  }
+  return {true, o};
+}
+
+// --- broadphase walks: visit every collider whose bounds a ray (or a box swept along it), or
+// a box, touches; `visit(const btCollisionObject&)` ---
+
+template <class Visit>
+struct RayWalk : btBroadphaseRayCallback {
+  RayWalk(const btVector3& from, const btVector3& to, Visit& v) : visit(v) {
+    btVector3 dir = to - from;
+    dir.normalize();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    visit(*static_cast<const btCollisionObject*>(proxy->m_clientObject), proxy);
+    return true;
+  }
+  Visit& visit;
+};
+
+template <class Visit>
+void walk_ray(btBroadphaseInterface& broadphase, const Vec3& from, const Vec3& to,
+              const btVector3& aabb_min, const btVector3& aabb_max, Visit&& visit) {
+  RayWalk<Visit> walk(to_bt(from), to_bt(to), visit);
+  broadphase.rayTest(to_bt(from), to_bt(to), walk, aabb_min, aabb_max);
+}
+
+template <class Visit>
+struct AabbWalk : btBroadphaseAabbCallback {
+  explicit AabbWalk(Visit& v) : visit(v) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    visit(*static_cast<const btCollisionObject*>(proxy->m_clientObject), proxy);
+    return true;
+  }
+  Visit& visit;
+};
+
+template <class Visit>
+void walk_aabb(btBroadphaseInterface& broadphase, const Vec3& min, const Vec3& max, Visit&& visit) {
+  AabbWalk<Visit> walk(visit);
+  broadphase.aabbTest(to_bt(min), to_bt(max), walk);
 }
 
 struct TriggerPair {

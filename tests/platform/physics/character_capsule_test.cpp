@@ -197,7 +197,7 @@ TEST_F(Ground, IsACollidersOthersSeeButNotItsOwnObstacle) {
   const auto side = world.raycast({-3, 1, 0}, {1, 0, 0}, 10);
   ASSERT_TRUE(side);
   EXPECT_EQ(side->user, &owner);
-  EXPECT_THAT(side->distance, FloatNear(2.7f, 5e-3f));  // rays meet capsules within millimetres
+  EXPECT_THAT(side->distance, FloatNear(2.7f, 1e-4f));
   const auto probe = world.raycast({0, 0.52f, 0}, {0, -1, 0}, 1.0f);
   ASSERT_TRUE(probe);
   EXPECT_NE(probe->collider, c.collider());

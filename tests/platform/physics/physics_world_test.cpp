@@ -436,6 +436,9 @@ TEST(PhysicsWorldTriggers, ReportUserPointersOfBothSides) {
   ASSERT_EQ(world.trigger_events().size(), 1u);
   EXPECT_EQ(world.trigger_events()[0].trigger_user, &trigger_owner);
   EXPECT_EQ(world.trigger_events()[0].other_user, &other_owner);
+  // Resting there, it does not enter again.
+  world.update_triggers();
+  EXPECT_TRUE(world.trigger_events().empty());
 }
 
 }  // namespace
