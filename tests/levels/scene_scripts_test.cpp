@@ -1,0 +1,108 @@
+// The small scene scripts: aud (a sound until soun()), Button (overlapping click sounds), Winir
+// (the victory pose at start), and Audi (the level sound until the first over call).
+
+#include <gtest/gtest.h>
+
+#include "level_fixture.hpp"
+#include "levels/aud.hpp"
+#include "levels/button.hpp"
+#include "levels/winir.hpp"
+
+namespace rl::testing {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+json sound_object(const std::string& id, const std::string& kind, json fields = json::object()) {
+  return LevelHarness::object(
+      id, id,
+      json::array({LevelHarness::comp("AudioSource", {{"clip", "audio/test.json"}}),
+                   LevelHarness::comp(kind, fields)}));
+}
+
+TEST(SceneScripts, AudPlaysUntilSounAndTheLastStartedIsInstance) {
+  LevelHarness h;
+  json objects = json::array({sound_object("first", "aud"), sound_object("second", "aud")});
+  h.install_scenes({{"Win1", json{{"objects", objects}}}}, "Win1");
+  h.step(kDt);
+  // Both play; the later one in the file started last.
+  int plays = 0;
+  for (const json& e : h.events("audio")) plays += e["action"] == "play" ? 1 : 0;
+  EXPECT_EQ(plays, 2);
+  ASSERT_TRUE(aud::Instance);
+  EXPECT_EQ(aud::Instance->object().name(), "second");
+  aud::Instance->soun();
+  EXPECT_FALSE(aud::Instance->sound->is_playing());
+  // Stopping a sound that has ended changes nothing.
+  auto* first = h.named("first").get_component<aud>();
+  h.run(60, kDt);  // the 0.5 s clip is over
+  const std::size_t lines = h.lines.size();
+  first->soun();
+  h.step(kDt);
+  for (std::size_t i = lines; i < h.lines.size(); ++i) EXPECT_NE(h.lines[i]["event"], "audio");
+}
+
+TEST(SceneScripts, ClicksOverlap) {
+  LevelHarness h;
+  json objects =
+      json::array({sound_object("click", "Button", {{"sounButton", "audio/test.json"}})});
+  h.install_scenes({{"Win1", json{{"objects", objects}}}}, "Win1");
+  h.step(kDt);
+  EXPECT_TRUE(h.events("audio").empty());  // nothing at start
+  Button* b = Button::Instance.get();
+  ASSERT_NE(b, nullptr);
+  b->audButton();
+  h.step(kDt);
+  b->audButton();
+  h.step(kDt);
+  const auto audio = h.events("audio");
+  ASSERT_EQ(audio.size(), 2u);
+  for (const json& e : audio) EXPECT_EQ(e["action"], "oneshot");
+  // Both voices sound at once.
+  int voices = 0;
+  for (const AudioVoice& v : h.engine.system<AudioService>()->voices()) voices += v.one_shot;
+  EXPECT_EQ(voices, 2);
+}
+
+TEST(SceneScripts, WinirTakesTheVictoryPoseAtStart) {
+  LevelHarness h;
+  h.assets.write("animators/winner_test.json", R"({
+    "parameters": [{"name": "Winir", "type": "bool"}],
+    "clips": {"stand": {"length": 1, "loop": true}},
+    "states": [{"name": "Standing", "clip": "stand"}], "default_state": "Standing"})");
+  json objects = json::array({LevelHarness::object(
+      "winner", "Winner",
+      json::array({LevelHarness::comp("Animator", {{"controller", "animators/winner_test.json"}}),
+                   LevelHarness::comp("Winir")}))});
+  h.install_scenes({{"Win4", json{{"objects", objects}}}}, "Win4");
+  h.step(kDt);
+  const auto anim = h.events("anim");
+  ASSERT_EQ(anim.size(), 1u);
+  EXPECT_EQ(anim[0]["param"], "Winir");
+  EXPECT_EQ(anim[0]["value"], true);
+  EXPECT_EQ(Winir::Instance.get(), h.named("Winner").get_component<Winir>());
+}
+
+// Each newly loaded scene's level components take over Instance from those of the scene before.
+TEST(SceneScripts, ANewSceneTakesOverInstance) {
+  LevelHarness h;
+  h.load_level(level_kinds("G3"));
+  h.step(kDt);
+  RebotG3* first = RebotG3::Instance.get();
+  ASSERT_NE(first, nullptr);
+  h.engine.load_scene_now("Game3");
+  h.step(kDt);
+  ASSERT_TRUE(RebotG3::Instance);
+  EXPECT_NE(RebotG3::Instance.get(), first);
+  EXPECT_EQ(&RebotG3::Instance->object(), &h.named("Robot"));
+  // A second robot in the same scene does not replace the registered one.
+  GameObject& extra = h.engine.create_object("Extra");
+  h.engine.add_component<Animator>(extra);
+  h.engine.add_component<RebotG3>(extra);
+  RebotG3* registered = RebotG3::Instance.get();
+  h.step(kDt);
+  EXPECT_EQ(RebotG3::Instance.get(), registered);
+}
+
+}  // namespace
+}  // namespace rl::testing
