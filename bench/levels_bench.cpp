@@ -1,0 +1,129 @@
+// A whole level simulated headless: "Game1", 50 s of game time at 60 frames per second, trace off,
+// from the scene's load to the end of its countdown, in an engine that has played it before. The
+// player runs down the field while the robot rests, stands still through every watch, stops short
+// of the red line and is caught by the time-out in the last second (one blood copy per frame of
+// it). Reports the cost per frame and per level, and heap allocations per frame after the first
+// second, counted apart for frames that spawn a blood copy (operator new and Bullet's own
+// allocator).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "alloc_counter.hpp"
+#include "app/setup/setup.hpp"
+#include "levels/countdown.hpp"
+#include "levels/level_catalogue.hpp"
+#include "levels/player_level.hpp"
+#include "platform/engine.hpp"
+#include "platform/input/input_service.hpp"
+#include "platform/physics/physics_allocations.hpp"
+
+namespace rl {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kFrames = 3000;  // 50 s
+constexpr int kFirstSecond = 60;
+
+EngineConfig game_config() {
+  EngineConfig c;
+  c.assets_root = std::string(REDLIGHT_SOURCE_DIR) + "/assets";
+  return c;
+}
+
+bool watch_near(float c) {
+  for (std::size_t i = 0; i < kLevelG1.watch_count; ++i) {
+    const Window w = kLevelG1.watch(i);
+    if (w.lo <= c && c <= w.hi + 0.5f) return true;
+  }
+  return false;
+}
+
+struct LevelRun {
+  double frame_seconds = 0.0;                                        // the 3000 frames
+  std::uint64_t quiet_frames = 0, quiet_heap = 0, quiet_bullet = 0;  // after 1 s, no spawn
+  std::uint64_t spawn_frames = 0, spawn_heap = 0, spawn_bullet = 0;  // after 1 s, a spawn
+};
+
+LevelRun play_game1(Engine& engine) {
+  engine.load_scene_now("Game1");
+  InputService& input = *engine.system<InputService>();
+  input.set_active_device(InputDeviceKind::touch);
+  const GameObject* line = engine.find_with_tag("LigneRed");
+  const float stop_z = line->position().z - 12.0f;
+
+  LevelRun run;
+  std::size_t objects = engine.scene()->objects().size();
+  for (int i = 0; i < kFrames; ++i) {
+    const PlayerG1* player = engine.find_first<PlayerG1>();
+    const float c = player && player->started() ? player->countdown() : 50.0f;
+    const bool go = player && c > 1.0f && !watch_near(c) && player->object().position().z < stop_z;
+    input.set_left_stick(InputDeviceKind::touch, go ? Vec2{0.0f, 1.0f} : Vec2{0.0f, 0.0f});
+
+    const std::uint64_t heap = bench::allocations();
+    const std::uint64_t bullet = physics_allocation_count();
+    const auto t0 = std::chrono::steady_clock::now();
+    engine.frame(kDt);
+    run.frame_seconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const std::uint64_t dh = bench::allocations() - heap;
+    const std::uint64_t db = physics_allocation_count() - bullet;
+    const std::size_t now = engine.scene()->objects().size();
+    const bool spawned = now > objects;
+    objects = now;
+    if (i < kFirstSecond) continue;
+    if (spawned) {
+      ++run.spawn_frames;
+      run.spawn_heap += dh;
+      run.spawn_bullet += db;
+    } else {
+      ++run.quiet_frames;
+      run.quiet_heap += dh;
+      run.quiet_bullet += db;
+    }
+  }
+  return run;
+}
+
+void BM_Game1WholeLevel(benchmark::State& state) {
+  install_physics_allocation_counter();
+  Engine engine(game_config());
+  install_game(engine);
+  engine.load_scene_list("scenes/scenes.json");
+  // The engine's first level grows its containers once (the delayed-call queue reaches about 200
+  // calls in the first watch); the game keeps one engine, so later levels are measured.
+  const LevelRun first = play_game1(engine);
+  LevelRun total;
+  for (auto _ : state) {
+    const LevelRun r = play_game1(engine);
+    state.SetIterationTime(r.frame_seconds);
+    total.frame_seconds += r.frame_seconds;
+    total.quiet_frames += r.quiet_frames;
+    total.quiet_heap += r.quiet_heap;
+    total.quiet_bullet += r.quiet_bullet;
+    total.spawn_frames += r.spawn_frames;
+    total.spawn_heap += r.spawn_heap;
+    total.spawn_bullet += r.spawn_bullet;
+  }
+  const double levels = static_cast<double>(state.iterations());
+  state.counters["us_per_frame"] = total.frame_seconds * 1e6 / (levels * kFrames);
+  state.counters["ms_per_level"] = total.frame_seconds * 1e3 / levels;
+  auto per = [](std::uint64_t n, std::uint64_t frames) {
+    return frames ? static_cast<double>(n) / static_cast<double>(frames) : 0.0;
+  };
+  state.counters["heap_allocs_per_frame"] = per(total.quiet_heap, total.quiet_frames);
+  state.counters["bullet_allocs_per_frame"] = per(total.quiet_bullet, total.quiet_frames);
+  state.counters["spawn_frames"] = static_cast<double>(total.spawn_frames) / levels;
+  state.counters["heap_allocs_per_spawn_frame"] = per(total.spawn_heap, total.spawn_frames);
+  state.counters["bullet_allocs_per_spawn_frame"] = per(total.spawn_bullet, total.spawn_frames);
+  state.counters["first_level_heap_allocs"] = static_cast<double>(first.quiet_heap);
+  state.counters["first_level_bullet_allocs"] = static_cast<double>(first.quiet_bullet);
+}
+BENCHMARK(BM_Game1WholeLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rl
+
+BENCHMARK_MAIN();
