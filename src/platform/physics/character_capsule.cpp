@@ -142,10 +142,12 @@ CharacterCapsule::Sweep CharacterCapsule::sweep(const Vec3& from, const Vec3& mo
   // Leaving its own capsule out matters for speed too: a sweep that starts inside a collider
   // costs Bullet fifty times as much.
   const QueryFilter filter{settings_.collision_mask, true, &self.object};
-  // Straight up or down, only the leading cap can be the first to touch anything, so the sweep
-  // is an exact sphere cast for boxes, spheres and capsules.
+  // Boxes, spheres and capsules are cast exactly (shape_casts.hpp); the rest, and a box the
+  // capsule starts too close to for the exact cast to decide, by Bullet.
   const bool vertical = std::fabs(dir.x) < 1e-6f && std::fabs(dir.z) < 1e-6f;
   const Vec3 cap = from + Vec3{0.0f, dir.y > 0.0f ? half : -half, 0.0f};
+  const Vec3 bottom = from - Vec3{0.0f, half, 0.0f};
+  const Vec3 top = from + Vec3{0.0f, half, 0.0f};
   const btTransform a(btQuaternion::getIdentity(), to_bt(from));
   const btTransform b(btQuaternion::getIdentity(), to_bt(from + motion));
   ClosestSweep bullet(filter, dir);
@@ -155,14 +157,15 @@ CharacterCapsule::Sweep CharacterCapsule::sweep(const Vec3& from, const Vec3& mo
       w.broadphase, from, from + motion, btVector3(-r, -half - r, -r), btVector3(r, half + r, r),
       [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
         if (!filter.accepts(proxy)) return;
-        if (vertical) {
-          const FastCast fast =
-              cast_object(object, cap, dir, best.distance, r, StartOverlap::kBlocking);
-          if (fast.handled) {
-            if (fast.hit && (!best.hit || fast.hit->distance < best.distance))
-              best = Sweep{true, fast.hit->distance, fast.hit->normal, fast.hit->point};
-            return;
-          }
+        // Straight up or down only the leading cap can touch anything first (a cheaper cast);
+        // any other way the whole capsule is cast.
+        const FastCast fast =
+            vertical ? cast_object(object, cap, dir, best.distance, r, StartOverlap::kBlocking)
+                     : cast_capsule_object(object, bottom, top, r, dir, best.distance);
+        if (fast.handled) {
+          if (fast.hit && (!best.hit || fast.hit->distance < best.distance))
+            best = Sweep{true, fast.hit->distance, fast.hit->normal, fast.hit->point};
+          return;
         }
         bullet.hit = false;
         bullet.m_closestHitFraction = best.distance / length;

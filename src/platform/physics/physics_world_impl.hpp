@@ -149,6 +149,43 @@ inline FastCast cast_object(const btCollisionObject& object, const Vec3& origin,
   return {true, hit};
 }
 
+// A capsule (segment a-b, radius r, world space) moving along `direction`.
+inline FastCast cast_capsule_object(const btCollisionObject& object, const Vec3& a, const Vec3& b,
+                                    float radius, const Vec3& direction, float max_distance) {
+  const btCollisionShape* shape = object.getCollisionShape();
+  const int type = shape->getShapeType();
+  if (type != BOX_SHAPE_PROXYTYPE && type != SPHERE_SHAPE_PROXYTYPE &&
+      type != CAPSULE_SHAPE_PROXYTYPE)
+    return {};
+  const btTransform& t = object.getWorldTransform();
+  const btMatrix3x3 to_local = t.getBasis().transpose();
+  const Vec3 la = to_vec3(to_local * (to_bt(a) - t.getOrigin()));
+  const Vec3 lb = to_vec3(to_local * (to_bt(b) - t.getOrigin()));
+  const Vec3 d = to_vec3(to_local * to_bt(direction));
+  std::optional<ShapeCast> hit;
+  if (type == BOX_SHAPE_PROXYTYPE) {
+    const auto* box = static_cast<const btBoxShape*>(shape);
+    const CapsuleCast c = cast_capsule_vs_box(la, lb, radius, d, max_distance,
+                                              to_vec3(box->getHalfExtentsWithMargin()));
+    if (!c.decided) return {};
+    hit = c.hit;
+  } else if (type == SPHERE_SHAPE_PROXYTYPE) {
+    hit = cast_capsule_vs_sphere(la, lb, radius, d, max_distance,
+                                 static_cast<const btSphereShape*>(shape)->getRadius(),
+                                 StartOverlap::kBlocking);
+  } else {
+    const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+    if (capsule->getUpAxis() != 1) return {};
+    hit = cast_capsule_vs_capsule(la, lb, radius, d, max_distance, capsule->getHalfHeight(),
+                                  capsule->getRadius(), StartOverlap::kBlocking);
+  }
+  if (hit) {
+    hit->normal = to_vec3(t.getBasis() * to_bt(hit->normal));
+    hit->point = to_vec3(t * to_bt(hit->point));
+  }
+  return {true, hit};
+}
+
 struct FastOverlap {
   bool handled = false;
   std::optional<ShapeOverlap> overlap;  // world space

@@ -113,7 +113,176 @@ Vec3 corner(const Vec3& h, int bits) {
   return {bits & 1 ? h.x : -h.x, bits & 2 ? h.y : -h.y, bits & 4 ? h.z : -h.z};
 }
 
+// Closest points of segments p1-q1 and p2-q2 (c1 on the first, c2 on the second).
+void closest_segment_points(const Vec3& p1, const Vec3& q1, const Vec3& p2, const Vec3& q2,
+                            Vec3& c1, Vec3& c2) {
+  const Vec3 d1 = q1 - p1;
+  const Vec3 d2 = q2 - p2;
+  const Vec3 r = p1 - p2;
+  const float a = length2(d1);
+  const float e = length2(d2);
+  const float f = glm::dot(d2, r);
+  float s = 0.0f;
+  float t = 0.0f;
+  if (a <= kTiny && e <= kTiny) {
+    // both points
+  } else if (a <= kTiny) {
+    t = std::clamp(f / e, 0.0f, 1.0f);
+  } else {
+    const float c = glm::dot(d1, r);
+    if (e <= kTiny) {
+      s = std::clamp(-c / a, 0.0f, 1.0f);
+    } else {
+      const float b = glm::dot(d1, d2);
+      const float denom = a * e - b * b;
+      s = denom > kTiny ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+      t = (b * s + f) / e;
+      if (t < 0.0f) {
+        t = 0.0f;
+        s = std::clamp(-c / a, 0.0f, 1.0f);
+      } else if (t > 1.0f) {
+        t = 1.0f;
+        s = std::clamp((b - c) / a, 0.0f, 1.0f);
+      }
+    }
+  }
+  c1 = p1 + d1 * s;
+  c2 = p2 + d2 * t;
+}
+
+// The moving segment a-b (along `d`) first within `reach` of the static segment c-e at points
+// inside both of them (contacts at an end point are the end point casts' business).
+std::optional<float> segments_touch(const Vec3& a, const Vec3& b, const Vec3& d, float max,
+                                    const Vec3& c, const Vec3& e, float reach) {
+  const Vec3 u = b - a;
+  const Vec3 v = e - c;
+  const Vec3 cross = glm::cross(u, v);
+  const float cl = std::sqrt(length2(cross));
+  if (cl < 1e-6f * std::sqrt(length2(u) * length2(v)) || cl < kTiny) return std::nullopt;
+  const Vec3 n = cross / cl;
+  const float gap = glm::dot(a - c, n);
+  const float closing = glm::dot(d, n);
+  float t;
+  if (gap > reach && closing < 0.0f) {
+    t = (reach - gap) / closing;
+  } else if (gap < -reach && closing > 0.0f) {
+    t = (-reach - gap) / closing;
+  } else {
+    return std::nullopt;
+  }
+  if (t < 0.0f || t > max) return std::nullopt;
+  // Where the two lines come closest at that moment: inside both segments?
+  const Vec3 r = a + d * t - c;
+  const float uu = length2(u), vv = length2(v), uv = glm::dot(u, v);
+  const float ur = glm::dot(u, r), vr = glm::dot(v, r);
+  const float denom = uu * vv - uv * uv;
+  if (denom <= kTiny) return std::nullopt;
+  const float s = (uv * vr - vv * ur) / denom;
+  const float w = (uu * vr - uv * ur) / denom;
+  if (s < 0.0f || s > 1.0f || w < 0.0f || w > 1.0f) return std::nullopt;
+  return t;
+}
+
 }  // namespace
+
+CapsuleCast cast_capsule_vs_box(const Vec3& a, const Vec3& b, float radius, const Vec3& direction,
+                                float max_distance, const Vec3& half_extents) {
+  const Vec3& h = half_extents;
+  // Conservative start test: the segment against the box grown by the radius on every side.
+  {
+    const Vec3 ab = b - a;
+    const float len = std::sqrt(length2(ab));
+    float t = 0.0f;
+    int axis = 0;
+    const Vec3 dir = len > 1e-7f ? ab / len : kUp;
+    if (ray_slabs(a, dir, len, h + Vec3{radius}, t, axis)) return {false, std::nullopt};
+  }
+  const Vec3& d = direction;
+  float best = max_distance;
+  std::optional<ShapeCast> hit;
+  // The end caps against the box.
+  for (const Vec3& end : {a, b}) {
+    if (auto c = cast_box(end, d, best, radius, h, StartOverlap::kMiss); c && c->distance < best) {
+      best = c->distance;
+      hit = c;
+    }
+  }
+  // The box's corners against the capsule's side (seen from the capsule, they come along -d).
+  for (int k = 0; k < 8; ++k) {
+    const Vec3 v = corner(h, k);
+    if (auto t = ray_capsule(v, -d, best, a, b, radius); t && *t < best) {
+      best = *t;
+      const Vec3 q = closest_on_segment(v, a + d * *t, b + d * *t);
+      hit = ShapeCast{*t, normalized(q - v), v};
+    }
+  }
+  // The box's edges against the capsule's side.
+  for (int k = 0; k < 8; ++k) {
+    for (int bit = 1; bit < 8; bit <<= 1) {
+      if (k & bit) continue;
+      const Vec3 c = corner(h, k);
+      const Vec3 e = corner(h, k | bit);
+      if (auto t = segments_touch(a, b, d, best, c, e, radius); t && *t < best) {
+        best = *t;
+        Vec3 on_capsule, on_edge;
+        closest_segment_points(a + d * *t, b + d * *t, c, e, on_capsule, on_edge);
+        hit = ShapeCast{*t, normalized(on_capsule - on_edge), on_edge};
+      }
+    }
+  }
+  return {true, hit};
+}
+
+std::optional<ShapeCast> cast_capsule_vs_sphere(const Vec3& a, const Vec3& b, float radius,
+                                                const Vec3& direction, float max_distance,
+                                                float sphere_radius, StartOverlap start) {
+  const float reach = radius + sphere_radius;
+  const Vec3 q0 = closest_on_segment(Vec3{0.0f}, a, b);
+  if (length2(q0) < reach * reach) {
+    const Vec3 n = normalized(q0);
+    return start_overlap(ShapeOverlap{n, n * sphere_radius, reach - std::sqrt(length2(q0))},
+                         direction, start);
+  }
+  const auto t = ray_capsule(Vec3{0.0f}, -direction, max_distance, a, b, reach);
+  if (!t) return std::nullopt;
+  const Vec3 q = closest_on_segment(Vec3{0.0f}, a + direction * *t, b + direction * *t);
+  const Vec3 n = normalized(q);
+  return ShapeCast{*t, n, n * sphere_radius};
+}
+
+std::optional<ShapeCast> cast_capsule_vs_capsule(const Vec3& a, const Vec3& b, float radius,
+                                                 const Vec3& direction, float max_distance,
+                                                 float half_segment, float capsule_radius,
+                                                 StartOverlap start) {
+  const float reach = radius + capsule_radius;
+  const Vec3 c{0.0f, -half_segment, 0.0f};
+  const Vec3 e{0.0f, half_segment, 0.0f};
+  Vec3 p, q;
+  closest_segment_points(a, b, c, e, p, q);
+  if (length2(p - q) < reach * reach) {
+    const Vec3 n = normalized(p - q);
+    return start_overlap(ShapeOverlap{n, q + n * capsule_radius, reach - std::sqrt(length2(p - q))},
+                         direction, start);
+  }
+  const Vec3& d = direction;
+  float best = max_distance;
+  bool found = false;
+  auto keep = [&](std::optional<float> t) {
+    if (t && *t < best) {
+      best = *t;
+      found = true;
+    }
+  };
+  keep(ray_capsule(a, d, best, c, e, reach));
+  keep(ray_capsule(b, d, best, c, e, reach));
+  keep(ray_capsule(c, -d, best, a, b, reach));
+  keep(ray_capsule(e, -d, best, a, b, reach));
+  keep(segments_touch(a, b, d, best, c, e, reach));
+  if (!found) return std::nullopt;
+  closest_segment_points(a + d * best, b + d * best, c, e, p, q);
+  const Vec3 n = normalized(p - q);
+  return ShapeCast{best, n, q + n * capsule_radius};
+}
 
 std::optional<ShapeOverlap> overlap_sphere_box(const Vec3& centre, float radius,
                                                const Vec3& half_extents) {

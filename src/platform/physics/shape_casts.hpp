@@ -35,6 +35,25 @@ std::optional<ShapeCast> cast_capsule(const Vec3& origin, const Vec3& direction,
                                       float radius, float half_segment, float capsule_radius,
                                       StartOverlap start);
 
+// A capsule (segment a-b, radius r) moving along the unit direction, against the same shapes.
+// Against a box, a capsule that starts within reach of it is not decided here (`decided` false:
+// the caller asks Bullet), and neither is one that merely comes close to the box's corners at
+// its start, because that test is conservative; against a sphere or a capsule a start overlap
+// follows `start` as above.
+struct CapsuleCast {
+  bool decided = true;
+  std::optional<ShapeCast> hit;
+};
+CapsuleCast cast_capsule_vs_box(const Vec3& a, const Vec3& b, float radius, const Vec3& direction,
+                                float max_distance, const Vec3& half_extents);
+std::optional<ShapeCast> cast_capsule_vs_sphere(const Vec3& a, const Vec3& b, float radius,
+                                                const Vec3& direction, float max_distance,
+                                                float sphere_radius, StartOverlap start);
+std::optional<ShapeCast> cast_capsule_vs_capsule(const Vec3& a, const Vec3& b, float radius,
+                                                 const Vec3& direction, float max_distance,
+                                                 float half_segment, float capsule_radius,
+                                                 StartOverlap start);
+
 // Overlap of a sphere (centre, radius) with a shape: the separating normal (from the shape toward
 // the centre), the point on the shape nearest the centre and the depth (> 0), when they overlap.
 struct ShapeOverlap {

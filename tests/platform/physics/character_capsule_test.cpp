@@ -220,6 +220,20 @@ TEST_F(Ground, IsACollidersOthersSeeButNotItsOwnObstacle) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST_F(Ground, CharactersBlockEachOther) {
+  CharacterCapsule still(world, player(), {2, 0.02f, 0});
+  CharacterCapsule runner(world, player(), {-2, 0.02f, 0});
+  run(still, {0, 0, 0}, 0.1f);
+  run(runner, {kRunSpeed, 0, 0}, 1.0f);
+  EXPECT_THAT(runner.position().x, FloatNear(2 - 0.6f - 0.02f, 2e-3f));
+  EXPECT_TRUE(runner.grounded());
+  // Off-centre, it slides round the other's side and goes on.
+  CharacterCapsule passer(world, player(), {-2, 0.02f, 0.3f});
+  run(passer, {kRunSpeed, 0, 0}, 1.0f);
+  EXPECT_GT(passer.position().x, 3.0f);
+  EXPECT_GT(passer.position().z, 0.3f);
+}
+
 TEST_F(Ground, PushesOutOfGeometryItWasPlacedInto) {
   CharacterCapsule c(world, player(), {0, 0.02f, 0});
   c.set_position({0, -0.5f, 0});  // half sunk into the floor
