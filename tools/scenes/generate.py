@@ -187,6 +187,9 @@ def level_layout(row):
             "panel123": "panel123", "panel_text": "panel_text", "panel_red": "panel_red",
             "panel_win": "panel_win", "panel_over": "panel_over", "retry": "retry",
             "over_internet": "over_internet",
+            # A clock text that is never shown, for components whose countdown is not the
+            # level's (the contestants of level G3 that count from 50).
+            "hidden_clock": "hidden_clock",
         },
     }
 
@@ -234,6 +237,7 @@ def level_scene(row):
         obj("ui", "Canvas", children=[
             text("clock", "Clock", "00:%02d" % row["start"], anchor="top", offset=(0, -16),
                  size=(260, 72), font=56),
+            text("hidden_clock", "HiddenClock", "", active=False),
             obj("panel123", "Panel123", children=[
                 text("level_name", "LevelName", "Level %d" % row["level"], anchor="top_left",
                      offset=(24, -20), size=(300, 48), font=36)]),
