@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "alloc_counter.hpp"
+#include "platform/engine.hpp"
+#include "platform/physics/box_collider.hpp"
 #include "platform/physics/character_capsule.hpp"
+#include "platform/physics/character_controller.hpp"
 #include "platform/physics/physics_allocations.hpp"
+#include "platform/physics/physics_system.hpp"
 #include "platform/physics/physics_world.hpp"
 
 namespace rl {
@@ -230,6 +234,60 @@ void BM_TriggerUpdate(benchmark::State& state) {
   watch.report(state);
 }
 BENCHMARK(BM_TriggerUpdate);
+
+// Runs its object's character controller round a lap like the motor: 8 units/s, pressed down.
+class Lapper : public Component {
+ public:
+  void fixed_step() override {
+    auto* cc = object().get_component<CharacterController>();
+    heading_ += 20.0f * engine().delta_time();
+    const Vec3 v{8.0f * std::sin(heading_ * kDegToRad), -6.0f,
+                 8.0f * std::cos(heading_ * kDegToRad)};
+    cc->move(v * engine().delta_time());
+  }
+
+ private:
+  float heading_ = 0.0f;
+};
+
+// One engine frame of 0.02 s (one fixed step) in a scene of 100 box colliders (a floor, walls,
+// crates), a trigger and a character running laps through it: the physics service's sync of every
+// collider, the move, the trigger update and delivery, with the engine's own frame around them.
+void BM_PhysicsServiceFrame(benchmark::State& state) {
+  install_physics_allocation_counter();
+  EngineConfig config;
+  Engine engine(config);
+  engine.add_system<PhysicsSystem>();
+  register_physics_components(engine.registry());
+  GameObject& floor = engine.create_object("Floor");
+  floor.set_position({0, -0.5f, 0});
+  engine.add_component<BoxCollider>(floor).size = {100, 1, 100};
+  for (int i = 0; i < 98; ++i) {
+    GameObject& crate = engine.create_object("Crate");
+    crate.set_position({static_cast<float>(i % 14) * 6.0f - 39.0f, 0.5f,
+                        static_cast<float>(i / 14) * 10.0f - 35.0f});
+    crate.set_rotation(angle_axis(static_cast<float>(i) * 13.0f, kUp));
+    engine.add_component<BoxCollider>(crate);
+  }
+  GameObject& line = engine.create_object("Line");
+  line.set_position({0, 1, 20});
+  auto& trigger = engine.add_component<BoxCollider>(line);
+  trigger.size = {100, 2, 1};
+  trigger.is_trigger = true;
+  GameObject& runner = engine.create_object("Runner");
+  runner.set_position({0, 0.02f, 0});
+  auto& cc = engine.add_component<CharacterController>(runner);
+  cc.radius = 0.3f;
+  cc.height = 1.8f;
+  cc.center = {0, 0.9f, 0};
+  cc.skin_width = 0.02f;
+  engine.add_component<Lapper>(runner);
+  for (int k = 0; k < 2000; ++k) engine.frame(0.02f);
+  AllocationWatch watch;
+  for (auto _ : state) engine.frame(0.02f);
+  watch.report(state);
+}
+BENCHMARK(BM_PhysicsServiceFrame);
 
 }  // namespace
 }  // namespace rl

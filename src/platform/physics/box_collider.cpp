@@ -13,4 +13,8 @@ ColliderShape BoxCollider::shape() const {
   return ColliderShape::box(size * 0.5f);
 }
 
+bool BoxCollider::shape_is(const ColliderShape& s) const {
+  return s.half_extents == size * 0.5f;
+}
+
 }  // namespace rl

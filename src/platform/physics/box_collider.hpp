@@ -15,6 +15,7 @@ class BoxCollider : public Collider {
 
  protected:
   ColliderShape shape() const override;
+  bool shape_is(const ColliderShape& s) const override;
 };
 
 }  // namespace rl

@@ -15,4 +15,8 @@ ColliderShape CapsuleCollider::shape() const {
   return ColliderShape::capsule(radius, height);
 }
 
+bool CapsuleCollider::shape_is(const ColliderShape& s) const {
+  return s.radius == radius && s.height == height;
+}
+
 }  // namespace rl

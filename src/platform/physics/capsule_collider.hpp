@@ -17,6 +17,7 @@ class CapsuleCollider : public Collider {
 
  protected:
   ColliderShape shape() const override;
+  bool shape_is(const ColliderShape& s) const override;
 };
 
 }  // namespace rl

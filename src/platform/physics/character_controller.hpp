@@ -39,6 +39,7 @@ class CharacterController : public Collider {
 
  protected:
   ColliderShape shape() const override;
+  bool shape_is(const ColliderShape&) const override { return true; }  // follow_object() reshapes
   ColliderId create(PhysicsWorld& world) override;
   void release() override;
 

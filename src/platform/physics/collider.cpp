@@ -49,6 +49,10 @@ ColliderId Collider::create(PhysicsWorld& world) {
   d.layer = object().layer();
   d.trigger = trigger_ = is_trigger;
   d.user = this;
+  seen_position_ = object().local_position();
+  seen_rotation_ = object().local_rotation();
+  seen_scale_ = object().local_scale();
+  seen_center_ = center;
   return world.add(d);
 }
 
@@ -56,31 +60,35 @@ void Collider::release() {
   world_->remove(id_);
 }
 
-bool Collider::same_shape(const ColliderShape& s) const {
-  return s.kind == shape_.kind && s.half_extents == shape_.half_extents &&
-         s.radius == shape_.radius && s.height == shape_.height && s.mesh == shape_.mesh;
-}
-
 void Collider::sync() {
   if (!id_) return;
   const GameObject& o = object();
-  // Scene objects mostly stand still: compare before touching the world.
-  const Vec3 scale = o.lossy_scale();
-  const ColliderShape s = shape();
-  if (!same_shape(s)) {
-    shape_ = s;
-    world_->set_shape(id_, s);
+  if (!shape_is(shape_)) {
+    shape_ = shape();
+    world_->set_shape(id_, shape_);
   }
-  if (scale != scale_) {
-    scale_ = scale;
-    world_->set_scale(id_, scale);
-  }
-  const Vec3 position = o.transform_point(center);
-  const Quat rotation = o.rotation();
-  if (position != position_ || rotation != rotation_) {
-    position_ = position;
-    rotation_ = rotation;
-    world_->set_pose(id_, position, rotation);
+  // Scene objects mostly stand still. A root object's pose is its own local pose, so when that
+  // and the centre are as last time nothing moved, and the world pose need not be worked out.
+  const bool root_still = !o.parent() && o.local_position() == seen_position_ &&
+                          o.local_rotation() == seen_rotation_ && o.local_scale() == seen_scale_ &&
+                          center == seen_center_;
+  if (!root_still) {
+    seen_position_ = o.local_position();
+    seen_rotation_ = o.local_rotation();
+    seen_scale_ = o.local_scale();
+    seen_center_ = center;
+    const Vec3 scale = o.lossy_scale();
+    if (scale != scale_) {
+      scale_ = scale;
+      world_->set_scale(id_, scale);
+    }
+    const Vec3 position = o.transform_point(center);
+    const Quat rotation = o.rotation();
+    if (position != position_ || rotation != rotation_) {
+      position_ = position;
+      rotation_ = rotation;
+      world_->set_pose(id_, position, rotation);
+    }
   }
   if (o.layer() != layer_) {
     layer_ = o.layer();

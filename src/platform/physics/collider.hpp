@@ -41,6 +41,8 @@ class Collider : public Component {
  protected:
   // The shape at the object's scale 1, from the fields.
   virtual ColliderShape shape() const = 0;
+  // Whether `s` is still the shape the fields describe (a cheap check, run every sync).
+  virtual bool shape_is(const ColliderShape& s) const = 0;
   // Adds this collider to `world` (the character controller makes its capsule instead).
   virtual ColliderId create(PhysicsWorld& world);
   virtual void release();
@@ -52,13 +54,17 @@ class Collider : public Component {
   ColliderId id_;
 
  private:
-  bool same_shape(const ColliderShape& s) const;
   ColliderShape shape_;  // as last given to the world
   Vec3 position_{0.0f};
   Quat rotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 scale_{1.0f};
   int layer_ = -1;
   bool trigger_ = false;
+  // The object's local pose and the centre as the last sync saw them.
+  Vec3 seen_position_{0.0f};
+  Quat seen_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  Vec3 seen_scale_{1.0f};
+  Vec3 seen_center_{0.0f};
 };
 
 // The collider component a hit or overlap names (null when a collider was added to the world by

@@ -68,4 +68,8 @@ ColliderShape MeshCollider::shape() const {
   return ColliderShape::mesh_of(mesh);
 }
 
+bool MeshCollider::shape_is(const ColliderShape& s) const {
+  return s.mesh == mesh;
+}
+
 }  // namespace rl

@@ -36,6 +36,7 @@ class MeshCollider : public Collider {
 
  protected:
   ColliderShape shape() const override;
+  bool shape_is(const ColliderShape& s) const override;
 };
 
 }  // namespace rl

@@ -13,4 +13,8 @@ ColliderShape PlaneCollider::shape() const {
   return ColliderShape::plane();
 }
 
+bool PlaneCollider::shape_is(const ColliderShape& s) const {
+  return s.kind == ShapeKind::kPlane;
+}
+
 }  // namespace rl

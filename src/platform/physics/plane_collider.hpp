@@ -14,6 +14,7 @@ class PlaneCollider : public Collider {
 
  protected:
   ColliderShape shape() const override;
+  bool shape_is(const ColliderShape& s) const override;
 };
 
 }  // namespace rl

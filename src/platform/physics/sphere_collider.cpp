@@ -13,4 +13,8 @@ ColliderShape SphereCollider::shape() const {
   return ColliderShape::sphere(radius);
 }
 
+bool SphereCollider::shape_is(const ColliderShape& s) const {
+  return s.radius == radius;
+}
+
 }  // namespace rl

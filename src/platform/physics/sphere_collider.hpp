@@ -16,6 +16,7 @@ class SphereCollider : public Collider {
 
  protected:
   ColliderShape shape() const override;
+  bool shape_is(const ColliderShape& s) const override;
 };
 
 }  // namespace rl

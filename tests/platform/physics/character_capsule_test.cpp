@@ -72,6 +72,30 @@ TEST_F(Ground, LandsAndStandsOnTheFloorAtSkinHeight) {
   EXPECT_THAT(c.ground_normal(), ::testing::Eq(kUp));
 }
 
+TEST(CharacterFloors, StandsAndWalksOnEveryKindOfFloor) {
+  auto quad = std::make_shared<CollisionMesh>();
+  quad->vertices = {{-50, 0, -50}, {50, 0, -50}, {50, 0, 50}, {-50, 0, 50}};
+  quad->indices = {0, 2, 1, 0, 3, 2};
+  ColliderDesc floors[3];
+  floors[0] = box_at({0, -0.5f, 0}, {50, 0.5f, 50});
+  floors[1].shape = ColliderShape::plane();
+  floors[2].shape = ColliderShape::mesh_of(quad);
+  for (const ColliderDesc& floor : floors) {
+    SCOPED_TRACE(static_cast<int>(floor.shape.kind));
+    PhysicsWorld w;
+    w.add(floor);
+    CharacterCapsule c(w, player(), {0, 2, 0});
+    const float lowest = run(c, {0, 0, 0}, 1.0f);
+    EXPECT_TRUE(c.grounded());
+    EXPECT_THAT(c.position().y, FloatNear(0.02f, 2e-3f));
+    EXPECT_GT(lowest, 0.0f);
+    run(c, {kRunSpeed, 0, 3}, 1.0f);
+    EXPECT_TRUE(c.grounded());
+    EXPECT_THAT(c.position().x, FloatNear(kRunSpeed, 1e-3f));
+    EXPECT_THAT(c.position().y, FloatNear(0.02f, 2e-3f));
+  }
+}
+
 TEST_F(Ground, WalkingIntoAWallStopsAtRadiusPlusSkinAndSlidesAlongIt) {
   CharacterCapsule c(world, player(), {0, 0.02f, 0});
   run(c, {kRunSpeed, 0, 0}, 0.1f);
