@@ -1,7 +1,8 @@
 # The two commands a newcomer needs: `make play` and `make test`. Both install what is missing first.
 .PHONY: play test build bench format bootstrap clean
 
-JOBS ?= $(shell nproc)
+# Parallel compile jobs: every core, but no more than memory allows (about 1.5 GB a job).
+JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemTotal/ {print int($$2 / 1572864)}' /proc/meminfo); [ $$m -lt 1 ] && m=1; [ $$m -lt $$n ] && n=$$m; echo $$n)
 
 bootstrap:
 	@scripts/bootstrap

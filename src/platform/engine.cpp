@@ -541,10 +541,12 @@ void Engine::load_scene_now(std::string_view name) {
     throw LoadError(
         "scenes/" + n + ".json", "",
         "no scene \"" + n + "\" in the build; known scenes: " + known_scenes(scene_list_));
-  const std::string file = "scenes/" + n + ".json";
-  nlohmann::json j = assets_.read_json(file);
-  auto next = std::make_unique<Scene>(n);
-  SceneBuilder(*this).build_scene(j, file, *next);
+  load_scene_json(assets_.read_json("scenes/" + n + ".json"), n);
+}
+
+void Engine::load_scene_json(const nlohmann::json& file, const std::string& name) {
+  auto next = std::make_unique<Scene>(name);
+  SceneBuilder(*this).build_scene(file, "scenes/" + name + ".json", *next);
   switch_scene(std::move(next));
 }
 
@@ -611,13 +613,13 @@ void Engine::switch_scene(std::unique_ptr<Scene> next) {
   scene_fresh_ = true;
   trace_.set_context(frame_, 0.0, scene_->name());
   if (trace_.on()) trace_.event("scene").field("name", scene_->name());
-  // Wake and enable object by object in file order (parents before children).
-  const std::size_t count = scene_->objects_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    GameObject& o = *scene_->objects_[i];
-    if (o.parent_) continue;
-    o.refresh_active(true);
-  }
+  // Every object of the file is active before any component wakes (so a wake hook finds the
+  // whole scene); then components wake and are enabled object by object in file order.
+  std::vector<GameObject*> changed;
+  for (auto& o : scene_->objects_)
+    if (!o->parent_) o->collect_active_changes(true, changed);
+  for (GameObject* o : changed)
+    for (std::size_t i = 0; i < o->components_.size(); ++i) refresh_component(*o->components_[i]);
   for (auto& [type, sys] : systems_) sys->scene_loaded(*this);
 }
 

@@ -27,12 +27,22 @@ void GameObject::set_active(bool active) {
 }
 
 void GameObject::refresh_active(bool parent_active) {
+  // Every flag of the subtree is settled first, then the components hear of it parent first,
+  // so a wake or enable hook already sees its children (and the rest of the subtree) active.
+  std::vector<GameObject*> changed;
+  collect_active_changes(parent_active, changed);
+  for (GameObject* o : changed)
+    for (std::size_t i = 0; i < o->components_.size(); ++i)
+      engine_->refresh_component(*o->components_[i]);
+}
+
+void GameObject::collect_active_changes(bool parent_active, std::vector<GameObject*>& changed) {
   const bool now = parent_active && active_self_ && !destroy_pending_;
   if (now != active_in_hierarchy_) {
     active_in_hierarchy_ = now;
-    for (auto& c : components_) engine_->refresh_component(*c);
+    changed.push_back(this);
   }
-  for (GameObject* c : children_) c->refresh_active(active_in_hierarchy_);
+  for (GameObject* c : children_) c->collect_active_changes(active_in_hierarchy_, changed);
 }
 
 void GameObject::set_parent(GameObject* parent, bool keep_world) {

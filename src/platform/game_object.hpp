@@ -91,6 +91,7 @@ class GameObject : public Lifetime {
   friend class Scene;
   friend class SceneBuild;
   void refresh_active(bool parent_active);
+  void collect_active_changes(bool parent_active, std::vector<GameObject*>& changed);
 
   Engine* engine_;
   Scene* scene_;

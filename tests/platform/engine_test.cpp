@@ -75,6 +75,17 @@ class Reacher : public Component {
   }
 };
 
+// Looks around when it wakes: its child and the scene's last object must already be active.
+class Looker : public Component {
+ public:
+  bool saw_child = false;
+  bool saw_last = false;
+  void wake() override {
+    saw_child = object().get_component_in_children<Recorder>() != nullptr;
+    saw_last = engine().find_with_tag("Last") != nullptr;
+  }
+};
+
 class Counter : public Component {
  public:
   int updates = 0;
@@ -310,6 +321,18 @@ TEST_F(EngineTest, DisabledComponentsSkipUpdatesAndStartWhenFirstEnabled) {
   EXPECT_EQ(events,
             (std::vector<std::string>{"r.enable", "h.wake", "h.enable", "h.start", "r.start",
                                       "h.update", "r.update", "h.late", "r.late"}));
+}
+
+TEST_F(EngineTest, AWakingComponentSeesTheWholeSceneActive) {
+  engine.registry().add<Looker>("Looker");
+  scene("S", R"({"objects": [
+    {"name": "a", "components": [{"type": "Looker"}], "children": [{"name": "kid",
+        "components": [{"type": "Recorder"}]}]},
+    {"name": "z", "tag": "Last"}]})");
+  engine.load_scene_now("S");
+  auto* looker = engine.find_object("a")->get_component<Looker>();
+  EXPECT_TRUE(looker->saw_child);
+  EXPECT_TRUE(looker->saw_last);
 }
 
 TEST_F(EngineTest, SceneFilesSetFieldsAndReferences) {
