@@ -38,6 +38,10 @@ Engine::Engine(EngineConfig config)
   assets_.set_check<Template>([this](const Template& t) { SceneBuilder(*this).validate(t); });
   scene_ = std::make_unique<Scene>("");
   for (auto& list : lists_) list.reserve(1024);
+  // A watch window schedules a return to rest every frame, a few hundred pending at once.
+  std::vector<DelayedCall> storage;
+  storage.reserve(2048);
+  calls_ = decltype(calls_)(std::greater<>(), std::move(storage));
   incoming_.reserve(256);
   unstarted_.reserve(256);
 }

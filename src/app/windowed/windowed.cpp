@@ -230,6 +230,7 @@ int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
     return 1;
   }
   install_game(engine);
+  configure_services(engine, game);
   if (game.trace_camera) engine.system<CameraPlacement>()->set_trace_camera(true);
 
   const std::filesystem::path settings_path = options.settings_file.empty()
