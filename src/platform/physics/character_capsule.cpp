@@ -10,6 +10,8 @@ namespace rl {
 namespace {
 
 constexpr int kMaxSlideIterations = 4;
+// Sweeps up to this long look for colliders in the box round their whole path.
+constexpr float kShortSweep = 2.0f;
 constexpr float kMinMove = 1e-6f;
 constexpr int kMaxRecoverIterations = 4;
 // Overlaps shallower than this are left alone (Bullet reports touching contacts as tiny
@@ -153,28 +155,33 @@ CharacterCapsule::Sweep CharacterCapsule::sweep(const Vec3& from, const Vec3& mo
   ClosestSweep bullet(filter, dir);
   Sweep best;
   best.distance = length;
-  walk_ray(
-      w.broadphase, from, from + motion, btVector3(-r, -half - r, -r), btVector3(r, half + r, r),
-      [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
-        if (!filter.accepts(proxy)) return;
-        // Straight up or down only the leading cap can touch anything first (a cheaper cast);
-        // any other way the whole capsule is cast.
-        const FastCast fast =
-            vertical ? cast_object(object, cap, dir, best.distance, r, StartOverlap::kBlocking)
-                     : cast_capsule_object(object, bottom, top, r, dir, best.distance);
-        if (fast.handled) {
-          if (fast.hit && (!best.hit || fast.hit->distance < best.distance))
-            best = Sweep{true, fast.hit->distance, fast.hit->normal, fast.hit->point};
-          return;
-        }
-        bullet.hit = false;
-        bullet.m_closestHitFraction = best.distance / length;
-        btCollisionWorld::objectQuerySingle(shape, a, b, const_cast<btCollisionObject*>(&object),
-                                            object.getCollisionShape(), object.getWorldTransform(),
-                                            bullet, 0.0f);
-        if (bullet.hit)
-          best = Sweep{true, bullet.m_closestHitFraction * length, bullet.normal, bullet.point};
-      });
+  auto visit = [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
+    if (!filter.accepts(proxy)) return;
+    // Straight up or down only the leading cap can touch anything first (a cheaper cast);
+    // any other way the whole capsule is cast.
+    const FastCast fast =
+        vertical ? cast_object(object, cap, dir, best.distance, r, StartOverlap::kBlocking)
+                 : cast_capsule_object(object, bottom, top, r, dir, best.distance);
+    if (fast.handled) {
+      if (fast.hit && (!best.hit || fast.hit->distance < best.distance))
+        best = Sweep{true, fast.hit->distance, fast.hit->normal, fast.hit->point};
+      return;
+    }
+    bullet.hit = false;
+    bullet.m_closestHitFraction = best.distance / length;
+    btCollisionWorld::objectQuerySingle(shape, a, b, const_cast<btCollisionObject*>(&object),
+                                        object.getCollisionShape(), object.getWorldTransform(),
+                                        bullet, 0.0f);
+    if (bullet.hit)
+      best = Sweep{true, bullet.m_closestHitFraction * length, bullet.normal, bullet.point};
+  };
+  // A step's moves are short: the box round the whole path finds the candidates in one walk.
+  const Vec3 reach{r, half + r, r};
+  if (length <= kShortSweep)
+    walk_aabb(w.broadphase, glm::min(from, from + motion) - reach,
+              glm::max(from, from + motion) + reach, visit);
+  else
+    walk_ray(w.broadphase, from, from + motion, to_bt(-reach), to_bt(reach), visit);
   return best.hit ? best : Sweep{};
 }
 

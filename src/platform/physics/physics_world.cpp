@@ -12,6 +12,9 @@ namespace {
 
 // Longest ray or sweep a query takes; longer (or infinite) distances are cut to this.
 constexpr float kMaxQueryDistance = 100000.0f;
+// Sweeps up to this long look for colliders in the box round their whole path (one broadphase
+// walk); longer ones follow the path through the broadphase tree.
+constexpr float kShortSweep = 2.0f;
 // Smallest sphere radius a sweep uses (a zero-size sphere makes the convex cast degenerate).
 constexpr float kMinSweepRadius = 1e-4f;
 
@@ -458,39 +461,58 @@ int PhysicsWorld::sphere_cast(const Vec3& origin, float radius, const Vec3& dire
   w.query_sphere_object.setWorldTransform(start);
 
   // Bullet's sweep does not report what the sphere already overlaps at its start (unless it
-  // moves into it), so the overlaps at the start pose are gathered first.
+  // moves into it), so each collider is tested for that first.
+  const Vec3 start_min = origin - Vec3{radius};
+  const Vec3 start_max = origin + Vec3{radius};
   StartOverlaps overlaps(filter, &w.query_sphere_object, collector);
-  walk_aabb(w.broadphase, origin - Vec3{radius}, origin + Vec3{radius},
-            [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
-              if (!filter.accepts(proxy)) return;
-              const FastOverlap fast = overlap_object(object, origin, radius);
-              if (!fast.handled) {
-                w.world.contactPairTest(&w.query_sphere_object,
-                                        const_cast<btCollisionObject*>(&object), overlaps);
-              } else if (fast.overlap) {
-                collector.add(&object, fast.overlap->point, fast.overlap->normal, 0.0f);
-              }
-            });
+  auto test_start = [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
+    const FastOverlap fast = overlap_object(object, origin, radius);
+    if (fast.handled) {
+      if (fast.overlap) collector.add(&object, fast.overlap->point, fast.overlap->normal, 0.0f);
+      return;
+    }
+    const Vec3 lo = to_vec3(proxy->m_aabbMin), hi = to_vec3(proxy->m_aabbMax);
+    if (glm::all(glm::lessThanEqual(lo, start_max)) && glm::all(glm::lessThanEqual(start_min, hi)))
+      w.world.contactPairTest(&w.query_sphere_object, const_cast<btCollisionObject*>(&object),
+                              overlaps);
+  };
 
   const Vec3 dir = normalized(direction);
   const float length = std::min(distance, kMaxQueryDistance);
-  if (dir != Vec3{0.0f} && length > 0.0f) {
-    const btTransform end(btQuaternion::getIdentity(), to_bt(origin + dir * length));
-    SweepHits sweep(filter, dir, length, collector);
-    walk_ray(w.broadphase, origin, origin + dir * length, btVector3(-radius, -radius, -radius),
+  const bool moving = dir != Vec3{0.0f} && length > 0.0f;
+  const Vec3 end = origin + dir * (moving ? length : 0.0f);
+  const btTransform end_pose(btQuaternion::getIdentity(), to_bt(end));
+  SweepHits sweep(filter, dir, length, collector);
+  auto test_path = [&](const btCollisionObject& object) {
+    // Those overlapping at the start are in already: kMiss leaves them out.
+    const FastCast fast = cast_object(object, origin, dir, length, radius, StartOverlap::kMiss);
+    if (!fast.handled) {
+      btCollisionWorld::objectQuerySingle(
+          &w.query_sphere, start, end_pose, const_cast<btCollisionObject*>(&object),
+          object.getCollisionShape(), object.getWorldTransform(), sweep, 0.0f);
+    } else if (fast.hit) {
+      collector.add(&object, fast.hit->point, fast.hit->normal, fast.hit->distance);
+    }
+  };
+
+  if (!moving || length <= kShortSweep) {
+    // One walk over the box round the whole (short) path serves both tests.
+    walk_aabb(w.broadphase, glm::min(origin, end) - Vec3{radius},
+              glm::max(origin, end) + Vec3{radius},
+              [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
+                if (!filter.accepts(proxy)) return;
+                test_start(object, proxy);
+                if (moving) test_path(object);
+              });
+  } else {
+    walk_aabb(w.broadphase, start_min, start_max,
+              [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
+                if (filter.accepts(proxy)) test_start(object, proxy);
+              });
+    walk_ray(w.broadphase, origin, end, btVector3(-radius, -radius, -radius),
              btVector3(radius, radius, radius),
              [&](const btCollisionObject& object, const btBroadphaseProxy* proxy) {
-               if (!filter.accepts(proxy)) return;
-               // Those overlapping at the start are in already: kMiss leaves them out.
-               const FastCast fast =
-                   cast_object(object, origin, dir, length, radius, StartOverlap::kMiss);
-               if (!fast.handled) {
-                 btCollisionWorld::objectQuerySingle(
-                     &w.query_sphere, start, end, const_cast<btCollisionObject*>(&object),
-                     object.getCollisionShape(), object.getWorldTransform(), sweep, 0.0f);
-               } else if (fast.hit) {
-                 collector.add(&object, fast.hit->point, fast.hit->normal, fast.hit->distance);
-               }
+               if (filter.accepts(proxy)) test_path(object);
              });
   }
   return collector.finish();
