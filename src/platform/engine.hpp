@@ -122,6 +122,9 @@ class Engine {
   const std::vector<std::string>& scene_list() const { return scene_list_; }
   // Loads a scene at once (start-up, tests). Throws LoadError; the current scene stays on error.
   void load_scene_now(std::string_view name);
+  // Loads a scene file's JSON at once as the scene `name` (a changed copy of a scene in tests;
+  // errors name scenes/<name>.json). Throws LoadError; the current scene stays on error.
+  void load_scene_json(const nlohmann::json& file, const std::string& name);
   // Asks for `name` to replace the current scene once the current frame's steps are over.
   // An unknown name logs an error listing the known scenes and returns false.
   bool load_scene(std::string_view name);
