@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/autoplay.hpp"
+#include "app/input_recording.hpp"
 #include "app/setup/pose_trace.hpp"
 #include "app/setup/setup.hpp"
 #include "platform/adverts/advert_service.hpp"
@@ -30,6 +31,16 @@ void configure_services(Engine& engine, const HeadlessOptions& options) {
   if (options.offline)
     if (NetworkReachability* network = engine.system<NetworkReachability>())
       network->set(Reachability::none);
+}
+
+RecordingHeader recording_header(const HeadlessOptions& options, const std::string& start_scene) {
+  RecordingHeader h;
+  h.seed = options.seed;
+  h.scene = start_scene;
+  h.ads = options.ads;
+  h.ad_seconds = options.ad_seconds;
+  h.offline = options.offline;
+  return h;
 }
 
 namespace {
@@ -57,7 +68,23 @@ int run_autoplay(Engine& engine, const HeadlessOptions& options) {
 
 }  // namespace
 
-int run_headless(const HeadlessOptions& options) {
+int run_headless(const HeadlessOptions& given) {
+  // A replay runs with the options the recorded run had.
+  HeadlessOptions options = given;
+  std::optional<InputRecording> recording;
+  if (!options.replay.empty()) {
+    try {
+      recording = load_input_recording(options.replay);
+    } catch (const LoadError& e) {
+      std::cerr << "redlight: " << e.what() << "\n";
+      return 1;
+    }
+    options.seed = recording->header.seed;
+    options.scene = recording->header.scene;
+    options.ads = recording->header.ads;
+    options.ad_seconds = recording->header.ad_seconds;
+    options.offline = recording->header.offline;
+  }
   EngineConfig config;
   config.seed = options.seed;
   Engine engine(config);
@@ -74,11 +101,14 @@ int run_headless(const HeadlessOptions& options) {
   if (options.trace_camera) engine.system<CameraPlacement>()->set_trace_camera(true);
   if (options.trace_poses) engine.add_system<PoseTrace>(PoseTrace::game_kinds());
   std::optional<InputScriptDriver> script;
+  std::optional<InputReplay> replay;
   try {
     engine.load_scene_list("scenes/scenes.json");
-    // A faulty input script is refused before anything runs.
+    // A faulty input script or recording is refused before anything runs.
     if (!options.input.empty())
       script.emplace(engine, load_input_script(options.input, engine.scene_list()));
+    if (recording)
+      replay.emplace(engine, load_input_recording(options.replay, engine.scene_list()));
     engine.load_scene_now(options.scene.empty() ? engine.scene_list().front() : options.scene);
   } catch (const LoadError& e) {
     std::cerr << "redlight: " << e.what() << "\n";
@@ -94,11 +124,29 @@ int run_headless(const HeadlessOptions& options) {
     };
   }
   if (options.autoplay) return run_autoplay(engine, options);
+  if (replay) {
+    while (!replay->finished()) engine.frame(replay->before_frame());
+    engine.flush_failure_counts();
+    return 0;
+  }
+  std::optional<InputRecorder> recorder;
+  if (!options.record_input.empty())
+    recorder.emplace(recording_header(options, engine.scene_name()),
+                     input_script_json(options.input));
   const float dt = static_cast<float>(options.dt);
   const auto frames = static_cast<long long>(options.seconds / options.dt + 0.5);
   for (long long i = 0; i < frames; ++i) {
     if (script) script->before_frame(dt);
+    if (recorder) recorder->frame(dt, nullptr);
     engine.frame(dt);
+  }
+  engine.flush_failure_counts();
+  if (recorder) {
+    std::string error;
+    if (!recorder->save(options.record_input, error)) {
+      std::cerr << "redlight: " << error << "\n";
+      return 1;
+    }
   }
   return 0;
 }

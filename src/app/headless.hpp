@@ -21,13 +21,19 @@ struct HeadlessOptions {
   std::string ads = "finish";  // how adverts end: finish, skip, fail, unsupported
   double ad_seconds = 5.0;     // seconds a video advert lasts
   bool offline = false;        // the network starts unreachable
+  std::string record_input;    // write what the player did and every frame's delta to FILE
+  std::string replay;          // play a recording back (its seed, scene, deltas and input)
 };
 
 class Engine;
+struct RecordingHeader;
 
 // Applies the advert and network options to an engine set up by install_game(); front ends call
 // it before loading the first scene.
 void configure_services(Engine& engine, const HeadlessOptions& options);
+
+// What a recording of a run with these options says, so that a replay runs the same way.
+RecordingHeader recording_header(const HeadlessOptions& options, const std::string& start_scene);
 
 // Runs the game headless; returns the process exit code.
 int run_headless(const HeadlessOptions& options);

@@ -14,11 +14,13 @@ int main(int argc, char** argv) {
   CLI::App app{"redlight: run across the field while the watcher rests"};
   rl::HeadlessOptions opt;
   app.add_flag("--headless", opt.headless, "Run without a window");
-  app.add_option("--scene", opt.scene, "Start in this scene instead of the first of the build");
-  app.add_option("--seconds", opt.seconds, "Seconds of game time to run")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--dt", opt.dt, "Seconds of game time per frame")->check(CLI::Range(1e-4, 1.0));
-  app.add_option("--seed", opt.seed, "Seed of the random generator");
+  auto* scene =
+      app.add_option("--scene", opt.scene, "Start in this scene instead of the first of the build");
+  auto* seconds = app.add_option("--seconds", opt.seconds, "Seconds of game time to run")
+                      ->check(CLI::PositiveNumber);
+  auto* dt = app.add_option("--dt", opt.dt, "Seconds of game time per frame")
+                 ->check(CLI::Range(1e-4, 1.0));
+  auto* seed = app.add_option("--seed", opt.seed, "Seed of the random generator");
   auto* trace =
       app.add_option("--trace", opt.trace, "Write the trace to FILE (- for standard output)");
   app.add_flag("--trace-camera", opt.trace_camera, "Add the camera pose to the trace every 0.1 s")
@@ -28,13 +30,33 @@ int main(int argc, char** argv) {
       ->needs(trace);
   auto* input = app.add_option("--input", opt.input, "Play the input script FILE (headless)")
                     ->check(CLI::ExistingFile);
-  app.add_flag("--autoplay", opt.autoplay, "Let the autoplay player play the whole game (headless)")
-      ->excludes(input);
-  app.add_option("--ads", opt.ads, "How video adverts end: finish, skip, fail or unsupported")
-      ->check(CLI::IsMember({"finish", "skip", "fail", "unsupported"}));
-  app.add_option("--ad-seconds", opt.ad_seconds, "Seconds a video advert lasts (default 5)")
-      ->check(CLI::NonNegativeNumber);
-  app.add_flag("--offline", opt.offline, "Start with no network reachable");
+  auto* autoplay = app.add_flag("--autoplay", opt.autoplay,
+                                "Let the autoplay player play the whole game (headless)")
+                       ->excludes(input);
+  auto* ads =
+      app.add_option("--ads", opt.ads, "How video adverts end: finish, skip, fail or unsupported")
+          ->check(CLI::IsMember({"finish", "skip", "fail", "unsupported"}));
+  auto* ad_seconds =
+      app.add_option("--ad-seconds", opt.ad_seconds, "Seconds a video advert lasts (default 5)")
+          ->check(CLI::NonNegativeNumber);
+  auto* offline = app.add_flag("--offline", opt.offline, "Start with no network reachable");
+  auto* record = app.add_option("--record-input", opt.record_input,
+                                "Write what the player does and every frame's delta to FILE")
+                     ->excludes(autoplay);
+  // A replay runs as it was recorded: its own seed, scene, deltas, input and advert settings.
+  app.add_option("--replay", opt.replay,
+                 "Play a recording made with --record-input back (headless)")
+      ->check(CLI::ExistingFile)
+      ->excludes(input)
+      ->excludes(autoplay)
+      ->excludes(record)
+      ->excludes(scene)
+      ->excludes(seconds)
+      ->excludes(dt)
+      ->excludes(seed)
+      ->excludes(ads)
+      ->excludes(ad_seconds)
+      ->excludes(offline);
   // The windowed front end (the default when a display exists).
   rl::WindowedOptions win;
   bool windowed = false;
@@ -77,8 +99,9 @@ int main(int argc, char** argv) {
     shot.file = shots[i + 1];
     win.screenshots.push_back(shot);
   }
-  // The autoplay player plays headless.
-  if (!opt.headless && !opt.autoplay && (windowed || rl::display_available())) {
+  // The autoplay player and replays play headless.
+  if (!opt.headless && !opt.autoplay && opt.replay.empty() &&
+      (windowed || rl::display_available())) {
     // Captures and frame counts want the same frames on every run: fixed steps of --dt.
     win.fixed_step = app.count("--dt") > 0 || !win.screenshots.empty() || win.frames > 0;
     return rl::run_windowed(opt, win);

@@ -27,7 +27,10 @@ void SdlInput::release() {
 
 void SdlInput::pointer_down(SDL_FingerID finger, const Vec2& at, const Vec2& screen, UiService* ui,
                             bool mouse) {
-  if (ui && ui->click_at(at, screen)) return;  // a button under the pointer takes the press
+  if (ui && ui->click_at(at, screen)) {  // a button under the pointer takes the press
+    if (on_click_at) on_click_at(at, screen);
+    return;
+  }
   layout_ = TouchLayout::for_screen(screen);
   if (mouse && physical_used_) {
     mouse_attack_ = true;

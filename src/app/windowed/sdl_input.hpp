@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <functional>
 #include <map>
 
 #include "app/windowed/touch_layout.hpp"
@@ -37,6 +38,8 @@ class SdlInput {
   void feed(InputService& input, float dt);
   // Lets go of everything (focus lost, pause).
   void release();
+  // Told of every press a UI button took (point and screen in pixels), for input recordings.
+  std::function<void(const Vec2& point, const Vec2& screen)> on_click_at;
 
   // For drawing the on-screen controls: the stick's base and knob (pixels) while held.
   bool stick_held() const { return stick_finger_ != kNoFinger; }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/input_recording.hpp"
 #include "app/setup/setup.hpp"
 #include "app/windowed/draw_list.hpp"
 #include "app/windowed/gl_renderer.hpp"
@@ -69,6 +70,7 @@ struct Session {
   bool focus_lost = false;
   bool quit = false;
   std::vector<UiButton*> buttons;
+  InputRecorder* recorder = nullptr;  // when the run is recorded
 };
 
 Vec2 drawable(const Window& w) {
@@ -93,7 +95,9 @@ void press_focused(Session& s) {
   const int i = s.view.focus < 0 ? 0 : s.view.focus % static_cast<int>(s.buttons.size());
   const Vec2 screen = drawable(s.window);
   const UiRect r = s.buttons[static_cast<std::size_t>(i)]->layout.rect(screen);
-  if (auto* ui = s.engine.system<UiService>()) ui->click_at((r.min + r.max) * 0.5f, screen);
+  if (auto* ui = s.engine.system<UiService>())
+    if (ui->click_at((r.min + r.max) * 0.5f, screen) && s.recorder)
+      s.recorder->click_at((r.min + r.max) * 0.5f, screen);
 }
 
 void move_focus(Session& s, int step) {
@@ -129,7 +133,10 @@ bool advert_takes(Session& s, const SDL_Event& e, const Vec2& screen) {
   } else {
     return false;
   }
-  if (close) ads->close_video();
+  if (close) {
+    ads->close_video();
+    if (s.recorder) s.recorder->close_advert();
+  }
   return true;
 }
 
@@ -295,13 +302,22 @@ int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
       };
     }
 
-    Session s{engine, *window, input, audio, settings, {}, false, false, {}};
+    std::optional<InputRecorder> recorder;
+    if (!game.record_input.empty()) {
+      recorder.emplace(recording_header(game, engine.scene_name()), input_script_json(game.input));
+      input.on_click_at = [&recorder](const Vec2& point, const Vec2& screen) {
+        recorder->click_at(point, screen);
+      };
+    }
+    Session s{engine, *window, input, audio, settings,
+              {},     false,   false, {},    recorder ? &*recorder : nullptr};
     std::vector<bool> shot_taken(options.screenshots.size(), false);
     auto* input_service = engine.system<InputService>();
     auto* audio_service = engine.system<AudioService>();
     bool was_paused = false;
     auto last = std::chrono::steady_clock::now();
     for (long long frame = 0; !s.quit && (options.frames < 0 || frame < options.frames); ++frame) {
+      if (recorder) recorder->begin_frame(input_service);
       SDL_Event e;
       while (SDL_PollEvent(&e)) handle_event(s, e);
       const bool paused = s.view.paused || s.focus_lost;
@@ -320,7 +336,9 @@ int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
           script->before_frame(dt);
         else if (input_service)
           input.feed(*input_service, dt);
+        if (recorder) recorder->frame(dt, script ? nullptr : input_service);
         engine.frame(dt);
+        if (game.seconds_given && engine.time() + 1e-9 >= game.seconds) s.quit = true;
         if (audio_service) audio.sync(*audio_service, engine.time());
       }
       const Vec2 screen = drawable(*window);
@@ -364,6 +382,13 @@ int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
     settings.volume = audio.volume();
     settings.save(settings_path, engine.log());
     engine.flush_failure_counts();
+    if (recorder) {
+      std::string error;
+      if (!recorder->save(game.record_input, error)) {
+        std::cerr << "redlight: " << error << "\n";
+        status = 1;
+      }
+    }
   }
   window.reset();
   SDL_Quit();

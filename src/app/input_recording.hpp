@@ -1,0 +1,121 @@
+#pragma once
+// Input recordings: what the player did in a run, frame by frame, with every frame's delta time,
+// so that a headless run plays the same game again and writes the same trace.
+// `redlight --record-input FILE` writes one (windowed, or headless with --input);
+// `redlight --headless --replay FILE` plays it back.
+//
+//   {"recording": {"seed": 1, "scene": "Menu", "ads": "finish", "ad_seconds": 5, "offline": false},
+//    "deltas": [0.0166, 0.0171, ...],              one per engine frame, in seconds
+//    "entries": [                                   each applied right before its frame, in order
+//      {"frame": 12, "device": "physical", "left": [0, 1]},     a value the input library reports
+//      {"frame": 12, "active": "touch"},                        the active device
+//      {"frame": 40, "click_at": [640, 360], "screen": [1280, 720]},   a press on the UI (pixels)
+//      {"frame": 300, "close_advert": true}],                   the video advert's close button
+//    "script": {"entries": [...]}}                  the input script the run played, if it did
+//
+// Frames count from 0, the run's first frame. The front end records its input library's values
+// as changes, in the order it feeds them (physical stick, buttons, then touch, then the active
+// device); presses and advert closes come before them, as the window's events do. A run that
+// played an input script keeps the script and the replay plays it again through the same driver.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/input/input_script.hpp"
+#include "platform/input/input_service.hpp"
+#include "platform/math.hpp"
+
+namespace rl {
+
+class Engine;
+
+struct RecordingHeader {
+  std::uint64_t seed = 1;
+  std::string scene;  // the scene the run started in
+  std::string ads = "finish";
+  double ad_seconds = 5.0;
+  bool offline = false;
+};
+
+struct RecordedEntry {
+  enum class Kind { left, right, action1, action2, active, click_at, close_advert };
+  std::uint64_t frame = 0;
+  Kind kind = Kind::left;
+  InputDeviceKind device = InputDeviceKind::touch;  // the device of a value; the active device
+  Vec2 stick{0.0f};                                 // left, right: the stick; click_at: the point
+  bool held = false;                                // action1, action2
+  Vec2 screen{0.0f};                                // click_at: the screen's size in pixels
+};
+
+struct InputRecording {
+  std::string file;  // for messages
+  RecordingHeader header;
+  std::vector<float> deltas;
+  std::vector<RecordedEntry> entries;  // by frame, in the order they were made
+  std::optional<nlohmann::json> script;
+};
+
+// Reads and checks a recording; throws LoadError naming the file, the JSON path and the reason.
+// With `known_scenes` not empty, the start scene and the script's scenes must be among them.
+InputRecording parse_input_recording(const nlohmann::json& j, const std::string& file,
+                                     const std::vector<std::string>& known_scenes = {});
+InputRecording load_input_recording(const std::filesystem::path& path,
+                                    const std::vector<std::string>& known_scenes = {});
+nlohmann::json to_json(const InputRecording& recording);
+// The JSON of an input script file a run plays (already checked), to keep in its recording;
+// nothing for an empty path.
+std::optional<nlohmann::json> input_script_json(const std::string& path);
+
+// Records a run. Per frame: begin_frame() before the window's events, the presses and closes as
+// they happen, then frame() right before engine.frame(dt) with the input library as it was fed
+// (null when an input script fed it: the script itself is kept).
+class InputRecorder {
+ public:
+  InputRecorder(RecordingHeader header, std::optional<nlohmann::json> script);
+
+  void begin_frame(const InputService* input);
+  void click_at(const Vec2& point, const Vec2& screen);
+  void close_advert();
+  void frame(float dt, const InputService* fed);
+
+  const InputRecording& recording() const { return recording_; }
+  // Writes the recording; false (and `error` says why) when the file cannot be written.
+  bool save(const std::filesystem::path& path, std::string& error) const;
+
+ private:
+  struct State {
+    InputDeviceKind active = InputDeviceKind::touch;
+    InputDevice touch, physical;
+  };
+  static State read(const InputService& input);
+
+  InputRecording recording_;
+  State before_;
+  std::uint64_t frame_ = 0;
+};
+
+// Plays a recording into an engine: call before_frame() right before every engine.frame() with
+// the delta it returns, while !finished().
+class InputReplay {
+ public:
+  InputReplay(Engine& engine, InputRecording recording);
+
+  bool finished() const { return frame_ >= recording_.deltas.size(); }
+  std::size_t frames() const { return recording_.deltas.size(); }
+  // Applies the coming frame's entries (and the script's); returns the frame's delta.
+  float before_frame();
+
+ private:
+  Engine& engine_;
+  InputRecording recording_;
+  std::optional<InputScriptDriver> script_;
+  std::size_t frame_ = 0;
+  std::size_t next_ = 0;
+};
+
+}  // namespace rl
