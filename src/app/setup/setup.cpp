@@ -14,6 +14,7 @@
 #include "platform/camera/virtual_camera.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
+#include "platform/navigation/navigation_system.hpp"
 #include "platform/network/network_reachability.hpp"
 #include "platform/physics/physics_system.hpp"
 #include "platform/render/particle_effect.hpp"
@@ -32,6 +33,8 @@ void install_game(Engine& engine) {
   Animator::register_type(registry);
   engine.add_system<PhysicsSystem>();
   register_physics_components(registry);
+  engine.add_system<NavigationSystem>();
+  register_navigation_components(registry);
   AudioSource::register_type(registry);
   FreeLookRig::register_type(registry);
   VirtualCamera::register_type(registry);

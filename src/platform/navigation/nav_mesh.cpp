@@ -216,8 +216,17 @@ NavMesh NavMesh::build(const NavGeometry& geometry, const NavMeshSettings& setti
     return NavMesh(std::move(impl));
   }
 
+  // Recast puts a surface on the top of the voxel it falls in, a whole cell above a floor that
+  // lies on a voxel boundary (as the lowest floor always does). Rasterising everything just
+  // under a cell lower puts that top back on the floor, so agents stand on it, not above it.
+  const float drop = settings.cell_height * (1.0f - 1e-3f);
   std::vector<float> verts(static_cast<std::size_t>(vertex_count) * 3);
-  std::memcpy(verts.data(), geometry.vertices.data(), verts.size() * sizeof(float));
+  for (int i = 0; i < vertex_count; ++i) {
+    const Vec3& v = geometry.vertices[static_cast<std::size_t>(i)];
+    verts[i * 3 + 0] = v.x;
+    verts[i * 3 + 1] = v.y - drop;
+    verts[i * 3 + 2] = v.z;
+  }
   const int tri_count = static_cast<int>(tris.size() / 3);
 
   rcConfig cfg{};
@@ -284,8 +293,8 @@ NavMesh NavMesh::build(const NavGeometry& geometry, const NavMeshSettings& setti
     float min_y = 0.0f, max_y = 0.0f;
     const int n = box_footprint(box, outline, min_y, max_y);
     if (n < 3) continue;  // a box flat seen from above covers no floor
-    rcMarkConvexPolyArea(&ctx, outline, n, min_y - settings.agent_height, max_y, RC_NULL_AREA,
-                         *chf);
+    rcMarkConvexPolyArea(&ctx, outline, n, min_y - drop - settings.agent_height, max_y,
+                         RC_NULL_AREA, *chf);
   }
   if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) fail("eroding by the agent radius");
   // Watershed regions: the fewest and roundest polygons, which the crowd walks fastest.

@@ -41,7 +41,7 @@ TEST(NavMeshTest, FloorIsWalkableInEitherWinding) {
     Vec3 p;
     ASSERT_TRUE(mesh.nearest_point({1, 0.5f, 12}, kSearch, p));
     EXPECT_NEAR(p.x, 1.0f, 1e-3f);
-    EXPECT_NEAR(p.y, 0.0f, 0.15f);
+    EXPECT_NEAR(p.y, 0.0f, 0.01f);
     EXPECT_NEAR(p.z, 12.0f, 1e-3f);
   }
 }
@@ -95,7 +95,7 @@ TEST(NavMeshTest, BoxTopsAreFloorsWhicheverWayUpTheBoxIs) {
     const NavMesh mesh = NavMesh::build(g);
     Vec3 p;
     ASSERT_TRUE(mesh.nearest_point({0, 1, 10}, kSearch, p));
-    EXPECT_NEAR(p.y, 0.0f, 0.15f);
+    EXPECT_NEAR(p.y, 0.0f, 0.01f);
   }
 }
 
