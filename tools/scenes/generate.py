@@ -225,6 +225,7 @@ def level_scene(row):
         obj("panels", "LevelPanels", [component(panel_class, PanelRed=ref("panel_red"),
                                                 PanelWin=ref("panel_win"))]),
         obj("floor", "Floor", [box_collider((FIELD_WIDTH, 1.0, floor_length)),
+                               component("NavSurface", size=[FIELD_WIDTH, 1.0, floor_length]),
                                renderer("box", (FIELD_WIDTH, 1.0, floor_length),
                                         "materials/grass.json")],
             position=[0.0, -0.5, length / 2 + ROBOT_BEYOND_LINE / 2]),
