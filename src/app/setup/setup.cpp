@@ -1,9 +1,12 @@
 #include "app/setup/setup.hpp"
 
+#include "app/headless.hpp"
+
 #include "app/setup/pose_trace.hpp"
 
 #include "ads/ads_registration.hpp"
 #include "camera/camera_components.hpp"
+#include "contestants/contestant.hpp"
 #include "levels/levels_registration.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/animation/animator.hpp"
@@ -51,6 +54,19 @@ void install_game(Engine& engine) {
   register_camera_components(registry);
   register_ads_components(registry);
   register_levels_components(registry);
+  register_contestant_components(registry);
+}
+
+void configure_services(Engine& engine, const HeadlessOptions& options) {
+  if (AdvertService* ads = engine.system<AdvertService>()) {
+    AdvertSettings settings = ads->settings();
+    parse_ad_behaviour(options.ads, settings.behaviour);
+    settings.video_seconds = static_cast<float>(options.ad_seconds);
+    ads->configure(settings);
+  }
+  if (options.offline)
+    if (NetworkReachability* network = engine.system<NetworkReachability>())
+      network->set(Reachability::none);
 }
 
 }  // namespace rl
