@@ -4,8 +4,11 @@ include(GoogleTest)
 # src/DIR (sub-folders are libraries of their own). A folder with no sources yet gives an
 # interface library, so dependents link the same way either way.
 function(rl_library name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${ARG_DIR}/*.cpp")
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "/${excluded}$")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
@@ -17,9 +20,10 @@ function(rl_library name)
   endif()
 endfunction()
 
-# rl_test(NAME DIR dir DEPS ...): one GoogleTest executable from every .cpp under tests/DIR.
+# rl_test(NAME DIR dir DEPS ... [LABELS ...]): one GoogleTest executable from every .cpp under
+# tests/DIR, its tests carrying the ctest labels given ("slow": left out of the ASan run).
 function(rl_test name)
-  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp")
   if(NOT sources)
     return()
@@ -28,8 +32,12 @@ function(rl_test name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE REDLIGHT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(properties ENVIRONMENT "REDLIGHT_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "REDLIGHT_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+                       PROPERTIES ${properties})
 endfunction()
 
 # rl_bench(NAME SOURCES ...): a Google Benchmark executable.

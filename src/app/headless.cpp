@@ -21,18 +21,6 @@
 
 namespace rl {
 
-void configure_services(Engine& engine, const HeadlessOptions& options) {
-  if (AdvertService* ads = engine.system<AdvertService>()) {
-    AdvertSettings settings = ads->settings();
-    parse_ad_behaviour(options.ads, settings.behaviour);
-    settings.video_seconds = static_cast<float>(options.ad_seconds);
-    ads->configure(settings);
-  }
-  if (options.offline)
-    if (NetworkReachability* network = engine.system<NetworkReachability>())
-      network->set(Reachability::none);
-}
-
 RecordingHeader recording_header(const HeadlessOptions& options, const std::string& start_scene) {
   RecordingHeader h;
   h.seed = options.seed;
