@@ -43,8 +43,8 @@ struct NavCrowdSettings {
   // Units. Sizes the neighbour grid (cells of three times this) and the box an added agent is
   // placed within; larger agents still work but find their neighbours less reliably.
   float max_agent_radius = 1.0f;
-  // None by default: in a pack of runners all heading one way, velocity sampling made the pack
-  // crawl and wiggle and cost 40% more (see bench/navigation_bench.cpp).
+  // None by default: in a pack of 1,000 runners all heading one way, velocity sampling for all
+  // cost a third more and made the pack crawl (docs/performance.md, "Navigation").
   NavAvoidance avoidance = NavAvoidance::none;
   // A destination is moved to the nearest point of the mesh inside this box around it.
   Vec3 destination_search_half_extents{4.0f, 4.0f, 4.0f};
