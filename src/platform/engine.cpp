@@ -44,6 +44,7 @@ Engine::Engine(EngineConfig config)
   calls_ = decltype(calls_)(std::greater<>(), std::move(storage));
   incoming_.reserve(256);
   unstarted_.reserve(256);
+  starting_.reserve(256);
 }
 
 Engine::~Engine() {
@@ -86,7 +87,7 @@ GameObject& Engine::create_object(std::string name, GameObject* parent) {
 
 void Engine::enlist(Component& c) {
   if (c.type().hooks != 0) incoming_.push_back(&c);
-  unstarted_.push_back(&c);
+  unstarted_.insert(std::upper_bound(unstarted_.begin(), unstarted_.end(), &c, by_order), &c);
 }
 
 void Engine::refresh_component(Component& c) {
@@ -321,31 +322,29 @@ void Engine::guarded(Component& c, std::string_view hook, F&& f) {
 // ---------------------------------------------------------------- the frame
 
 void Engine::merge_incoming() {
-  if (incoming_.empty()) return;
-  for (unsigned bit = 0; bit < kHookCount; ++bit) {
-    auto& list = lists_[bit];
-    const std::size_t old = list.size();
-    for (Component* c : incoming_)
-      if (c->type().hooks & (1u << bit)) list.push_back(c);
-    if (list.size() == old) continue;
-    std::stable_sort(list.begin() + static_cast<std::ptrdiff_t>(old), list.end(), by_order);
-    std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(old), list.end(),
-                       by_order);
-  }
+  // Sorted inserts rather than a sort: no scratch buffer, so a spawn allocates only what it makes.
+  for (Component* c : incoming_)
+    for (unsigned bit = 0; bit < kHookCount; ++bit)
+      if (c->type().hooks & (1u << bit)) {
+        auto& list = lists_[bit];
+        list.insert(std::upper_bound(list.begin(), list.end(), c, by_order), c);
+      }
   incoming_.clear();
 }
 
 void Engine::run_starts() {
   if (unstarted_.empty()) return;
-  std::stable_sort(unstarted_.begin(), unstarted_.end(), by_order);
-  const std::size_t count = unstarted_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* c = unstarted_[i];
+  // Components made by a start() join unstarted_ meanwhile and start next frame.
+  starting_.swap(unstarted_);
+  for (Component* c : starting_) {
     if (!c->active_and_enabled_ || c->destroy_pending_) continue;
     c->started_ = true;
     guarded(*c, "start", [&] { c->start(); });
   }
-  std::erase_if(unstarted_, [](Component* c) { return c->started_ || c->destroy_pending_; });
+  for (Component* c : starting_)
+    if (!c->started_ && !c->destroy_pending_)
+      unstarted_.insert(std::upper_bound(unstarted_.begin(), unstarted_.end(), c, by_order), c);
+  starting_.clear();
 }
 
 void Engine::run_hook_list(unsigned hook) {

@@ -239,6 +239,7 @@ class Engine {
   std::vector<Component*> lists_[kHookCount];
   std::vector<Component*> incoming_;
   std::vector<Component*> unstarted_;
+  std::vector<Component*> starting_;
   std::vector<GameObject*> destroy_queue_;
   std::vector<Component*> component_destroy_queue_;
   std::vector<TimedDestroy> timed_destroys_;
