@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make play` and `make test`. Both install what is missing first.
-.PHONY: play test build bench format bootstrap clean
+.PHONY: play test build bench soak format bootstrap clean
 
 # Parallel compile jobs: every core, but no more than memory allows (about 1.5 GB a job).
 JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemTotal/ {print int($$2 / 1572864)}' /proc/meminfo); [ $$m -lt 1 ] && m=1; [ $$m -lt $$n ] && n=$$m; echo $$n)
@@ -25,6 +25,10 @@ test: build
 
 bench: build
 	@scripts/bench
+
+# 1,000 scene loads and 200 autoplay games in one process (also the last part of `make bench`).
+soak: build
+	@build/default/bench/soak
 
 format:
 	@find src tests bench tools -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
