@@ -30,9 +30,9 @@ int main(int argc, char** argv) {
       ->needs(trace);
   auto* input = app.add_option("--input", opt.input, "Play the input script FILE (headless)")
                     ->check(CLI::ExistingFile);
-  auto* autoplay = app.add_flag("--autoplay", opt.autoplay,
-                                "Let the autoplay player play the whole game (headless)")
-                       ->excludes(input);
+  auto* autoplay =
+      app.add_flag("--autoplay", opt.autoplay, "Let the autoplay player play the whole game")
+          ->excludes(input);
   auto* ads =
       app.add_option("--ads", opt.ads, "How video adverts end: finish, skip, fail or unsupported")
           ->check(CLI::IsMember({"finish", "skip", "fail", "unsupported"}));
@@ -99,9 +99,8 @@ int main(int argc, char** argv) {
     shot.file = shots[i + 1];
     win.screenshots.push_back(shot);
   }
-  // The autoplay player and replays play headless.
-  if (!opt.headless && !opt.autoplay && opt.replay.empty() &&
-      (windowed || rl::display_available())) {
+  // Replays play headless; the autoplay player plays in a window when there is one.
+  if (!opt.headless && opt.replay.empty() && (windowed || rl::display_available())) {
     // Captures and frame counts want the same frames on every run: fixed steps of --dt.
     win.fixed_step = app.count("--dt") > 0 || !win.screenshots.empty() || win.frames > 0;
     return rl::run_windowed(opt, win);

@@ -158,5 +158,25 @@ TEST_F(GameCapture, MenuLevelGameOverAndWin) {
   EXPECT_GT(win.colours(), 20u);
 }
 
+// The autoplay player in a window: the menu, the first level while the robot watches (the
+// player stands still), and the first win scene with its next-level button.
+TEST_F(GameCapture, AutoplayThroughTheFirstLevel) {
+  ASSERT_EQ(run("--autoplay --size 480x270 --seconds 52 --screenshot Menu@0.5 " + shot("menu.png") +
+                    " --screenshot Game1@11.5 " + shot("watch.png") + " --screenshot Win1@0.5 " +
+                    shot("win.png"),
+                real_assets()),
+            0);
+  auto yellow = [](int r, int g, int b) { return r > 200 && g > 170 && b < 90; };
+  Image menu, watch, win;
+  ASSERT_TRUE(menu.load(shot("menu.png")));
+  ASSERT_TRUE(watch.load(shot("watch.png")));
+  ASSERT_TRUE(win.load(shot("win.png")));
+  EXPECT_GT(menu.colours(), 20u) << "the menu looks blank";
+  EXPECT_GT(watch.colours(), 50u) << "the level looks blank";
+  EXPECT_GT(watch.count(white, 0.4f, 0.0f, 0.6f, 0.2f), 50) << "the clock is missing";
+  EXPECT_GT(win.count(yellow, 0.3f, 0.6f, 0.7f, 0.9f), 500) << "no next-level button";
+  EXPECT_NE(menu.rgba, win.rgba);
+}
+
 }  // namespace
 }  // namespace rl

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/autoplay.hpp"
 #include "app/input_recording.hpp"
 #include "app/setup/setup.hpp"
 #include "app/windowed/draw_list.hpp"
@@ -302,6 +303,10 @@ int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
       };
     }
 
+    // The autoplay player plays instead of the keyboard, as it does headless.
+    std::optional<Autoplay> autoplay;
+    if (game.autoplay) autoplay.emplace(engine, stdout);
+
     std::optional<InputRecorder> recorder;
     if (!game.record_input.empty()) {
       recorder.emplace(recording_header(game, engine.scene_name()), input_script_json(game.input));
@@ -332,12 +337,19 @@ int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
         dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
       last = now;
       if (!paused) {
-        if (script)
+        if (autoplay)
+          autoplay->before_frame();
+        else if (script)
           script->before_frame(dt);
         else if (input_service)
           input.feed(*input_service, dt);
-        if (recorder) recorder->frame(dt, script ? nullptr : input_service);
+        if (recorder) recorder->frame(dt, script || autoplay ? nullptr : input_service);
         engine.frame(dt);
+        if (autoplay) {
+          autoplay->after_frame();
+          // A capture run ends with the game; a person watching keeps the last scene on screen.
+          if (autoplay->finished() && options.fixed_step) s.quit = true;
+        }
         if (game.seconds_given && engine.time() + 1e-9 >= game.seconds) s.quit = true;
         if (audio_service) audio.sync(*audio_service, engine.time());
       }
