@@ -1,0 +1,535 @@
+// What the contestants cost.
+//
+// BM_Game1WithContestants plays "Game1" as committed (the player, the level rules, the robot and
+// its five contestants) for its 50 s of countdown at 60 frames per second, trace off, in an engine
+// that has played it before; the player runs while the robot rests and stands through every
+// watch. BM_Game1Bare makes, in the same binary, the crowd updates and collision queries of that
+// level by hand, with no engine around them: the same floor and agents on a NavCrowd asked for
+// the same destinations, stops and falls every frame; the same colliders in a PhysicsWorld, the
+// player's capsule moved with its ground ray every fixed step, the contestants' capsules synced
+// to their agents and the triggers updated. The ratio of the two is what the engine, the
+// animators and the game's scripts add.
+//
+// BM_Runners puts N runners (the four runner classes of level G1 by turns) on one field and plays
+// the first 24 s of their countdown: standing, running, stopping for the first watch, the first
+// two falls. "scripts" runners are the contestant component, its agent and an animator that does
+// not advance (what the runner scripts and the crowd cost); "whole" runners are the game's
+// contestant template (capsule collider kept in the collision world, animator advancing,
+// renderer). Counters give the time per frame over every frame and over frames that spawn no
+// blood, and heap allocations per frame in those frames: operator new, Recast/Detour's and
+// Bullet's own allocators counted apart.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "alloc_counter.hpp"
+#include "app/setup/setup.hpp"
+#include "contestants/contestant.hpp"
+#include "levels/countdown.hpp"
+#include "levels/level_catalogue.hpp"
+#include "levels/player_level.hpp"
+#include "platform/engine.hpp"
+#include "platform/input/input_service.hpp"
+#include "platform/navigation/nav_allocations.hpp"
+#include "platform/navigation/nav_crowd.hpp"
+#include "platform/navigation/nav_mesh.hpp"
+#include "platform/physics/character_capsule.hpp"
+#include "platform/physics/physics_allocations.hpp"
+#include "platform/physics/physics_world.hpp"
+
+namespace rl {
+namespace {
+
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr float kFixedStep = 0.02f;
+constexpr int kLevelFrames = 3000;  // Game1's 50 s
+constexpr int kFirstSecond = 60;
+
+double seconds_since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+struct Allocations {
+  std::uint64_t heap = 0, nav = 0, bullet = 0;
+  static Allocations now() {
+    return {bench::allocations(), navigation_allocation_count(), physics_allocation_count()};
+  }
+  Allocations operator-(const Allocations& o) const {
+    return {heap - o.heap, nav - o.nav, bullet - o.bullet};
+  }
+  Allocations& operator+=(const Allocations& o) {
+    heap += o.heap;
+    nav += o.nav;
+    bullet += o.bullet;
+    return *this;
+  }
+};
+
+// Frames timed and counted, split by whether they spawned or removed a blood copy (or follow a
+// frame that spawned one: the copy's components join the engine's frame lists at the next
+// frame's start).
+struct FrameTally {
+  double seconds = 0.0, quiet_seconds = 0.0;
+  std::uint64_t frames = 0, quiet_frames = 0, spawn_frames = 0;
+  Allocations quiet;
+
+  void add(double s, bool spawned, const Allocations& a, bool counted) {
+    seconds += s;
+    ++frames;
+    if (!counted) return;
+    if (spawned) {
+      ++spawn_frames;
+    } else {
+      ++quiet_frames;
+      quiet_seconds += s;
+      quiet += a;
+    }
+  }
+  void report(benchmark::State& state) const {
+    auto per = [](double n, std::uint64_t d) { return d ? n / static_cast<double>(d) : 0.0; };
+    state.counters["us_per_frame"] = per(seconds * 1e6, frames);
+    state.counters["us_per_quiet_frame"] = per(quiet_seconds * 1e6, quiet_frames);
+    state.counters["heap_allocs_per_quiet_frame"] =
+        per(static_cast<double>(quiet.heap), quiet_frames);
+    state.counters["nav_allocs_per_quiet_frame"] =
+        per(static_cast<double>(quiet.nav), quiet_frames);
+    state.counters["bullet_allocs_per_quiet_frame"] =
+        per(static_cast<double>(quiet.bullet), quiet_frames);
+    state.counters["blood_frames"] = static_cast<double>(spawn_frames);
+  }
+};
+
+// ------------------------------------------------------------------------------------------------
+// Game1 through the engine
+
+EngineConfig game_config() {
+  EngineConfig c;
+  c.assets_root = std::string(REDLIGHT_SOURCE_DIR) + "/assets";
+  return c;
+}
+
+// The careful player: runs while the robot rests, stops half a second before each watch.
+bool player_goes(float countdown, float z, float stop_z) {
+  for (std::size_t i = 0; i < kLevelG1.watch_count; ++i) {
+    const Window w = kLevelG1.watch(i);
+    if (w.lo <= countdown && countdown <= w.hi + 0.5f) return false;
+  }
+  return countdown > 1.0f && z < stop_z;
+}
+
+FrameTally play_game1(Engine& engine) {
+  engine.load_scene_now("Game1");
+  InputService& input = *engine.system<InputService>();
+  input.set_active_device(InputDeviceKind::touch);
+  const float stop_z = engine.find_with_tag("LigneRed")->position().z - 12.0f;
+  FrameTally tally;
+  std::size_t objects = engine.scene()->objects().size();
+  bool spawned_before = false;
+  for (int i = 0; i < kLevelFrames; ++i) {
+    const PlayerG1* player = engine.find_first<PlayerG1>();
+    const float c = player && player->started() ? player->countdown() : 50.0f;
+    const bool go = player && player_goes(c, player->object().position().z, stop_z);
+    input.set_left_stick(InputDeviceKind::touch, go ? Vec2{0.0f, 1.0f} : Vec2{0.0f, 0.0f});
+    const Allocations before = Allocations::now();
+    const auto t0 = Clock::now();
+    engine.frame(kDt);
+    const double s = seconds_since(t0);
+    const Allocations made = Allocations::now() - before;
+    const std::size_t now = engine.scene()->objects().size();
+    const bool spawned = now > objects;
+    // A copy's components join the frame lists at the next frame's start: that frame is the
+    // copy's too, and so is the one that removes it.
+    tally.add(s, now != objects || spawned_before, made, i >= kFirstSecond);
+    spawned_before = spawned;
+    objects = now;
+  }
+  return tally;
+}
+
+void BM_Game1WithContestants(benchmark::State& state) {
+  install_navigation_allocation_counter();
+  install_physics_allocation_counter();
+  Engine engine(game_config());
+  install_game(engine);
+  engine.load_scene_list("scenes/scenes.json");
+  play_game1(engine);  // the first level grows the engine's containers once
+  FrameTally total;
+  for (auto _ : state) {
+    const FrameTally t = play_game1(engine);
+    state.SetIterationTime(t.seconds);
+    total.seconds += t.seconds;
+    total.quiet_seconds += t.quiet_seconds;
+    total.frames += t.frames;
+    total.quiet_frames += t.quiet_frames;
+    total.spawn_frames += t.spawn_frames;
+    total.quiet += t.quiet;
+  }
+  total.report(state);
+  state.counters["blood_frames"] =
+      static_cast<double>(total.spawn_frames) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Game1WithContestants)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------------------------------------------
+// Game1 by hand: the same crowd and collision work with no engine
+
+// Game1's layout as its scene file has it: the floor, the red line, the contestants' starts,
+// speeds and targets.
+struct Game1Layout {
+  Vec3 floor_center{0.0f}, floor_size{0.0f};
+  Vec3 line_center{0.0f}, line_size{0.0f};
+  struct Runner {
+    const ContestantTable* table;
+    Vec3 start;
+    float speed;
+    Vec3 target;
+  };
+  std::vector<Runner> runners;
+  NavAgentParams agent;  // the template's agent
+  float capsule_radius = 0.3f, capsule_height = 1.8f;
+};
+
+Vec3 vec(const json& j) {
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+const ContestantTable* table_named(std::string_view name) {
+  for (const ContestantTable* t : kContestantTables)
+    if (t->name == name) return t;
+  return nullptr;
+}
+
+Game1Layout read_game1() {
+  const std::string root = std::string(REDLIGHT_SOURCE_DIR) + "/assets/";
+  const json scene = json::parse(read_file(root + "scenes/Game1.json"));
+  const json tmpl = json::parse(read_file(root + "templates/contestant.json"));
+  Game1Layout l;
+  for (const json& c : tmpl["object"]["components"]) {
+    const json& f = c["fields"];
+    if (c["type"] == "NavAgent") {
+      l.agent.radius = f["radius"];
+      l.agent.height = f["height"];
+      l.agent.acceleration = f["acceleration"];
+      l.agent.stopping_distance = f["stopping_distance"];
+    } else if (c["type"] == "CapsuleCollider") {
+      l.capsule_radius = f["radius"];
+      l.capsule_height = f["height"];
+    }
+  }
+  std::map<std::string, Vec3> targets;
+  for (const json& o : scene["objects"]) {
+    if (o.contains("tag") && o["tag"] != "LigneRed" && o.contains("position"))
+      targets[o["tag"]] = vec(o["position"]);
+  }
+  for (const json& o : scene["objects"]) {
+    const std::string id = o.value("id", "");
+    if (id == "floor") {
+      l.floor_center = vec(o["position"]);
+      for (const json& c : o["components"])
+        if (c["type"] == "NavSurface") l.floor_size = vec(c["fields"]["size"]);
+    } else if (id == "finish_line") {
+      l.line_center = vec(o["position"]);
+      for (const json& c : o["components"])
+        if (c["type"] == "BoxCollider") l.line_size = vec(c["fields"]["size"]);
+    } else if (o.value("template", "") == "templates/contestant.json") {
+      const ContestantTable* t = table_named(o["components"][0]["type"].get<std::string>());
+      l.runners.push_back({t, vec(o["position"]), o["overrides"][0]["fields"]["speed"],
+                           targets.at(std::string(t->target_tag))});
+    }
+  }
+  return l;
+}
+
+// The level's work without the engine: the runners' decisions are made inline from their tables
+// (the same calls on the crowd as the components make), the player is a capsule moved like the
+// player's motor moves it.
+class BareGame1 {
+ public:
+  explicit BareGame1(const Game1Layout& l) : layout_(l) {
+    NavGeometry g;
+    g.add_box_top(l.floor_center, 0.5f * l.floor_size, identity_rotation());
+    NavMeshSettings ms;
+    ms.agent_radius = l.agent.radius;
+    ms.agent_height = l.agent.height;
+    mesh_ = std::make_unique<NavMesh>(NavMesh::build(g, ms));
+    NavCrowdSettings cs;
+    cs.max_agents = 64;
+    cs.max_agent_radius = 1.0f;
+    crowd_ = std::make_unique<NavCrowd>(*mesh_, cs);
+
+    ColliderDesc floor;
+    floor.shape = ColliderShape::box(0.5f * l.floor_size);
+    floor.position = l.floor_center;
+    world_.add(floor);
+    ColliderDesc line;
+    line.shape = ColliderShape::box(0.5f * l.line_size);
+    line.position = l.line_center;
+    line.trigger = true;
+    world_.add(line);
+    CharacterSettings cs2;
+    cs2.radius = 0.3f;
+    cs2.height = 1.8f;
+    cs2.center = {0.0f, 0.9f, 0.0f};
+    player_ = std::make_unique<CharacterCapsule>(world_, cs2, Vec3(0.0f));
+  }
+
+  void reset() {
+    for (Agent& a : agents_) crowd_->remove_agent(a.id);
+    agents_.clear();
+    for (const Game1Layout::Runner& r : layout_.runners) {
+      NavAgentParams p = layout_.agent;
+      p.speed = r.speed;
+      Agent a{r.table, *crowd_->add_agent(r.start, p), r.target, r.table->countdown_start, {}};
+      ColliderDesc d;
+      d.shape = ColliderShape::capsule(layout_.capsule_radius, layout_.capsule_height);
+      d.position = r.start + Vec3(0.0f, 0.9f, 0.0f);
+      a.collider = world_.add(d);
+      agents_.push_back(a);
+    }
+    player_->set_position(Vec3(0.0f));
+    countdown_ = 50.0f;
+    accumulator_ = 0.0;
+    speed_ = 0.0f;
+  }
+
+  void frame() {
+    // Fixed steps: the player's ground ray and move, the capsules synced, the triggers.
+    accumulator_ += kDt;
+    while (accumulator_ + 1e-6 >= kFixedStep) {
+      accumulator_ -= kFixedStep;
+      const bool go = player_goes(countdown_, player_->position().z, layout_.line_center.z - 12.0f);
+      speed_ = move_towards(speed_, go ? 8.0f : 0.0f, 20.0f * kFixedStep);
+      const Vec3 origin = player_->position() + kUp * 0.5f;
+      const auto hit = world_.raycast(origin, -kUp, 1.0f, kAllLayers, TriggerQuery::kIgnore);
+      Vec3 step = speed_ * kForward * kFixedStep;
+      if (hit) step = project_on_plane(step, hit->normal);
+      player_->move(step - 0.1f * kUp * kFixedStep);
+      for (const Agent& a : agents_)
+        world_.set_pose(a.collider, crowd_->position(a.id) + Vec3(0.0f, 0.9f, 0.0f),
+                        identity_rotation());
+      world_.update_triggers();
+    }
+    // The runners' calls, then the crowd.
+    for (Agent& a : agents_) {
+      const Vec3 at = crowd_->position(a.id);
+      if (glm::distance(a.target, at) > kContestantRunDistance)
+        crowd_->set_destination(a.id, a.target);
+      const ScheduleEntry* e = a.table->entry_at(a.countdown);
+      if (e->action == ContestantAction::Death) {
+        crowd_->set_speed(a.id, 0.0f);
+      } else {
+        crowd_->set_stopped(a.id, e->action == ContestantAction::Idle);
+      }
+      lower_countdown(a.countdown, kDt);
+    }
+    crowd_->update(kDt);
+    for (const Agent& a : agents_) {
+      benchmark::DoNotOptimize(crowd_->position(a.id));
+      benchmark::DoNotOptimize(crowd_->velocity(a.id));
+    }
+    // After the frame: the capsules synced again.
+    for (const Agent& a : agents_)
+      world_.set_pose(a.collider, crowd_->position(a.id) + Vec3(0.0f, 0.9f, 0.0f),
+                      identity_rotation());
+    lower_countdown(countdown_, kDt);
+  }
+
+  void remove_colliders() {
+    for (const Agent& a : agents_) world_.remove(a.collider);
+  }
+
+ private:
+  struct Agent {
+    const ContestantTable* table;
+    NavAgentId id;
+    Vec3 target;
+    float countdown;
+    ColliderId collider;
+  };
+  const Game1Layout& layout_;
+  std::unique_ptr<NavMesh> mesh_;
+  std::unique_ptr<NavCrowd> crowd_;
+  PhysicsWorld world_;
+  std::unique_ptr<CharacterCapsule> player_;
+  std::vector<Agent> agents_;
+  float countdown_ = 50.0f;
+  double accumulator_ = 0.0;
+  float speed_ = 0.0f;
+};
+
+void BM_Game1Bare(benchmark::State& state) {
+  install_navigation_allocation_counter();
+  install_physics_allocation_counter();
+  const Game1Layout layout = read_game1();
+  BareGame1 bare(layout);
+  FrameTally total;
+  for (auto _ : state) {
+    bare.remove_colliders();
+    bare.reset();
+    double level = 0.0;
+    for (int i = 0; i < kLevelFrames; ++i) {
+      const Allocations before = Allocations::now();
+      const auto t0 = Clock::now();
+      bare.frame();
+      const double s = seconds_since(t0);
+      level += s;
+      total.add(s, false, Allocations::now() - before, i >= kFirstSecond);
+    }
+    state.SetIterationTime(level);
+  }
+  total.report(state);
+  state.counters["runners"] = static_cast<double>(layout.runners.size());
+}
+BENCHMARK(BM_Game1Bare)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------------------------------------------
+// N runners on one field
+
+constexpr int kStressFrames = 24 * 60;  // countdown 50 to 26: two watches, two falls
+
+// A field of its own: the game's contestant template and controller, a floor 80 units wide and
+// 440 long, the runners in rows of 50 behind the start, the four targets at the far end. "scripts"
+// runners drop the template's collider and its children (body renderer, clock).
+std::filesystem::path write_runner_field(int count, bool whole) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() /
+      ("redlight-runners-" + std::to_string(count) + (whole ? "-whole" : "-scripts"));
+  std::filesystem::create_directories(root / "scenes");
+  std::filesystem::create_directories(root / "templates");
+  std::filesystem::create_directories(root / "animators");
+  std::filesystem::create_directories(root / "materials");
+  const std::string src = std::string(REDLIGHT_SOURCE_DIR) + "/assets/";
+  for (const char* f :
+       {"animators/contestant.json", "materials/contestant.json", "templates/blood.json"})
+    std::ofstream(root / f) << read_file(src + f);
+  json tmpl = json::parse(read_file(src + "templates/contestant.json"));
+  if (!whole) {
+    json& o = tmpl["object"];
+    json kept = json::array();
+    for (json& c : o["components"]) {
+      if (c["type"] == "CapsuleCollider") continue;
+      kept.push_back(c);
+    }
+    o["components"] = kept;
+    o.erase("children");
+  }
+  std::ofstream(root / "templates/contestant.json") << tmpl.dump();
+  std::ofstream(root / "scenes/scenes.json") << R"({"scenes": ["Runners"]})";
+
+  const char* classes[] = {"Anim1G1", "Anim2G1", "Anim3G1", "Anim4G1"};
+  const char* tags[] = {"Rebot", "Robot1", "Robot2", "Robot3"};
+  json objects = json::array();
+  objects.push_back(
+      {{"id", "floor"},
+       {"name", "Floor"},
+       {"position", {0.0, -0.5, 180.0}},
+       {"components", {{{"type", "NavSurface"}, {"fields", {{"size", {80, 1, 440}}}}}}}});
+  objects.push_back({{"id", "clock"},
+                     {"name", "Clock"},
+                     {"active", false},
+                     {"components", {{{"type", "Text"}}}}});
+  // A level always has its camera: the camera service finds the rig at once.
+  objects.push_back({{"id", "camera"},
+                     {"name", "Camera"},
+                     {"position", {0.0, 5.0, -20.0}},
+                     {"components",
+                      {{{"type", "FreeLookRig"}, {"fields", {{"follow", {{"ref", "runner0"}}}}}},
+                       {{"type", "VirtualCamera"}}}}});
+  for (int i = 0; i < 4; ++i)
+    objects.push_back({{"id", std::string("target_") + tags[i]},
+                       {"name", tags[i]},
+                       {"tag", tags[i]},
+                       {"position", {-30.0 + 20.0 * i, 0.0, 360.0}}});
+  constexpr int kAbreast = 50;
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "runner" + std::to_string(i);
+    objects.push_back({{"id", id},
+                       {"name", id},
+                       {"template", "templates/contestant.json"},
+                       {"position", {-36.75 + 1.5 * (i % kAbreast), 0.0, -1.5 * (i / kAbreast)}},
+                       {"components",
+                        {{{"type", classes[i % 4]},
+                          {"fields",
+                           {{"agent", {{"ref", id}}},
+                            {"Timer", {{"ref", "clock"}}},
+                            {"blood", "templates/blood.json"}}}}}}});
+  }
+  std::ofstream(root / "scenes/Runners.json") << json{{"objects", objects}}.dump();
+  return root;
+}
+
+void BM_Runners(benchmark::State& state) {
+  install_navigation_allocation_counter();
+  install_physics_allocation_counter();
+  const int count = static_cast<int>(state.range(0));
+  const bool whole = state.range(1) != 0;
+  EngineConfig config;
+  config.assets_root = write_runner_field(count, whole);
+  Engine engine(config);
+  install_game(engine);
+  engine.load_scene_list("scenes/scenes.json");
+  FrameTally total;
+  auto play = [&](FrameTally* tally) {
+    engine.load_scene_now("Runners");
+    std::size_t objects = engine.scene()->objects().size();
+    bool spawned_before = false;
+    for (int i = 0; i < kStressFrames; ++i) {
+      const Allocations before = Allocations::now();
+      const auto t0 = Clock::now();
+      engine.frame(kDt);
+      const double s = seconds_since(t0);
+      const Allocations made = Allocations::now() - before;
+      const std::size_t now = engine.scene()->objects().size();
+      const bool spawned = now > objects;
+      if (tally) tally->add(s, now != objects || spawned_before, made, i >= kFirstSecond);
+      spawned_before = spawned;
+      objects = now;
+    }
+  };
+  play(nullptr);  // grows the engine's containers once
+  for (auto _ : state) {
+    FrameTally t;
+    play(&t);
+    state.SetIterationTime(t.seconds);
+    total.seconds += t.seconds;
+    total.quiet_seconds += t.quiet_seconds;
+    total.frames += t.frames;
+    total.quiet_frames += t.quiet_frames;
+    total.spawn_frames += t.spawn_frames;
+    total.quiet += t.quiet;
+  }
+  total.report(state);
+  state.counters["blood_frames"] =
+      static_cast<double>(total.spawn_frames) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Runners)
+    ->ArgsProduct({{10, 100, 1000}, {0, 1}})
+    ->ArgNames({"runners", "whole"})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rl
+
+BENCHMARK_MAIN();
