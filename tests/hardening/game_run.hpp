@@ -62,9 +62,11 @@ struct GameRun {
     for (long long i = 0; i < frames; ++i) engine.frame(dt);
   }
   // Plays an input script from `scene` the way the headless front end does, frame after frame
-  // of `delta(i)` seconds (frame i), until `seconds` of game time have passed.
+  // of `delta(i)` seconds (frame i), until `seconds` of game time have passed. With `before` set,
+  // the scene is already loaded and `before` runs right before the first frame.
   void play(const json& script, const std::string& scene, double seconds,
-            const std::function<float(std::size_t)>& delta) {
+            const std::function<float(std::size_t)>& delta,
+            const std::function<void()>& before = nullptr) {
     InputScriptDriver driver(engine,
                              parse_input_script(script, "script.json", engine.scene_list()));
     driver.on_click = [this](std::string_view button) {
@@ -74,7 +76,10 @@ struct GameRun {
       Reachability r;
       if (parse_reachability(name, r)) engine.system<NetworkReachability>()->set(r);
     };
-    engine.load_scene_now(scene);
+    if (before)
+      before();
+    else
+      engine.load_scene_now(scene);
     double t = 0.0;
     for (std::size_t i = 0; t < seconds - 1e-9; ++i) {
       const float dt = delta(i);

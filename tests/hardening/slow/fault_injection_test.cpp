@@ -21,6 +21,21 @@ namespace {
 
 constexpr double kRunSeconds = 60.0;
 
+// What the player does meanwhile, the same in every run: a run up the field, jumps and attacks
+// before the first watch, then standing still (so the reference-holders of the motor, the
+// weapon and the sounds all get used).
+const json& player_script() {
+  static const json s = json::parse(R"({"entries": [
+    {"t": 0.5, "device": "touch", "left": [0, 1]},
+    {"t": 1.0, "action2": true}, {"t": 1.3, "action2": false},
+    {"t": 2.5, "left": [0.3, 1], "action1": true}, {"t": 2.8, "action1": false},
+    {"t": 3.5, "action2": true}, {"t": 3.8, "action2": false},
+    {"t": 4.5, "left": [0, 0], "action1": true}, {"t": 4.8, "action1": false},
+    {"t": 5.5, "action1": true}, {"t": 5.8, "action1": false}
+  ]})");
+  return s;
+}
+
 // Points at the object a fault destroys, resolved by the scene loader like any reference.
 class FaultProbe : public Component {
  public:
@@ -263,8 +278,8 @@ Outcome run_scene(const std::string& scene, const json& file, const Fault* fault
       run.engine.destroy(*target);
     }
   }
-  run.run(kRunSeconds);
-  run.engine.flush_failure_counts();
+  run.play(
+      player_script(), scene, kRunSeconds, [](std::size_t) { return 1.0f / 60.0f; }, [] {});
   for (const json& e : run.trace_lines()) {
     const std::string ev = e["event"];
     if (ev == "text" && e["object"] == "Clock" && (o.clock.empty() || o.clock.back() != e["value"]))
