@@ -1,9 +1,9 @@
 // Faults survived: every reference written in a real scene (in its components' fields and
 // overrides, and in the templates its objects are copies of) is, one at a time, left empty or
 // pointed at an object destroyed right after the load, and the scene runs 60 s of game time.
-// Nothing may crash or hang; each failure is logged once, with its repeat count at the end; the
-// countdown and the watcher robot go on in the trace exactly as in the faultless run unless the
-// component that drives them is the one that lost its reference.
+// Nothing may crash or hang; each failure is logged once, with its repeat count at the end; in a
+// level the countdown goes on (the clock shows every value of the faultless run, in order) and
+// the watcher robot turns as in the faultless run, unless the fault took what drives them.
 
 #include <gtest/gtest.h>
 
@@ -403,13 +403,7 @@ TEST_P(SceneFaults, EveryReferenceLostOrDestroyedIsSurvived) {
   EXPECT_GT(tally.tried, 0) << scene << " has no references to take away";
 }
 
-std::vector<std::string> scenes_with_references() {
-  std::vector<std::string> out;
-  for (const std::string& s : real_scene_list()) out.push_back(s);
-  return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(RealScenes, SceneFaults, ::testing::ValuesIn(scenes_with_references()),
+INSTANTIATE_TEST_SUITE_P(RealScenes, SceneFaults, ::testing::ValuesIn(real_scene_list()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
