@@ -8,7 +8,8 @@
 // the same destinations, stops and falls every frame; the same colliders in a PhysicsWorld, the
 // player's capsule moved with its ground ray every fixed step, the contestants' capsules synced
 // to their agents and the triggers updated. The ratio of the two is what the engine, the
-// animators and the game's scripts add.
+// animators and the game's scripts add; BM_Game1EngineOverBare plays the two in turns so that a
+// busy machine slows both alike.
 //
 // BM_Runners puts N runners (the four runner classes of level G1 by turns) on one field and plays
 // the first 24 s of their countdown: standing, running, stopping for the first watch, the first
@@ -401,6 +402,44 @@ void BM_Game1Bare(benchmark::State& state) {
   state.counters["runners"] = static_cast<double>(layout.runners.size());
 }
 BENCHMARK(BM_Game1Bare)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The two in turns, a level of each per iteration, so that a busy machine slows both alike: the
+// ratio of their frame times is the figure to read.
+void BM_Game1EngineOverBare(benchmark::State& state) {
+  install_navigation_allocation_counter();
+  install_physics_allocation_counter();
+  Engine engine(game_config());
+  install_game(engine);
+  engine.load_scene_list("scenes/scenes.json");
+  play_game1(engine);
+  const Game1Layout layout = read_game1();
+  BareGame1 bare(layout);
+  double engine_seconds = 0.0, bare_seconds = 0.0;
+  std::uint64_t engine_frames = 0, bare_frames = 0;
+  for (auto _ : state) {
+    const FrameTally e = play_game1(engine);
+    bare.remove_colliders();
+    bare.reset();
+    FrameTally b;
+    for (int i = 0; i < kLevelFrames; ++i) {
+      const auto t0 = Clock::now();
+      bare.frame();
+      b.add(seconds_since(t0), false, {}, i >= kFirstSecond);
+    }
+    state.SetIterationTime(e.quiet_seconds + b.quiet_seconds);
+    engine_seconds += e.quiet_seconds;
+    engine_frames += e.quiet_frames;
+    bare_seconds += b.quiet_seconds;
+    bare_frames += b.quiet_frames;
+  }
+  // Per frame, frames without blood on the engine's side.
+  const double engine_frame = engine_seconds / static_cast<double>(engine_frames);
+  const double bare_frame = bare_seconds / static_cast<double>(bare_frames);
+  state.counters["engine_us_per_frame"] = engine_frame * 1e6;
+  state.counters["bare_us_per_frame"] = bare_frame * 1e6;
+  state.counters["ratio"] = engine_frame / bare_frame;
+}
+BENCHMARK(BM_Game1EngineOverBare)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------------------------------------------
 // N runners on one field
