@@ -93,7 +93,7 @@ class Contestant : public Component {
   void flush() noexcept;
 
   // The animator bools and agent settings the steps asked for and not yet handed over. Inside
-  // update() the hand-over waits for the end of the frame's steps (see update()); a method
+  // update() the hand-over waits for the end of the frame's steps (see FrameScope); a method
   // called by name hands over at once.
   struct Pending {
     bool idle = false, run = false, death = false;
