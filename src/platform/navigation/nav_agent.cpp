@@ -55,7 +55,8 @@ void NavAgent::join(NavCrowd& crowd) {
   applied_ = params();
   id_ = crowd.add_agent(object().position(), applied_);
   if (!id_) {
-    warn_once("the crowd is full (" + std::to_string(crowd.capacity()) + " agents)");
+    warn_once(
+        [&] { return "the crowd is full (" + std::to_string(crowd.capacity()) + " agents)"; });
     return;
   }
   crowd.set_stopped(*id_, stopped_);
@@ -70,11 +71,15 @@ void NavAgent::leave() {
 
 bool NavAgent::set_destination(const Vec3& destination) {
   if (!crowd_ || !id_) {
-    warn_once("it stands on no navigation mesh (does the scene have a NavSurface?)");
+    warn_once([] {
+      return std::string("it stands on no navigation mesh (does the scene have a NavSurface?)");
+    });
     return false;
   }
   if (!crowd_->on_mesh(*id_)) {
-    warn_once("it stands too far from the navigation mesh to be placed on it");
+    warn_once([] {
+      return std::string("it stands too far from the navigation mesh to be placed on it");
+    });
     return false;
   }
   if (crowd_->set_destination(*id_, destination)) {
@@ -82,10 +87,12 @@ bool NavAgent::set_destination(const Vec3& destination) {
     return true;
   }
   destination_.reset();
-  char where[96];
-  std::snprintf(where, sizeof where, "(%.2f, %.2f, %.2f)", destination.x, destination.y,
-                destination.z);
-  warn_once(std::string("no walkable surface lies within 4 units of its destination ") + where);
+  warn_once([&] {
+    char where[96];
+    std::snprintf(where, sizeof where, "(%.2f, %.2f, %.2f)", destination.x, destination.y,
+                  destination.z);
+    return std::string("no walkable surface lies within 4 units of its destination ") + where;
+  });
   return false;
 }
 
@@ -127,9 +134,7 @@ void NavAgent::follow(float seconds) {
   object().set_pose(position, rotation);
 }
 
-void NavAgent::warn_once(const std::string& what) {
-  if (warned_) return;
-  warned_ = true;
+void NavAgent::warn(const std::string& what) {
   engine().log().warning("NavAgent on '" + object().name() + "': " + what +
                          "; it stays where it is");
 }

@@ -56,7 +56,15 @@ class NavAgent : public Component {
   void push_settings();
   void follow(float seconds);
 
-  void warn_once(const std::string& what);
+  // The first failure of this agent is one warning; the message is only built for that one,
+  // so an agent that keeps failing every frame allocates nothing.
+  template <class Message>
+  void warn_once(Message&& message) {
+    if (warned_) return;
+    warned_ = true;
+    warn(message());
+  }
+  void warn(const std::string& what);
 
   NavCrowd* crowd_ = nullptr;
   std::optional<NavAgentId> id_;
