@@ -102,17 +102,20 @@ def objects_for_scene(scene, layout):
     ids = layout["ids"]
     _check_ids(ids, (VIEW_ID,))
     if layout["kind"] == "win" and "winner" in ids:
+        # The camera aims above the winner's head, so the figure stands below the title.
+        aim = {"id": VIEW_ID + "_aim", "name": "CameraAim", "position": [0.0, 1.5, 0.0]}
         view = {
             "id": VIEW_ID,
             "name": "Camera",
-            "position": [0.0, 1.8, -5.0],
+            "position": [0.0, 1.2, -6.5],
             "components": [
                 {
                     "type": "VirtualCamera",
-                    "fields": {"look_at": ref(ids["winner"]), "field_of_view": FIELD_OF_VIEW},
+                    "fields": {"look_at": ref(aim["id"]), "field_of_view": FIELD_OF_VIEW},
                 }
             ],
         }
+        return [view, aim]
     else:
         view = {
             "id": VIEW_ID,

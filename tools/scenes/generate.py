@@ -309,7 +309,7 @@ def win_scene(win):
         obj("winner", "Winner", [renderer("capsule", (1.0, 2.0, 1.0), "materials/winner.json"),
                                  component("Animator", controller="animators/winner.json"),
                                  component("Winir")],
-            position=[0.0, 1.0, 0.0], rotation=[0.0, 180.0, 0.0]),
+            position=[0.0, 0.0, 0.0], rotation=[0.0, 180.0, 0.0]),  # feet on the floor
         obj("floor", "Floor", [renderer("box", (12.0, 1.0, 12.0), "materials/grass.json")],
             position=[0.0, -0.5, 0.0]),
     ]
