@@ -5,8 +5,9 @@
 // that has played it before; the player runs while the robot rests and stands through every
 // watch. BM_Game1Bare makes, in the same binary, the crowd updates and collision queries of that
 // level by hand, with no engine around them: the same floor and agents on a NavCrowd asked for
-// the same destinations, stops and falls every frame; the same colliders in a PhysicsWorld, the
-// player's capsule moved with its ground ray every fixed step, the contestants' capsules synced
+// the same destinations, stops and falls every frame; the same colliders in a PhysicsWorld and,
+// every fixed step, the player's ground ray and a capsule move of the displacement the engine's
+// player made (recorded from a level played through the engine), the contestants' capsules synced
 // to their agents and the triggers updated. The ratio of the two is what the engine, the
 // animators and the game's scripts add; BM_Game1EngineOverBare plays the two in turns so that a
 // busy machine slows both alike.
@@ -138,8 +139,10 @@ bool player_goes(float countdown, float z, float stop_z) {
   return countdown > 1.0f && z < stop_z;
 }
 
-FrameTally play_game1(Engine& engine) {
+// `player_path`, when given, gets the player's displacement in each frame (outside the timing).
+FrameTally play_game1(Engine& engine, std::vector<Vec3>* player_path = nullptr) {
   engine.load_scene_now("Game1");
+  if (player_path) player_path->assign(kLevelFrames, Vec3(0.0f));
   InputService& input = *engine.system<InputService>();
   input.set_active_device(InputDeviceKind::touch);
   const float stop_z = engine.find_with_tag("LigneRed")->position().z - 12.0f;
@@ -149,13 +152,18 @@ FrameTally play_game1(Engine& engine) {
   for (int i = 0; i < kLevelFrames; ++i) {
     const PlayerG1* player = engine.find_first<PlayerG1>();
     const float c = player && player->started() ? player->countdown() : 50.0f;
-    const bool go = player && player_goes(c, player->object().position().z, stop_z);
+    const Vec3 was = player ? player->object().position() : Vec3(0.0f);
+    const bool go = player && player_goes(c, was.z, stop_z);
     input.set_left_stick(InputDeviceKind::touch, go ? Vec2{0.0f, 1.0f} : Vec2{0.0f, 0.0f});
     const Allocations before = Allocations::now();
     const auto t0 = Clock::now();
     engine.frame(kDt);
     const double s = seconds_since(t0);
     const Allocations made = Allocations::now() - before;
+    if (player_path) {
+      if (const PlayerG1* p = engine.find_first<PlayerG1>())
+        (*player_path)[i] = p->object().position() - was;
+    }
     const std::size_t now = engine.scene()->objects().size();
     const bool spawned = now > objects;
     // A copy's components join the frame lists at the next frame's start: that frame is the
@@ -262,11 +270,16 @@ Game1Layout read_game1() {
 }
 
 // The level's work without the engine: the runners' decisions are made inline from their tables
-// (the same calls on the crowd as the components make), the player is a capsule moved like the
-// player's motor moves it.
+// (the same calls on the crowd as the components make). The player is a capsule of the player's
+// settings that, every fixed step, casts the motor's ground ray while grounded and moves by the
+// displacement the player made in that frame of a Game1 played through the engine (its animation
+// root motion on the ground), pushed down by the motor's sticking gravity. The contestants'
+// capsules follow their agents when those moved, and the triggers are updated, as the physics
+// service does every fixed step and after every frame.
 class BareGame1 {
  public:
-  explicit BareGame1(const Game1Layout& l) : layout_(l) {
+  BareGame1(const Game1Layout& l, const std::vector<Vec3>& player_path)
+      : layout_(l), path_(player_path) {
     NavGeometry g;
     g.add_box_top(l.floor_center, 0.5f * l.floor_size, identity_rotation());
     NavMeshSettings ms;
@@ -287,10 +300,14 @@ class BareGame1 {
     line.position = l.line_center;
     line.trigger = true;
     world_.add(line);
+    // The player template's character controller.
     CharacterSettings cs2;
     cs2.radius = 0.3f;
     cs2.height = 1.8f;
     cs2.center = {0.0f, 0.9f, 0.0f};
+    cs2.slope_limit = 45.0f;
+    cs2.step_offset = 0.3f;
+    cs2.skin_width = 0.05f;
     player_ = std::make_unique<CharacterCapsule>(world_, cs2, Vec3(0.0f));
   }
 
@@ -300,35 +317,41 @@ class BareGame1 {
     for (const Game1Layout::Runner& r : layout_.runners) {
       NavAgentParams p = layout_.agent;
       p.speed = r.speed;
-      Agent a{r.table, *crowd_->add_agent(r.start, p), r.target, r.table->countdown_start, {}};
+      Agent a{r.table, *crowd_->add_agent(r.start, p), r.target, r.table->countdown_start, {}, {}};
       ColliderDesc d;
       d.shape = ColliderShape::capsule(layout_.capsule_radius, layout_.capsule_height);
-      d.position = r.start + Vec3(0.0f, 0.9f, 0.0f);
+      a.pose = r.start + kCapsuleCenter;
+      d.position = a.pose;
       a.collider = world_.add(d);
       agents_.push_back(a);
     }
     player_->set_position(Vec3(0.0f));
-    countdown_ = 50.0f;
+    grounded_ = false;
+    frame_ = 0;
+    pending_ = Vec3(0.0f);
     accumulator_ = 0.0;
-    speed_ = 0.0f;
   }
 
   void frame() {
+    // The player's displacement in this frame, made by the fixed step that runs in it.
+    if (frame_ < path_.size()) pending_ += path_[frame_];
+    ++frame_;
     // Fixed steps: the player's ground ray and move, the capsules synced, the triggers.
     accumulator_ += kDt;
     while (accumulator_ + 1e-6 >= kFixedStep) {
       accumulator_ -= kFixedStep;
-      const bool go = player_goes(countdown_, player_->position().z, layout_.line_center.z - 12.0f);
-      speed_ = move_towards(speed_, go ? 8.0f : 0.0f, 20.0f * kFixedStep);
-      const Vec3 origin = player_->position() + kUp * 0.5f;
-      const auto hit = world_.raycast(origin, -kUp, 1.0f, kAllLayers, TriggerQuery::kIgnore);
-      Vec3 step = speed_ * kForward * kFixedStep;
-      if (hit) step = project_on_plane(step, hit->normal);
-      player_->move(step - 0.1f * kUp * kFixedStep);
-      for (const Agent& a : agents_)
-        world_.set_pose(a.collider, crowd_->position(a.id) + Vec3(0.0f, 0.9f, 0.0f),
-                        identity_rotation());
+      Vec3 step(pending_.x, 0.0f, pending_.z);
+      pending_ = Vec3(0.0f);
+      if (grounded_) {
+        const Vec3 origin = player_->position() + kUp * 0.5f;
+        const auto hit = world_.raycast(origin, -kUp, 1.0f, kAllLayers, TriggerQuery::kIgnore);
+        if (hit) step = project_on_plane(step, hit->normal);
+      }
+      step += -kPlayerGravity * kStickingGravity * kUp * kFixedStep;
+      grounded_ = player_->move(step).grounded;
+      sync_capsules();
       world_.update_triggers();
+      benchmark::DoNotOptimize(world_.trigger_events().size());
     }
     // The runners' calls, then the crowd.
     for (Agent& a : agents_) {
@@ -349,40 +372,68 @@ class BareGame1 {
       benchmark::DoNotOptimize(crowd_->velocity(a.id));
     }
     // After the frame: the capsules synced again.
-    for (const Agent& a : agents_)
-      world_.set_pose(a.collider, crowd_->position(a.id) + Vec3(0.0f, 0.9f, 0.0f),
-                      identity_rotation());
-    lower_countdown(countdown_, kDt);
+    sync_capsules();
   }
+
+  Vec3 player_position() const { return player_->position(); }
 
   void remove_colliders() {
     for (const Agent& a : agents_) world_.remove(a.collider);
   }
 
  private:
+  static constexpr Vec3 kCapsuleCenter{0.0f, 0.9f, 0.0f};
+  static constexpr float kPlayerGravity = 20.0f;   // the player's gravity, units/s^2
+  static constexpr float kStickingGravity = 0.3f;  // share of it that holds a grounded player down
+
   struct Agent {
     const ContestantTable* table;
     NavAgentId id;
     Vec3 target;
     float countdown;
     ColliderId collider;
+    Vec3 pose;  // the capsule's position in the world as last set
   };
+
+  // Like a collider's sync: the world is told only of capsules whose agent moved.
+  void sync_capsules() {
+    for (Agent& a : agents_) {
+      const Vec3 p = crowd_->position(a.id) + kCapsuleCenter;
+      if (p == a.pose) continue;
+      a.pose = p;
+      world_.set_pose(a.collider, p, identity_rotation());
+    }
+  }
+
   const Game1Layout& layout_;
+  const std::vector<Vec3>& path_;
   std::unique_ptr<NavMesh> mesh_;
   std::unique_ptr<NavCrowd> crowd_;
   PhysicsWorld world_;
   std::unique_ptr<CharacterCapsule> player_;
   std::vector<Agent> agents_;
-  float countdown_ = 50.0f;
+  bool grounded_ = false;
+  std::size_t frame_ = 0;
+  Vec3 pending_{0.0f};
   double accumulator_ = 0.0;
-  float speed_ = 0.0f;
 };
+
+// The player's displacement in each frame of Game1 played through the engine.
+std::vector<Vec3> record_player_path() {
+  Engine engine(game_config());
+  install_game(engine);
+  engine.load_scene_list("scenes/scenes.json");
+  std::vector<Vec3> path;
+  play_game1(engine, &path);
+  return path;
+}
 
 void BM_Game1Bare(benchmark::State& state) {
   install_navigation_allocation_counter();
   install_physics_allocation_counter();
   const Game1Layout layout = read_game1();
-  BareGame1 bare(layout);
+  const std::vector<Vec3> path = record_player_path();
+  BareGame1 bare(layout, path);
   FrameTally total;
   for (auto _ : state) {
     bare.remove_colliders();
@@ -400,6 +451,11 @@ void BM_Game1Bare(benchmark::State& state) {
   }
   total.report(state);
   state.counters["runners"] = static_cast<double>(layout.runners.size());
+  // How far up the field the player ended, by hand and through the engine.
+  Vec3 engine_end(0.0f);
+  for (const Vec3& d : path) engine_end += d;
+  state.counters["player_end_z"] = bare.player_position().z;
+  state.counters["engine_player_end_z"] = engine_end.z;
 }
 BENCHMARK(BM_Game1Bare)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -411,9 +467,10 @@ void BM_Game1EngineOverBare(benchmark::State& state) {
   Engine engine(game_config());
   install_game(engine);
   engine.load_scene_list("scenes/scenes.json");
-  play_game1(engine);
+  std::vector<Vec3> path;
+  play_game1(engine, &path);
   const Game1Layout layout = read_game1();
-  BareGame1 bare(layout);
+  BareGame1 bare(layout, path);
   double engine_seconds = 0.0, bare_seconds = 0.0;
   std::uint64_t engine_frames = 0, bare_frames = 0;
   for (auto _ : state) {
