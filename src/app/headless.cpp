@@ -21,6 +21,45 @@
 
 namespace rl {
 
+bool prepare_engine(Engine& engine, const HeadlessOptions& options) {
+  engine.log().add_sink([](LogLevel level, std::string_view message) {
+    std::fprintf(stderr, "[%s] %.*s\n", to_string(level), static_cast<int>(message.size()),
+                 message.data());
+  });
+  if (!options.trace.empty() && !engine.trace().open(options.trace)) {
+    std::cerr << "redlight: cannot write the trace to " << options.trace << "\n";
+    return false;
+  }
+  install_game(engine);
+  configure_services(engine, options);
+  if (options.trace_camera) engine.system<CameraPlacement>()->set_trace_camera(true);
+  if (options.trace_poses) engine.add_system<PoseTrace>(PoseTrace::game_kinds());
+  return true;
+}
+
+bool start_game(Engine& engine, const HeadlessOptions& options,
+                std::optional<InputScriptDriver>& script) {
+  try {
+    engine.load_scene_list("scenes/scenes.json");
+    if (!options.input.empty())
+      script.emplace(engine, load_input_script(options.input, engine.scene_list()));
+    engine.load_scene_now(options.scene.empty() ? engine.scene_list().front() : options.scene);
+  } catch (const LoadError& e) {
+    std::cerr << "redlight: " << e.what() << "\n";
+    return false;
+  }
+  if (script) {
+    script->on_click = [&engine](std::string_view button) {
+      engine.system<UiService>()->click(button);
+    };
+    script->on_network = [&engine](std::string_view name) {
+      Reachability r;
+      if (parse_reachability(name, r)) engine.system<NetworkReachability>()->set(r);
+    };
+  }
+  return true;
+}
+
 RecordingHeader recording_header(const HeadlessOptions& options, const std::string& start_scene) {
   RecordingHeader h;
   h.seed = options.seed;
@@ -76,40 +115,17 @@ int run_headless(const HeadlessOptions& given) {
   EngineConfig config;
   config.seed = options.seed;
   Engine engine(config);
-  engine.log().add_sink([](LogLevel level, std::string_view message) {
-    std::fprintf(stderr, "[%s] %.*s\n", to_string(level), static_cast<int>(message.size()),
-                 message.data());
-  });
-  if (!options.trace.empty() && !engine.trace().open(options.trace)) {
-    std::cerr << "redlight: cannot write the trace to " << options.trace << "\n";
-    return 1;
-  }
-  install_game(engine);
-  configure_services(engine, options);
-  if (options.trace_camera) engine.system<CameraPlacement>()->set_trace_camera(true);
-  if (options.trace_poses) engine.add_system<PoseTrace>(PoseTrace::game_kinds());
+  if (!prepare_engine(engine, options)) return 1;
   std::optional<InputScriptDriver> script;
+  if (!start_game(engine, options, script)) return 1;
   std::optional<InputReplay> replay;
-  try {
-    engine.load_scene_list("scenes/scenes.json");
-    // A faulty input script or recording is refused before anything runs.
-    if (!options.input.empty())
-      script.emplace(engine, load_input_script(options.input, engine.scene_list()));
-    if (recording)
+  if (recording) {
+    try {
       replay.emplace(engine, load_input_recording(options.replay, engine.scene_list()));
-    engine.load_scene_now(options.scene.empty() ? engine.scene_list().front() : options.scene);
-  } catch (const LoadError& e) {
-    std::cerr << "redlight: " << e.what() << "\n";
-    return 1;
-  }
-  if (script) {
-    script->on_click = [&engine](std::string_view button) {
-      engine.system<UiService>()->click(button);
-    };
-    script->on_network = [&engine](std::string_view name) {
-      Reachability r;
-      if (parse_reachability(name, r)) engine.system<NetworkReachability>()->set(r);
-    };
+    } catch (const LoadError& e) {
+      std::cerr << "redlight: " << e.what() << "\n";
+      return 1;
+    }
   }
   if (options.autoplay) return run_autoplay(engine, options);
   if (replay) {

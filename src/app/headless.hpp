@@ -2,6 +2,7 @@
 // The headless front end: the game's loop with no window, frame after frame of a fixed delta.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace rl {
@@ -26,7 +27,19 @@ struct HeadlessOptions {
 };
 
 class Engine;
+class InputScriptDriver;
 struct RecordingHeader;
+
+// What both front ends do before the first frame, in this order: log lines to standard error,
+// the trace opened, the game installed with the advert, network and trace options applied.
+// False, with the reason printed, when the trace cannot be written.
+bool prepare_engine(Engine& engine, const HeadlessOptions& options);
+
+// Loads the scene list, the input script when there is one (a faulty script is refused before
+// anything runs) and the start scene, and hands the script's clicks and network entries to the
+// UI and the reachability service. False, with the reason printed, on a faulty file.
+bool start_game(Engine& engine, const HeadlessOptions& options,
+                std::optional<InputScriptDriver>& script);
 
 // Applies the advert and network options to an engine set up by install_game(); front ends call
 // it before loading the first scene.

@@ -229,17 +229,7 @@ int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
   EngineConfig config;
   config.seed = game.seed;
   Engine engine(config);
-  engine.log().add_sink([](LogLevel level, std::string_view message) {
-    std::fprintf(stderr, "[%s] %.*s\n", to_string(level), static_cast<int>(message.size()),
-                 message.data());
-  });
-  if (!game.trace.empty() && !engine.trace().open(game.trace)) {
-    std::cerr << "redlight: cannot write the trace to " << game.trace << "\n";
-    return 1;
-  }
-  install_game(engine);
-  configure_services(engine, game);
-  if (game.trace_camera) engine.system<CameraPlacement>()->set_trace_camera(true);
+  if (!prepare_engine(engine, game)) return 1;
 
   const std::filesystem::path settings_path = options.settings_file.empty()
                                                   ? Settings::default_path()
@@ -284,24 +274,7 @@ int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
     // The same start as headless: a faulty input script is refused before anything runs; a
     // script, when given, plays instead of the keyboard, controllers and pointer.
     std::optional<InputScriptDriver> script;
-    try {
-      engine.load_scene_list("scenes/scenes.json");
-      if (!game.input.empty())
-        script.emplace(engine, load_input_script(game.input, engine.scene_list()));
-      engine.load_scene_now(game.scene.empty() ? engine.scene_list().front() : game.scene);
-    } catch (const LoadError& e) {
-      std::cerr << "redlight: " << e.what() << "\n";
-      return 1;
-    }
-    if (script) {
-      script->on_click = [&engine](std::string_view button) {
-        engine.system<UiService>()->click(button);
-      };
-      script->on_network = [&engine](std::string_view name) {
-        Reachability r;
-        if (parse_reachability(name, r)) engine.system<NetworkReachability>()->set(r);
-      };
-    }
+    if (!start_game(engine, game, script)) return 1;
 
     // The autoplay player plays instead of the keyboard, as it does headless.
     std::optional<Autoplay> autoplay;
