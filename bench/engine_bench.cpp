@@ -2,8 +2,8 @@
 // and routines against a std::function call, and heap allocations per frame.
 //
 //   build/default/bench/engine_bench                       Google Benchmark figures
-//   valgrind --tool=callgrind build/default/bench/engine_bench --frames=N --mode=engine|plain|empty
-//                                                          instruction counts (scripts/bench)
+//   valgrind --tool=callgrind build/default/bench/engine_bench --frames=N
+//            --mode=engine|plain|empty|call|request|function   instruction counts (scripts/bench)
 
 #include <benchmark/benchmark.h>
 
@@ -200,7 +200,32 @@ int run_frames(const char* mode, long frames) {
     }
     return 0;
   }
+  if (std::strcmp(mode, "function") == 0) {  // N calls through a std::function
+    Target t;
+    std::function<void()> f = [&t] { t.poke(); };
+    benchmark::DoNotOptimize(f);
+    for (long i = 0; i < frames; ++i) {
+      benchmark::DoNotOptimize(f);
+      f();
+    }
+    benchmark::DoNotOptimize(t.calls);
+    return 0;
+  }
   auto engine = make_engine(std::strcmp(mode, "engine") == 0 ? kComponents : 0);
+  if (std::strcmp(mode, "call") == 0 || std::strcmp(mode, "request") == 0) {
+    // "call": a delayed call requested and fired in each of N frames; "request": N requests of
+    // calls falling due ever later, no frame (a frame's fire is then call - empty - request).
+    GameObject& o = engine->create_object("t");
+    auto& t = engine->add_component<Target>(o);
+    const MethodInfo* poke = t.type().find_method("poke");
+    engine->frame(kDt);
+    const bool fire = std::strcmp(mode, "call") == 0;
+    for (long f = 0; f < frames; ++f) {
+      engine->invoke(t, *poke, fire ? 0.0f : 1000.0f + static_cast<float>(f));
+      if (fire) engine->frame(kDt);
+    }
+    return 0;
+  }
   for (long f = 0; f < frames; ++f) engine->frame(kDt);
   return 0;
 }
