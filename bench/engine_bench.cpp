@@ -74,23 +74,24 @@ std::unique_ptr<Engine> make_engine(int scripts) {
 void BM_EngineFrame1000Scripts(benchmark::State& state) {
   auto engine = make_engine(kComponents);
   for (auto _ : state) engine->frame(kDt);
-  state.counters["ns/component"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kComponents,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/component"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kComponents,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EngineFrame1000Scripts);
 
 void BM_PlainLoop1000Scripts(benchmark::State& state) {
   std::vector<PlainScript> scripts(kComponents);
-  for (int i = 0; i < kComponents; ++i) scripts[static_cast<std::size_t>(i)].CountDown = 50.0f - static_cast<float>(i % 50);
+  for (int i = 0; i < kComponents; ++i)
+    scripts[static_cast<std::size_t>(i)].CountDown = 50.0f - static_cast<float>(i % 50);
   for (auto _ : state) {
     for (auto& s : scripts) s.hits += Windows::step(s.CountDown, kDt);
     benchmark::DoNotOptimize(scripts.data());
     benchmark::ClobberMemory();
   }
-  state.counters["ns/component"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kComponents,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/component"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kComponents,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlainLoop1000Scripts);
 
@@ -141,14 +142,15 @@ void BM_Request10000DelayedCalls(benchmark::State& state) {
     auto& t = engine->add_component<Target>(o);
     const MethodInfo* poke = t.type().find_method("poke");
     state.ResumeTiming();
-    for (int i = 0; i < 10000; ++i) engine->invoke(t, *poke, 1.0f + 0.0001f * static_cast<float>(i));
+    for (int i = 0; i < 10000; ++i)
+      engine->invoke(t, *poke, 1.0f + 0.0001f * static_cast<float>(i));
     state.PauseTiming();
     engine.reset();
     state.ResumeTiming();
   }
-  state.counters["ns/request"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 10000,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/request"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 10000,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Request10000DelayedCalls);
 
@@ -167,9 +169,9 @@ void BM_Dispatch10000DelayedCalls(benchmark::State& state) {
     engine.reset();
     state.ResumeTiming();
   }
-  state.counters["ns/dispatch"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 10000,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/dispatch"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 10000,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Dispatch10000DelayedCalls);
 
