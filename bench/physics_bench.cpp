@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "alloc_counter.hpp"
+#include "allocation_watch.hpp"
 #include "platform/engine.hpp"
 #include "platform/physics/box_collider.hpp"
 #include "platform/physics/character_capsule.hpp"
@@ -60,20 +61,7 @@ void build_field(PhysicsWorld& world) {
   }
 }
 
-struct AllocationWatch {
-  AllocationWatch() {
-    install_physics_allocation_counter();
-    heap = bench::allocations();
-    bullet = physics_allocation_count();
-  }
-  void report(benchmark::State& state) const {
-    const double n = static_cast<double>(state.iterations());
-    state.counters["heap_allocs"] = static_cast<double>(bench::allocations() - heap) / n;
-    state.counters["bullet_allocs"] = static_cast<double>(physics_allocation_count() - bullet) / n;
-  }
-  std::uint64_t heap;
-  std::uint64_t bullet;
-};
+using bench::AllocationWatch;
 
 // A closest-hit ray along the whole field (95 m), from one end toward the finish, at varying
 // lateral positions so that some rays hit a crate early and some run far.

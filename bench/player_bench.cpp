@@ -9,6 +9,7 @@
 #include <string>
 
 #include "alloc_counter.hpp"
+#include "allocation_watch.hpp"
 #include "app/setup/setup.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
@@ -27,20 +28,7 @@ EngineConfig game_config() {
   return c;
 }
 
-struct AllocationWatch {
-  AllocationWatch() {
-    install_physics_allocation_counter();
-    heap = bench::allocations();
-    bullet = physics_allocation_count();
-  }
-  void report(benchmark::State& state) const {
-    const double n = static_cast<double>(state.iterations());
-    state.counters["heap_allocs"] = static_cast<double>(bench::allocations() - heap) / n;
-    state.counters["bullet_allocs"] = static_cast<double>(physics_allocation_count() - bullet) / n;
-  }
-  std::uint64_t heap;
-  std::uint64_t bullet;
-};
+using bench::AllocationWatch;
 
 // Keldra on the Field, running at full stick while the camera heading turns a degree per step,
 // so the character runs in a circle of about 9 units (over the floor and the step, footsteps

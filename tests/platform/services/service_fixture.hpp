@@ -11,6 +11,7 @@
 #include "app/setup/setup.hpp"
 #include "platform/engine.hpp"
 #include "temp_assets.hpp"
+#include "trace_lines.hpp"
 
 namespace rl::testing {
 
@@ -31,11 +32,7 @@ class ServiceTest : public ::testing::Test {
   }
   // Trace lines whose event is `event`.
   std::vector<std::string> trace_lines(const std::string& event) const {
-    std::vector<std::string> out;
-    std::istringstream in(engine_trace());
-    for (std::string line; std::getline(in, line);)
-      if (line.find("\"event\":\"" + event + "\"") != std::string::npos) out.push_back(line);
-    return out;
+    return trace_lines_of(engine_trace(), event);
   }
   std::string engine_trace() const { return const_cast<Engine&>(engine).trace().memory(); }
 
