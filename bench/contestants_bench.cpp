@@ -107,6 +107,15 @@ struct FrameTally {
       quiet += a;
     }
   }
+  FrameTally& operator+=(const FrameTally& t) {
+    seconds += t.seconds;
+    quiet_seconds += t.quiet_seconds;
+    frames += t.frames;
+    quiet_frames += t.quiet_frames;
+    spawn_frames += t.spawn_frames;
+    quiet += t.quiet;
+    return *this;
+  }
   void report(benchmark::State& state) const {
     auto per = [](double n, std::uint64_t d) { return d ? n / static_cast<double>(d) : 0.0; };
     state.counters["us_per_frame"] = per(seconds * 1e6, frames);
@@ -186,12 +195,7 @@ void BM_Game1WithContestants(benchmark::State& state) {
   for (auto _ : state) {
     const FrameTally t = play_game1(engine);
     state.SetIterationTime(t.seconds);
-    total.seconds += t.seconds;
-    total.quiet_seconds += t.quiet_seconds;
-    total.frames += t.frames;
-    total.quiet_frames += t.quiet_frames;
-    total.spawn_frames += t.spawn_frames;
-    total.quiet += t.quiet;
+    total += t;
   }
   total.report(state);
   state.counters["blood_frames"] =
@@ -607,12 +611,7 @@ void BM_Runners(benchmark::State& state) {
     FrameTally t;
     play(&t);
     state.SetIterationTime(t.seconds);
-    total.seconds += t.seconds;
-    total.quiet_seconds += t.quiet_seconds;
-    total.frames += t.frames;
-    total.quiet_frames += t.quiet_frames;
-    total.spawn_frames += t.spawn_frames;
-    total.quiet += t.quiet;
+    total += t;
   }
   total.report(state);
   state.counters["blood_frames"] =
