@@ -6,6 +6,7 @@
 
 #include "platform/adverts/advert_service.hpp"
 #include "platform/engine.hpp"
+#include "platform/json_file.hpp"
 #include "platform/load_error.hpp"
 #include "platform/network/network_reachability.hpp"
 #include "platform/ui/ui_service.hpp"
@@ -203,18 +204,7 @@ InputRecording parse_input_recording(const json& j, const std::string& file,
 InputRecording load_input_recording(const std::filesystem::path& path,
                                     const std::vector<std::string>& known_scenes) {
   const std::string file = path.string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(file, "", "cannot be read");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  json j;
-  try {
-    j = json::parse(buffer.str());
-  } catch (const json::parse_error& e) {
-    std::string what = e.what();
-    if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
-    throw LoadError(file, "", "malformed JSON: " + what);
-  }
+  const json j = read_json_file(path, file);
   return parse_input_recording(j, file, known_scenes);
 }
 

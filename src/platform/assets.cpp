@@ -1,8 +1,7 @@
 #include "platform/assets.hpp"
+#include "platform/json_file.hpp"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace rl {
@@ -44,19 +43,7 @@ fs::path AssetStore::resolve(std::string_view asset_path, const std::string& ref
 
 nlohmann::json AssetStore::read_json(std::string_view asset_path, const std::string& referrer,
                                      const std::string& json_path) const {
-  fs::path full = resolve(asset_path, referrer, json_path);
-  std::ifstream in(full, std::ios::binary);
-  if (!in) throw LoadError(std::string(asset_path), "", "cannot be read");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  try {
-    return nlohmann::json::parse(buffer.str());
-  } catch (const nlohmann::json::parse_error& e) {
-    std::string what = e.what();
-    // nlohmann's message starts with "[json.exception.parse_error.101] "; keep the useful part.
-    if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
-    throw LoadError(std::string(asset_path), "", "malformed JSON: " + what);
-  }
+  return read_json_file(resolve(asset_path, referrer, json_path), std::string(asset_path));
 }
 
 fs::path default_assets_root() {

@@ -1,8 +1,8 @@
 #include "platform/input/input_script.hpp"
+#include "platform/json_file.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include "platform/engine.hpp"
@@ -133,18 +133,7 @@ InputScript parse_input_script(const nlohmann::json& j, const std::string& file,
 InputScript load_input_script(const std::filesystem::path& path,
                               const std::vector<std::string>& known_scenes) {
   const std::string file = path.string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(file, "", "cannot be read");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  nlohmann::json j;
-  try {
-    j = nlohmann::json::parse(buffer.str());
-  } catch (const nlohmann::json::parse_error& e) {
-    std::string what = e.what();
-    if (auto pos = what.find("] "); pos != std::string::npos) what = what.substr(pos + 2);
-    throw LoadError(file, "", "malformed JSON: " + what);
-  }
+  const nlohmann::json j = read_json_file(path, file);
   return parse_input_script(j, file, known_scenes);
 }
 
