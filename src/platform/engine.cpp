@@ -427,6 +427,23 @@ void Engine::frame(float dt) {
 
 // ---------------------------------------------------------------- destroying
 
+void Engine::retire(Component& c) {
+  if (c.active_and_enabled_) {
+    c.active_and_enabled_ = false;
+    guarded(c, "disable", [&] { c.disable(); });
+  }
+  if (c.woken_) guarded(c, "destroyed", [&] { c.destroyed(); });
+  routines_.stop_all(c);
+  c.expire();
+}
+
+void Engine::drop_destroyed_from_lists() {
+  auto gone = [](Component* c) { return c->destroy_pending_; };
+  for (auto& list : lists_) std::erase_if(list, gone);
+  std::erase_if(incoming_, gone);
+  std::erase_if(unstarted_, gone);
+}
+
 void Engine::run_destroys() {
   if (!timed_destroys_.empty()) {
     for (auto& td : timed_destroys_)
@@ -442,17 +459,9 @@ void Engine::run_destroys() {
   for (std::size_t i = 0; i < component_destroy_queue_.size(); ++i) {
     Component* c = component_destroy_queue_[i];
     if (c->object_->destroy_pending_) continue;  // goes with its object below
-    if (c->active_and_enabled_) {
-      c->active_and_enabled_ = false;
-      guarded(*c, "disable", [&] { c->disable(); });
-    }
-    if (c->woken_) guarded(*c, "destroyed", [&] { c->destroyed(); });
-    routines_.stop_all(*c);
-    c->expire();
+    retire(*c);
   }
-  for (auto& list : lists_) std::erase_if(list, [](Component* c) { return c->destroy_pending_; });
-  std::erase_if(incoming_, [](Component* c) { return c->destroy_pending_; });
-  std::erase_if(unstarted_, [](Component* c) { return c->destroy_pending_; });
+  drop_destroyed_from_lists();
   for (Component* c : component_destroy_queue_) {
     if (c->object_->destroy_pending_) continue;
     std::erase_if(c->object_->components_, [c](const auto& p) { return p.get() == c; });
@@ -475,21 +484,11 @@ void Engine::destroy_now(GameObject& root, bool trace_it) {
     for (GameObject* c : o->children_) stack.push_back(c);
   }
   for (GameObject* o : doomed) {
-    for (auto& c : o->components_) {
-      if (c->active_and_enabled_) {
-        c->active_and_enabled_ = false;
-        guarded(*c, "disable", [&] { c->disable(); });
-      }
-      if (c->woken_) guarded(*c, "destroyed", [&] { c->destroyed(); });
-      routines_.stop_all(*c);
-      c->expire();
-    }
+    for (auto& c : o->components_) retire(*c);
     o->active_in_hierarchy_ = false;
     o->expire();
   }
-  for (auto& list : lists_) std::erase_if(list, [](Component* c) { return c->destroy_pending_; });
-  std::erase_if(incoming_, [](Component* c) { return c->destroy_pending_; });
-  std::erase_if(unstarted_, [](Component* c) { return c->destroy_pending_; });
+  drop_destroyed_from_lists();
   if (root.parent_) {
     std::erase(root.parent_->children_, &root);
     root.parent_ = nullptr;
@@ -579,16 +578,10 @@ void Engine::unload_scene_objects(Scene& scene) {
     }
   }
   for (auto& o : scene.objects_) {
-    for (auto& c : o->components_) {
-      if (c->woken_) guarded(*c, "destroyed", [&] { c->destroyed(); });
-      routines_.stop_all(*c);
-      c->expire();
-    }
+    for (auto& c : o->components_) retire(*c);  // already disabled above
     o->expire();
   }
-  for (auto& list : lists_) std::erase_if(list, [](Component* c) { return c->destroy_pending_; });
-  std::erase_if(incoming_, [](Component* c) { return c->destroy_pending_; });
-  std::erase_if(unstarted_, [](Component* c) { return c->destroy_pending_; });
+  drop_destroyed_from_lists();
   std::erase_if(destroy_queue_, [&scene](GameObject* o) { return o->scene_ == &scene; });
   std::erase_if(component_destroy_queue_,
                 [&scene](Component* c) { return c->object_->scene_ == &scene; });

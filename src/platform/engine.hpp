@@ -208,6 +208,10 @@ class Engine {
   void run_delayed_calls();
   void run_destroys();
   void destroy_now(GameObject& object, bool trace_it);
+  // A component's last steps: disable (if it was enabled), destroyed (if it woke), its routines
+  // stopped, its handle expired.
+  void retire(Component& c);
+  void drop_destroyed_from_lists();
   void switch_scene(std::unique_ptr<Scene> next);
   void unload_scene_objects(Scene& scene);
   template <class F>
