@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""The rules' trace, pinned: runs the game headless for a fixed set of cases and compares each
+trace, byte for byte, with the golden copy beside this script (gzip-compressed JSON Lines).
+
+    check_traces.py --exe build/default/src/redlight            compare (exit 1 on a difference)
+    check_traces.py --exe build/default/src/redlight --update   rewrite the golden copies
+
+A difference prints the case, the first differing line of each side and how to see the rest.
+Rewrite the golden copies only for a change that is meant to alter what the game does.
+"""
+import argparse
+import gzip
+import json
+import os
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+LEVELS = ["Game1", "Game11", "Game2", "Game22", "Game3", "Game4"]
+POSES = ["--trace-poses", "--trace-camera"]
+
+
+def cases():
+    """(name, flags, input script or None). A standing player stays put until the time-out; a
+    running player holds the stick forward from half a second in and is caught at the first
+    watch; autoplay plays the whole game."""
+    yield "autoplay", ["--autoplay", *POSES], None
+    yield "autoplay_ads15", ["--autoplay", "--ad-seconds", "15"], None
+    yield "autoplay_no_ads", ["--autoplay", "--ads", "unsupported"], None
+    for level in LEVELS:
+        yield f"{level}_standing", ["--scene", level, "--seconds", "75", *POSES], None
+        run = {"entries": [{"t": 0.5, "scene": level, "device": "touch", "left": [0, 1]}]}
+        yield f"{level}_running", ["--scene", level, "--seconds", "75", *POSES], run
+
+
+def run_case(exe, flags, script, workdir):
+    out = Path(workdir) / "trace.jsonl"
+    cmd = [exe, "--headless", *flags, "--trace", str(out)]
+    if script is not None:
+        path = Path(workdir) / "input.json"
+        path.write_text(json.dumps(script))
+        cmd += ["--input", str(path)]
+    env = dict(os.environ)
+    env.setdefault("REDLIGHT_ASSETS", str(HERE.parent.parent / "assets"))
+    done = subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        raise RuntimeError(f"{' '.join(cmd)} exited {done.returncode}: {done.stderr.decode()[-500:]}")
+    return out.read_bytes()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--exe", required=True)
+    ap.add_argument("--update", action="store_true")
+    ap.add_argument("--only", help="run the cases whose name contains this")
+    args = ap.parse_args()
+
+    failed = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, flags, script in cases():
+            if args.only and args.only not in name:
+                continue
+            got = run_case(args.exe, flags, script, tmp)
+            golden = HERE / f"{name}.jsonl.gz"
+            if args.update:
+                golden.write_bytes(gzip.compress(got, 9, mtime=0))
+                print(f"wrote {golden.name}: {len(got.splitlines())} lines")
+                continue
+            want = gzip.decompress(golden.read_bytes()) if golden.exists() else b""
+            if got == want:
+                print(f"same: {name}")
+                continue
+            failed += 1
+            a, b = want.splitlines(), got.splitlines()
+            i = next((k for k in range(min(len(a), len(b))) if a[k] != b[k]), min(len(a), len(b)))
+            kept = Path(tempfile.gettempdir()) / f"redlight_{name}.jsonl"
+            kept.write_bytes(got)
+            print(f"DIFFERS: {name} at line {i + 1} ({len(a)} golden lines, {len(b)} now)")
+            print(f"  golden: {a[i].decode() if i < len(a) else '<end>'}")
+            print(f"  now:    {b[i].decode() if i < len(b) else '<end>'}")
+            print(f"  the whole trace: {kept}; the golden: zcat {golden}")
+    if not args.update:
+        print(f"golden traces: {failed} differ")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
