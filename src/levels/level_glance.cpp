@@ -50,7 +50,7 @@ constexpr LevelMember member() {
       },
       [](Engine& e) -> AudioSource* {
         Schedule* s = e.find_first<Schedule>();
-        return s ? s->audKalach.get() : nullptr;
+        return s ? s->cue_sound.get() : nullptr;
       },
   };
 }
