@@ -24,7 +24,9 @@
 #include "app/windowed/hud_view.hpp"
 #include "app/windowed/presentation_camera.hpp"
 #include "levels/level_glance.hpp"
+#include "platform/camera/camera_placement.hpp"
 #include "platform/math.hpp"
+#include "platform/render/pose_blend.hpp"
 
 namespace rl {
 
@@ -73,6 +75,8 @@ class SceneView {
   // Whether the on-screen touch controls are drawn in the latest build(), and the attack button.
   bool touch_shown() const { return touch_shown_; }
   bool attack_shown() const { return attack_shown_; }
+  // The camera as the latest build drew it (blended with what it follows).
+  const CameraPose& drawn_camera() const { return drawn_camera_; }
 
   // The clickable buttons of the running scene in drawing order (for keyboard focus).
   static void clickable_buttons(Engine& engine, std::vector<UiButton*>& out);
@@ -104,6 +108,9 @@ class SceneView {
   void button(const Vec2& min, const Vec2& max, std::string_view label, float font,
               const Colour& colour, bool focused, DrawList& out);
   Motion& motion_of(const GameObject& o);
+  // Where `o` is drawn this frame: blended between the last two fixed steps when the engine has
+  // a PoseBlend, else where it stands.
+  DrawnPose drawn(const GameObject& o) const;
 
   TextCache* text_;
   LevelGlancer glancer_;
@@ -111,6 +118,9 @@ class SceneView {
   HudView hud_;
   PresentationCamera presentation_;
   bool touch_shown_ = false, attack_shown_ = false;
+  const PoseBlend* blend_ = nullptr;
+  float fraction_ = 1.0f;
+  CameraPose drawn_camera_;
   Vec2 screen_{1.0f};
   float scale_ = 1.0f;                                // pixels per canvas unit
   std::unordered_map<std::uint64_t, Motion> motion_;  // by object handle
