@@ -235,8 +235,9 @@ def level_scene(row):
                 text("level_name", "LevelName", "Level %d" % row["level"], anchor="top_left",
                      offset=(24, -20), size=(300, 48), font=36)]),
             obj("panel_text", "PanelText", children=[
+                # Up with the level name, clear of the character and the touch controls.
                 text("hint", "Hint", "Run while the robot looks away. Freeze when it turns!",
-                     anchor="bottom", offset=(0, 100), size=(1000, 44), font=30)]),
+                     anchor="top_left", offset=(24, -104), size=(600, 30), font=20)]),
             image("panel_red", "PanelRed", (0.85, 0.0, 0.0), 0.3, active=False),
             obj("panel_win", "PanelWin", active=False, children=[
                 text("panel_win_text", "WinText", "You made it!", size=(600, 80), font=64)]),
