@@ -367,7 +367,7 @@ void WindowedGame::Parts::advance(float dt) {
     // A capture run ends with the game; a person watching keeps the last scene on screen.
     if (autoplay->finished() && options.fixed_step) session->quit = true;
   }
-  if (game.seconds_given && engine.time() + 1e-9 >= game.seconds) session->quit = true;
+  if (game.seconds_given && is_due(game.seconds, engine.time())) session->quit = true;
   if (audio_service) audio->sync(*audio_service, engine.time());
 }
 
@@ -393,7 +393,7 @@ void WindowedGame::Parts::take_screenshots() {
     const ScreenshotRequest& shot = options.screenshots[i];
     if (shot_taken[i]) continue;
     if (!shot.scene.empty() && shot.scene != engine.scene_name()) continue;
-    if (engine.scene_time() + 1e-6 < shot.t) continue;
+    if (!is_due(shot.t, engine.scene_time())) continue;
     shot_taken[i] = true;
     if (!renderer->save_png(shot.file, list.width, list.height)) {
       std::cerr << "redlight: cannot write the screenshot " << shot.file << "\n";
