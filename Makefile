@@ -1,17 +1,37 @@
-# The two commands a newcomer needs: `make play` and `make test`. Both install what is missing first.
-.PHONY: play test build bench soak format bootstrap clean
+# The two commands a newcomer needs: `make play` and `make test`. Both install what is missing
+# first. Plain `make` lists the targets.
+.PHONY: help play test build game configure bench soak format bootstrap clean
+.DEFAULT_GOAL := help
 
 # Parallel compile jobs: every core, but no more than memory allows (about 1.5 GB a job).
 JOBS ?= $(shell n=$$(nproc); m=$$(awk '/MemTotal/ {print int($$2 / 1572864)}' /proc/meminfo); [ $$m -lt 1 ] && m=1; [ $$m -lt $$n ] && n=$$m; echo $$n)
 
+help:
+	@echo "redlight: make TARGET"
+	@echo "  play       install what is missing, build the game alone and play it"
+	@echo "             (a window with a display, else the game plays itself headless)"
+	@echo "  test       build everything and run every test: plain, ASan/UBSan and fuzzing builds"
+	@echo "  build      build the game, the tests and the benchmarks (build/default)"
+	@echo "  bench      run the benchmarks (docs/performance.md)"
+	@echo "  soak       1,000 scene loads and 200 whole games in one process"
+	@echo "  format     clang-format the sources"
+	@echo "  bootstrap  install the Debian packages the build needs"
+	@echo "  clean      remove build/"
+
 bootstrap:
 	@scripts/bootstrap
 
-build: bootstrap
+configure: bootstrap
 	@cmake --preset default >/dev/null
+
+# The game executable only, not the tests and benchmarks.
+game: configure
+	@cmake --build --preset default -j $(JOBS) --target redlight
+
+build: configure
 	@cmake --build --preset default -j $(JOBS)
 
-play: build
+play: game
 	@scripts/play
 
 test: build

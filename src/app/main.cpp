@@ -14,14 +14,21 @@
 int main(int argc, char** argv) {
   CLI::App app{"redlight: run across the field while the watcher rests"};
   rl::HeadlessOptions opt;
-  app.add_flag("--headless", opt.headless, "Run without a window");
+  app.add_flag("--headless", opt.headless,
+               "Run without a window (the default when there is no display)");
   auto* scene =
       app.add_option("--scene", opt.scene, "Start in this scene instead of the first of the build");
-  auto* seconds = app.add_option("--seconds", opt.seconds, "Seconds of game time to run")
-                      ->check(CLI::PositiveNumber);
-  auto* dt = app.add_option("--dt", opt.dt, "Seconds of game time per frame")
-                 ->check(CLI::Range(1e-4, 1.0));
-  auto* seed = app.add_option("--seed", opt.seed, "Seed of the random generator");
+  auto* seconds =
+      app.add_option("--seconds", opt.seconds,
+                     "Seconds of game time to run (default 60 headless; --autoplay runs to "
+                     "the end of the game and a window until closed unless given)")
+          ->check(CLI::PositiveNumber);
+  auto* dt =
+      app.add_option("--dt", opt.dt,
+                     "Seconds of game time per frame (default 1/60 headless; in a window the "
+                     "display's frame time unless given)")
+          ->check(CLI::Range(1e-4, 1.0));
+  auto* seed = app.add_option("--seed", opt.seed, "Seed of the random generator (default 1)");
   auto* trace =
       app.add_option("--trace", opt.trace, "Write the trace to FILE (- for standard output)");
   app.add_flag("--trace-camera", opt.trace_camera, "Add the camera pose to the trace every 0.1 s")
@@ -29,14 +36,16 @@ int main(int argc, char** argv) {
   app.add_flag("--trace-poses", opt.trace_poses,
                "Add the player's, the agents' and the robot's poses every 0.1 s to the trace")
       ->needs(trace);
-  auto* input = app.add_option("--input", opt.input, "Play the input script FILE (headless)")
-                    ->check(CLI::ExistingFile);
+  auto* input =
+      app.add_option("--input", opt.input,
+                     "Play the input script FILE instead of the keyboard, controller or touch")
+          ->check(CLI::ExistingFile);
   auto* autoplay =
       app.add_flag("--autoplay", opt.autoplay, "Let the autoplay player play the whole game")
           ->excludes(input);
-  auto* ads =
-      app.add_option("--ads", opt.ads, "How video adverts end: finish, skip, fail or unsupported")
-          ->check(CLI::IsMember({"finish", "skip", "fail", "unsupported"}));
+  auto* ads = app.add_option("--ads", opt.ads,
+                             "How video adverts end: finish (default), skip, fail or unsupported")
+                  ->check(CLI::IsMember({"finish", "skip", "fail", "unsupported"}));
   auto* ad_seconds =
       app.add_option("--ad-seconds", opt.ad_seconds, "Seconds a video advert lasts (default 5)")
           ->check(CLI::NonNegativeNumber);

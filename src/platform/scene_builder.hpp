@@ -11,7 +11,10 @@
 //                  "scale": [x,y,z], "template": "templates/player.json",
 //                  "components": [{"type": "Text", "enabled": true, "fields": {…}}],
 //                  "overrides": [{"object": "Child/Path", "type": "Kind", "fields": {…}}],
-//                  "children": [ <object>, ... ], "lifetime": seconds, "keep_across_loads": false}
+//                  "children": [ <object>, ... ], "comment": "…"}
+// A template's root object may also carry "lifetime": seconds (a spawned copy removes itself
+// then); no other object may. Keeping an object across scene loads is the code's call
+// (Engine::keep_across_loads), not a scene field: any other key is refused.
 // References in fields: {"ref": "id"} or {"ref": "id/Child/Grandchild"}, ids of the same file.
 // "template" starts the object as a copy of the template (its root's components and children);
 // the entry's own values, components and overrides are applied on top.
