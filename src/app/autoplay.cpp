@@ -9,6 +9,7 @@
 #include "levels/watcher_robot.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/camera/camera_placement.hpp"
+#include "platform/due_time.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
 #include "platform/ui/ui_service.hpp"
@@ -225,7 +226,7 @@ void Autoplay::before_frame() {
 
 void Autoplay::after_frame() {
   // One line a second of the program's run, adverts included (no game time passes under them).
-  while (engine_.app_time() + 1e-6 >= static_cast<double>(next_second_)) {
+  while (is_due(static_cast<double>(next_second_), engine_.app_time())) {
     print_second();
     ++next_second_;
   }

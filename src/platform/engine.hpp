@@ -34,6 +34,7 @@
 
 #include "platform/assets.hpp"
 #include "platform/component.hpp"
+#include "platform/due_time.hpp"
 #include "platform/game_object.hpp"
 #include "platform/log.hpp"
 #include "platform/random.hpp"

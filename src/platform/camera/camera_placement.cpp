@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/camera/virtual_camera.hpp"
+#include "platform/due_time.hpp"
 #include "platform/game_object.hpp"
 
 namespace rl {
@@ -113,9 +114,9 @@ void CameraPlacement::late_frame(Engine& engine) {
 
 void CameraPlacement::trace(Engine& engine) {
   // Marks at whole multiples of 0.1 s (not a running sum), with the loop's due-time tolerance.
-  const double now = engine.time() + 1e-6;
-  if (now < static_cast<double>(next_trace_) * kTraceInterval) return;
-  next_trace_ = static_cast<long long>(std::floor(now / kTraceInterval)) + 1;
+  const double now = engine.time();
+  if (!is_due(static_cast<double>(next_trace_) * kTraceInterval, now)) return;
+  next_trace_ = static_cast<long long>(std::floor((now + kDueTolerance) / kTraceInterval)) + 1;
   if (!pose_.valid) return;
   engine.trace().event("camera").field("position", pose_.position).field("look_at", pose_.look_at);
 }
