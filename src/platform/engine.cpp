@@ -375,6 +375,7 @@ void Engine::run_fixed_steps() {
   int steps = 0;
   while (is_due(step, accumulator_) && steps < config_.max_fixed_steps) {
     in_fixed_step_ = true;
+    for (auto& [type, sys] : systems_) sys->before_fixed_step(*this);
     run_hook_list(0);
     for (auto& [type, sys] : systems_) sys->fixed_step(*this);
     in_fixed_step_ = false;
@@ -383,6 +384,12 @@ void Engine::run_fixed_steps() {
   }
   // A frame longer than the cap allows drops the rest instead of running away.
   if (accumulator_ >= step) accumulator_ = 0.0;
+}
+
+float Engine::fixed_step_fraction() const {
+  const double step = config_.fixed_step;
+  if (!(step > 0.0)) return 0.0f;
+  return static_cast<float>(std::clamp(accumulator_ / step, 0.0, 1.0));
 }
 
 void Engine::frame(float dt) {

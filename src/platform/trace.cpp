@@ -30,6 +30,12 @@ void Trace::open_memory() {
   open_ = true;
 }
 
+void Trace::collect(std::string* lines) {
+  collected_ = lines;
+  if (lines) open_ = true;
+  line_.reserve(256);
+}
+
 void Trace::close() {
   if (file_) {
     std::fflush(file_);
@@ -38,6 +44,7 @@ void Trace::close() {
   file_ = nullptr;
   owns_file_ = false;
   to_memory_ = false;
+  collected_ = nullptr;
   open_ = false;
 }
 
@@ -122,6 +129,7 @@ void Trace::finish_line() {
   } else if (file_) {
     std::fwrite(line_.data(), 1, line_.size(), file_);
   }
+  if (collected_) *collected_ += line_;
 }
 
 Trace::Event::~Event() {

@@ -30,6 +30,7 @@
 #include "platform/input/input_script.hpp"
 #include "platform/input/input_service.hpp"
 #include "platform/network/network_reachability.hpp"
+#include "platform/render/pose_blend.hpp"
 #include "platform/ui/ui_button.hpp"
 #include "platform/ui/ui_service.hpp"
 
@@ -284,6 +285,8 @@ struct WindowedGame::Parts {
 };
 
 bool WindowedGame::Parts::open_window() {
+  // Frames are drawn from poses blended between fixed steps (presentation only).
+  engine.add_system<PoseBlend>();
   settings_path = options.settings_file.empty() ? Settings::default_path()
                                                 : std::filesystem::path(options.settings_file);
   settings = Settings::load(settings_path, engine.log());
@@ -383,6 +386,13 @@ void WindowedGame::Parts::draw() {
   v.jump_held = input->jump_held();
   view->build(engine, v, static_cast<int>(screen.x), static_cast<int>(screen.y), list);
   renderer->draw(list);
+  // Every drawn frame's camera, as drawn: the pacing of what the player sees can be read off it.
+  const auto* placement = engine.system<CameraPlacement>();
+  if (placement && placement->trace_camera() && engine.trace().on() && view->drawn_camera().valid)
+    engine.trace()
+        .event("view")
+        .field("position", view->drawn_camera().position)
+        .field("look_at", view->drawn_camera().look_at);
 }
 
 // Saves the frame just drawn for every capture whose scene time has come (before the swap).

@@ -45,6 +45,8 @@ CameraPose CameraPlacement::place_rig(const FreeLookRig& rig) {
   const GameObject* aim = camera ? camera->look_at.get() : nullptr;
   if (!aim) aim = rig.look_at.get();
   pose.look_at = aim ? aim->position() : centre;
+  pose.follow = follow;
+  pose.aim = aim ? aim : follow;
   if (camera) pose.field_of_view = camera->field_of_view;
   return pose;
 }
@@ -56,6 +58,8 @@ CameraPose CameraPlacement::place_virtual_camera(const VirtualCamera& camera) {
   pose.position = follow ? follow->position() : camera.object().position();
   const GameObject* aim = camera.look_at.get();
   pose.look_at = aim ? aim->position() : pose.position + camera.object().forward();
+  pose.follow = follow;
+  pose.aim = aim;
   pose.field_of_view = camera.field_of_view;
   return pose;
 }
