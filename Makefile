@@ -1,6 +1,6 @@
 # The two commands a newcomer needs: `make play` and `make test`. Both install what is missing
 # first. Plain `make` lists the targets.
-.PHONY: help play test build game configure bench soak format bootstrap clean
+.PHONY: help play test build game configure bench soak levels-doc format bootstrap clean
 .DEFAULT_GOAL := help
 
 # Parallel compile jobs: every core, but no more than memory allows (about 1.5 GB a job).
@@ -14,6 +14,7 @@ help:
 	@echo "  build      build the game, the tests and the benchmarks (build/default)"
 	@echo "  bench      run the benchmarks (docs/performance.md)"
 	@echo "  soak       1,000 scene loads and 200 whole games in one process"
+	@echo "  levels-doc redraw docs/levels.md: every level's timeline, planned and played"
 	@echo "  format     clang-format the sources"
 	@echo "  bootstrap  install the Debian packages the build needs"
 	@echo "  clean      remove build/"
@@ -49,6 +50,10 @@ bench: build
 # 1,000 scene loads and 200 autoplay games in one process (also the last part of `make bench`).
 soak: build
 	@build/default/bench/soak
+
+# docs/levels.md: every level's timeline, its plan and an autoplay run, drawn by --timeline.
+levels-doc: build
+	@python3 tools/timeline/levels_doc.py --exe build/default/src/redlight
 
 format:
 	@find src tests bench tools -name '*.cpp' -o -name '*.hpp' | xargs clang-format -i
