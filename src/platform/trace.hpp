@@ -47,11 +47,15 @@ class Trace {
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
-  // "-" writes to standard output. Returns false when the file cannot be opened.
+  // "-" writes to standard output. Returns false when the file cannot be opened (error() says
+  // why).
   bool open(const std::string& path);
   // Collects lines in memory (tests).
   void open_memory();
-  void close();
+  // Flushes and closes; false when any line could not be written or the close failed (a full
+  // disk): error() says why.
+  bool close();
+  const std::string& error() const { return error_; }
   bool on() const { return open_; }
   // The lines collected by open_memory().
   const std::string& memory() const { return memory_; }
@@ -78,6 +82,7 @@ class Trace {
   bool open_ = false;
   bool to_memory_ = false;
   std::string line_;
+  std::string error_;
   std::string memory_;
   std::uint64_t frame_ = 0;
   double scene_time_ = 0.0;

@@ -27,6 +27,7 @@
 #include "platform/engine.hpp"
 #include "platform/input/input_script.hpp"
 #include "platform/input/input_service.hpp"
+#include "platform/load_error.hpp"
 #include "platform/network/network_reachability.hpp"
 #include "platform/ui/ui_button.hpp"
 #include "platform/ui/ui_service.hpp"
@@ -363,17 +364,18 @@ int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
         status = 1;
       }
     }
-    settings.fullscreen = window->fullscreen();
+    // Fullscreen is the player's setting when they toggled it (the toggle records it), not when
+    // --fullscreen asked for one run in it.
     settings.volume = audio.volume();
     settings.save(settings_path, engine.log());
-    engine.flush_failure_counts();
     if (recorder) {
       std::string error;
       if (!recorder->save(game.record_input, error)) {
-        std::cerr << "redlight: " << error << "\n";
+        std::cerr << "redlight: " << printable(error) << "\n";
         status = 1;
       }
     }
+    status = finish_run(engine, game, status);
   }
   window.reset();
   SDL_Quit();
