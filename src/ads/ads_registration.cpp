@@ -1,11 +1,11 @@
 #include "ads/ads_registration.hpp"
 
-#include "ads/orvaneads_rvb.hpp"
+#include "ads/ad_controller.hpp"
 
 namespace rl {
 
 void register_ads_components(TypeRegistry& registry) {
-  orvaneadsRVB::register_type(registry);
+  AdController::register_type(registry);
 }
 
 }  // namespace rl

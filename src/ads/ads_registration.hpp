@@ -1,5 +1,5 @@
 #pragma once
-// Registers the advertising component kinds (the ad controller orvaneadsRVB).
+// Registers the advertising component kinds (the ad controller, "orvaneadsRVB" in scenes).
 
 namespace rl {
 

@@ -9,6 +9,7 @@
 #include "levels/watcher_robot.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/camera/camera_placement.hpp"
+#include "platform/due_time.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
 #include "platform/ui/ui_service.hpp"
@@ -223,7 +224,7 @@ void Autoplay::before_frame() {
 }
 
 void Autoplay::after_frame() {
-  while (engine_.time() + 1e-6 >= static_cast<double>(next_second_)) {
+  while (is_due(static_cast<double>(next_second_), engine_.time())) {
     print_second();
     ++next_second_;
   }

@@ -33,8 +33,8 @@ template <const ContestantTable& Table>
 void Contestant<Table>::start() {
   if (!Instance) Instance = this;
   anim = object().template get_component<Animator>();
-  Rebot = engine().find_with_tag(Table.target_tag);
-  collid = object().template get_component<CapsuleCollider>();
+  target_ = engine().find_with_tag(Table.target_tag);
+  capsule = object().template get_component<CapsuleCollider>();
   CountDown = Table.countdown_start;
 }
 
@@ -72,15 +72,15 @@ void Contestant<Table>::update() {
 
 template <const ContestantTable& Table>
 void Contestant<Table>::SetAnimation() {
-  targetPos = Rebot->position();
-  distance = glm::distance(targetPos, object().position());
+  target_position_ = target_->position();
+  distance = glm::distance(target_position_, object().position());
   if constexpr (Table.is_runner()) {
     if (Table.blood_window()->holds(CountDown)) hit();
   }
   if (distance > kContestantRunDistance) {
     Run();
     set_stopped(false);
-    agent->set_destination(targetPos);
+    agent->set_destination(target_position_);
   }
 }
 

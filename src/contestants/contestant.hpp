@@ -49,12 +49,12 @@ class Contestant : public Component {
   Ref<NavAgent> agent;  // from the scene
 
  private:
-  Vec3 targetPos{0.0f};   // the target's world position as last read
-  Ref<GameObject> Rebot;  // the target object, looked up by tag once at start
-  float distance = 0.0f;  // units from the target, as last measured
+  Vec3 target_position_{0.0f};  // the target's world position as last read
+  Ref<GameObject> target_;      // the target object, looked up by tag once at start
+  float distance = 0.0f;        // units from the target, as last measured
 
  public:
-  Ref<CapsuleCollider> collid;  // the capsule on the own object, found at start; unused
+  Ref<CapsuleCollider> capsule;  // the capsule on the own object, found at start; unused
 
   Ref<Text> Timer;  // where the countdown is shown, from the scene
 
@@ -82,8 +82,8 @@ class Contestant : public Component {
   // What the steps last saw, for tests and tools.
   float countdown() const { return CountDown; }
   float target_distance() const { return distance; }
-  const Vec3& target_position() const { return targetPos; }
-  GameObject* target() const { return Rebot.get(); }
+  const Vec3& target_position() const { return target_position_; }
+  GameObject* target() const { return target_.get(); }
 
  private:
   class FrameScope;

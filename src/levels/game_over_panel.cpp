@@ -1,6 +1,6 @@
 #include "levels/game_over_panel.hpp"
 
-#include "ads/orvaneads_rvb.hpp"
+#include "ads/ad_controller.hpp"
 #include "levels/network_gate.hpp"
 #include "platform/engine.hpp"
 #include "platform/type_registry.hpp"
@@ -28,7 +28,7 @@ void GameOverPanel<Table>::Restart() {
   }
   engine().load_scene(Table.level.retry_scene);
   if constexpr (Table.level.retry_advert == RetryAdvert::rewarded)
-    orvaneadsRVB::Instance->Showreward();
+    AdController::Instance->Showreward();
 }
 
 template class GameOverPanel<kOver1>;

@@ -1,16 +1,16 @@
 #include "levels/levels_registration.hpp"
 
-#include "levels/aud.hpp"
-#include "levels/audi.hpp"
-#include "levels/button.hpp"
+#include "levels/button_click_sound.hpp"
 #include "levels/game_over_panel.hpp"
 #include "levels/level_panels.hpp"
+#include "levels/level_sound.hpp"
 #include "levels/menu.hpp"
 #include "levels/player_level.hpp"
+#include "levels/scene_sound.hpp"
+#include "levels/victory_pose.hpp"
 #include "levels/watch_schedule.hpp"
 #include "levels/watcher_robot.hpp"
 #include "levels/win_controller.hpp"
-#include "levels/winir.hpp"
 #include "platform/type_registry.hpp"
 
 namespace rl {
@@ -32,7 +32,7 @@ void register_levels_components(TypeRegistry& registry) {
   register_all<Manager1, Manager11, Manager2, Manager3, Manager4>(registry);
   register_all<Over1, Over11, Over2, Over22, Over3, Over4>(registry);
   register_all<Win1, Win11, Win2, Win22, Win3>(registry);
-  register_all<Menu, Audi, aud, Button, Winir>(registry);
+  register_all<Menu, LevelSound, SceneSound, ButtonClickSound, VictoryPose>(registry);
 }
 
 }  // namespace rl

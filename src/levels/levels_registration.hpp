@@ -1,7 +1,7 @@
 #pragma once
 // Registers every component kind of the level rules: the level families (PlayerG*, RebotG*,
-// TimerSoundBloodG*, Manager*, Over*), the scene flow (Menu, Win1 ... Win3), Audi and the small
-// scene scripts (aud, Button, Winir).
+// TimerSoundBloodG*, Manager*, Over*), the scene flow (Menu, Win1 ... Win3), the level sound and
+// the small scene scripts (the scene sound, the button click sound, the victory pose).
 
 namespace rl {
 

@@ -1,6 +1,6 @@
 #include "levels/menu.hpp"
 
-#include "ads/orvaneads_rvb.hpp"
+#include "ads/ad_controller.hpp"
 #include "levels/network_gate.hpp"
 #include "platform/engine.hpp"
 #include "platform/type_registry.hpp"
@@ -16,8 +16,8 @@ void Menu::register_type(TypeRegistry& r) {
 
 void Menu::start() {
   PanelInternet->set_active(false);
-  aud = object().get_component<AudioSource>();
-  aud->stop();
+  start_sound = object().get_component<AudioSource>();
+  start_sound->stop();
 }
 
 void Menu::StartButton() {
@@ -26,8 +26,8 @@ void Menu::StartButton() {
     return;
   }
   invoke("InvokeStart", kStartDelay);
-  aud->play();
-  orvaneadsRVB::Instance->Showvideo();
+  start_sound->play();
+  AdController::Instance->Showvideo();
 }
 
 void Menu::InvokeStart() {

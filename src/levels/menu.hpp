@@ -28,7 +28,7 @@ class Menu : public Component {
   void InvokeStart();  // loads "Game1"
 
  private:
-  Ref<AudioSource> aud;  // the start sound: the own object's source, taken at start
+  Ref<AudioSource> start_sound;  // the start sound: the own object's source, taken at start
 };
 
 }  // namespace rl

@@ -1,6 +1,6 @@
 #include "levels/player_level.hpp"
 
-#include "levels/audi.hpp"
+#include "levels/level_sound.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/type_registry.hpp"
@@ -79,7 +79,7 @@ void PlayerLevel<Table>::InvokeOver() {
 template <const PlayerTable& Table>
 void PlayerLevel<Table>::Over() {
   PanelOver->set_active(true);
-  Audi::Instance->Aud();
+  LevelSound::Instance->Aud();
 }
 
 template <const PlayerTable& Table>

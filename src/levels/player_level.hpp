@@ -4,9 +4,9 @@
 // the field in the last second, opens the game-over panel four seconds after each catch and loads
 // the win scene one second after the red line is touched. Sits on the player character, next to
 // PlayerInput and the character's Animator (bool "Death"); its update() runs every frame, and the
-// character's collider entering a trigger tagged "LigneRed" reaches trigger_enter(). Needs an Audi
-// in the scene. Every class of the family is this template over its member table; each keeps its
-// own Instance.
+// character's collider entering a trigger tagged "LigneRed" reaches trigger_enter(). Needs the
+// level sound in the scene. Every class of the family is this template over its member table; each
+// keeps its own Instance.
 
 #include <string_view>
 

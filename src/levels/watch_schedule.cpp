@@ -13,9 +13,9 @@ void WatchSchedule<Table, Robot, Panels>::register_type(TypeRegistry& r) {
 
 template <const WatchTable& Table, class Robot, class Panels>
 void WatchSchedule<Table, Robot, Panels>::start() {
-  audKalach = object().template get_component<AudioSource>();
+  cue_sound = object().template get_component<AudioSource>();
   // A cue source set to play when its object wakes is silenced until its first cue window.
-  audKalach->stop();
+  cue_sound->stop();
   CountDown = Table.level.countdown_start;
 }
 
@@ -30,13 +30,13 @@ void WatchSchedule<Table, Robot, Panels>::update() {
     }
     // Starting the cue again restarts its clip: through a cue window it restarts every frame,
     // and from the window's last frame it plays through once.
-    if (Table.cue(i).holds(CountDown)) audKalach->play();
+    if (Table.cue(i).holds(CountDown)) cue_sound->play();
   }
   if (CountDown <= kFinalTurn) {
     Robot::Instance->animRebot();
     Panels::Instance->panelred();
   }
-  if (Table.final_cue().holds(CountDown)) audKalach->play();
+  if (Table.final_cue().holds(CountDown)) cue_sound->play();
   lower_countdown(CountDown, engine().delta_time());
 }
 

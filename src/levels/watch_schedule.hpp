@@ -55,7 +55,7 @@ class WatchSchedule : public Component {
   float CountDown = 0.0f;  // seconds of the schedule's own countdown
 
  public:
-  Ref<AudioSource> audKalach;  // the cue sound: the own object's source, taken at start
+  Ref<AudioSource> cue_sound;  // the cue sound: the own object's source, taken at start
 
   void start() override;
   void update() override;

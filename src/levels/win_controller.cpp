@@ -1,6 +1,6 @@
 #include "levels/win_controller.hpp"
 
-#include "ads/orvaneads_rvb.hpp"
+#include "ads/ad_controller.hpp"
 #include "levels/network_gate.hpp"
 #include "platform/engine.hpp"
 #include "platform/type_registry.hpp"
@@ -29,7 +29,7 @@ void WinController<Table>::nextLevel() {
     }
   }
   engine().load_scene(Table.next_scene);
-  orvaneadsRVB::Instance->Showvideo();
+  AdController::Instance->Showvideo();
 }
 
 template class WinController<kWin1>;

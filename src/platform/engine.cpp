@@ -4,15 +4,12 @@
 #include <cassert>
 #include <unordered_set>
 
+#include "platform/due_time.hpp"
 #include "platform/scene_builder.hpp"
 
 namespace rl {
 
 namespace {
-
-// Game time is a sum of float frame deltas; a call "4 seconds later" is due when the clock has
-// come within this much of it, so 240 frames of 1/60 s make 4 seconds.
-constexpr double kDueTolerance = 1e-6;
 
 bool by_order(const Component* a, const Component* b) {
   const int oa = a->type().execution_order, ob = b->type().execution_order;
@@ -271,7 +268,7 @@ void Engine::run_delayed_calls() {
   // Calls requested while this runs are due next frame at the earliest, so a method that
   // re-invokes itself with no delay cannot stall the frame.
   const std::uint64_t limit = call_seq_;
-  while (!calls_.empty() && calls_.top().due <= time_ + kDueTolerance && calls_.top().seq < limit) {
+  while (!calls_.empty() && is_due(calls_.top().due, time_) && calls_.top().seq < limit) {
     const DelayedCall call = calls_.top();
     calls_.pop();
     auto* c = static_cast<Component*>(HandleTable::get().resolve(call.target));
@@ -376,8 +373,9 @@ void Engine::run_fixed_steps() {
   accumulator_ += delta_;
   const double step = config_.fixed_step;
   int steps = 0;
-  while (accumulator_ + kDueTolerance >= step && steps < config_.max_fixed_steps) {
+  while (is_due(step, accumulator_) && steps < config_.max_fixed_steps) {
     in_fixed_step_ = true;
+    for (auto& [type, sys] : systems_) sys->before_fixed_step(*this);
     run_hook_list(0);
     for (auto& [type, sys] : systems_) sys->fixed_step(*this);
     in_fixed_step_ = false;
@@ -386,6 +384,12 @@ void Engine::run_fixed_steps() {
   }
   // A frame longer than the cap allows drops the rest instead of running away.
   if (accumulator_ >= step) accumulator_ = 0.0;
+}
+
+float Engine::fixed_step_fraction() const {
+  const double step = config_.fixed_step;
+  if (!(step > 0.0)) return 0.0f;
+  return static_cast<float>(std::clamp(accumulator_ / step, 0.0, 1.0));
 }
 
 void Engine::frame(float dt) {
@@ -447,11 +451,10 @@ void Engine::drop_destroyed_from_lists() {
 void Engine::run_destroys() {
   if (!timed_destroys_.empty()) {
     for (auto& td : timed_destroys_)
-      if (td.due <= time_ + kDueTolerance)
+      if (is_due(td.due, time_))
         if (GameObject* o = td.object.get()) destroy(*o);
-    std::erase_if(timed_destroys_, [this](const TimedDestroy& td) {
-      return !td.object || td.due <= time_ + kDueTolerance;
-    });
+    std::erase_if(timed_destroys_,
+                  [this](const TimedDestroy& td) { return !td.object || is_due(td.due, time_); });
   }
   if (destroy_queue_.empty() && component_destroy_queue_.empty()) return;
 

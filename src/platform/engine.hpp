@@ -30,6 +30,7 @@
 
 #include "platform/assets.hpp"
 #include "platform/component.hpp"
+#include "platform/due_time.hpp"
 #include "platform/game_object.hpp"
 #include "platform/log.hpp"
 #include "platform/random.hpp"
@@ -63,6 +64,8 @@ class System {
  public:
   virtual ~System() = default;
   virtual int order() const { return 0; }
+  // At the top of each fixed step, before any component's fixed_step().
+  virtual void before_fixed_step(Engine&) {}
   virtual void fixed_step(Engine&) {}
   virtual void frame(Engine&) {}
   virtual void late_frame(Engine&) {}
@@ -103,6 +106,9 @@ class Engine {
   float fixed_delta_time() const { return config_.fixed_step; }
   float frame_delta_time() const { return delta_; }
   bool in_fixed_step() const { return in_fixed_step_; }
+  // How far the game time has run past the latest fixed step, in fixed steps (0..1): what a
+  // frame drawn now blends between the last two steps' poses by.
+  float fixed_step_fraction() const;
   double time() const { return time_; }              // game time since the program started
   double scene_time() const { return scene_time_; }  // since the current scene loaded
   std::uint64_t frame_count() const { return frame_; }

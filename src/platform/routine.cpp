@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/component.hpp"
+#include "platform/due_time.hpp"
 #include "platform/routine_runner.hpp"
 
 namespace rl {
@@ -135,7 +136,7 @@ void RoutineRunner::resume_due() {
     Slot& s = slots_[i];
     if (!s.live) continue;
     const auto& p = s.coroutine.promise();
-    const bool due = p.waits_frame ? p.wait_frame < frame_ : p.wake_time <= now_ + 1e-9;
+    const bool due = p.waits_frame ? p.wait_frame < frame_ : is_due(p.wake_time, now_);
     if (!due) continue;
     if (!HandleTable::get().resolve(s.owner)) {
       finish(i);

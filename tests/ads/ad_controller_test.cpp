@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ads/orvaneads_rvb.hpp"
+#include "ads/ad_controller.hpp"
 #include "app/setup/setup.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/engine.hpp"
@@ -19,7 +19,7 @@ namespace rl {
 
 // The controller's result handler, reached with values of the test's choosing.
 struct AdControllerProbe {
-  static void handle(orvaneadsRVB& c, int result) { c.HandleShowResult(result); }
+  static void handle(AdController& c, int result) { c.HandleShowResult(result); }
 };
 
 namespace {
@@ -88,8 +88,8 @@ TEST(AdController, StartInitialisesInTestModeAndShowsTheBannerWhenReady) {
   // The controller's object outlives the menu.
   a.engine.load_scene_now("Other");
   a.engine.frame(kDt);
-  ASSERT_TRUE(orvaneadsRVB::Instance);
-  orvaneadsRVB::Instance->Showvideo();
+  ASSERT_TRUE(AdController::Instance);
+  AdController::Instance->Showvideo();
   a.run_for(6.0);
   EXPECT_TRUE(a.log.contains("Video completed - Offer a reward to the player"));
 }
@@ -121,9 +121,9 @@ TEST(AdController, OutcomeOfEachBehaviourGoesToTheLog) {
       a.log.lines.clear();
       const double asked = a.engine.time();
       if (reward)
-        orvaneadsRVB::Instance->Showreward();
+        AdController::Instance->Showreward();
       else
-        orvaneadsRVB::Instance->Showvideo();
+        AdController::Instance->Showvideo();
       // Never in the same call: the result comes in a later frame.
       EXPECT_TRUE(a.log.lines.empty());
       while (a.log.lines.empty() && a.engine.time() < asked + 10.0) a.engine.frame(kDt);
@@ -150,14 +150,14 @@ TEST(AdController, UnsupportedDeviceIsNotInitialisedAndTheBannerWaitGoesOn) {
 TEST(AdController, RequestsBeforeReadyOrWhilePlayingArePassedOnAndFail) {
   Ads a;
   a.engine.frame(kDt);
-  orvaneadsRVB::Instance->Showvideo();  // before the placement has loaded
+  AdController::Instance->Showvideo();  // before the placement has loaded
   a.run_for(0.1);
   EXPECT_EQ(a.ad_events("show").size(), 1u);
   EXPECT_EQ(a.ad_events("result").back()["result"], "failed");
   a.run_for(2.0);
-  orvaneadsRVB::Instance->Showvideo();
+  AdController::Instance->Showvideo();
   a.engine.frame(kDt);
-  orvaneadsRVB::Instance->Showreward();  // the interstitial is still on screen
+  AdController::Instance->Showreward();  // the interstitial is still on screen
   a.run_for(6.0);
   const auto results = a.ad_events("result");
   ASSERT_EQ(results.size(), 3u);
@@ -170,15 +170,15 @@ TEST(AdController, RequestsBeforeReadyOrWhilePlayingArePassedOnAndFail) {
 TEST(AdController, ASecondControllerReplacesInstanceAndInitialisesAgain) {
   Ads a;
   a.engine.frame(kDt);
-  orvaneadsRVB* first = orvaneadsRVB::Instance.get();
+  AdController* first = AdController::Instance.get();
   ASSERT_NE(first, nullptr);
   // A reloaded menu brings a second controller; the first stays alive, kept across loads.
   a.engine.load_scene_now("Menu");
   a.engine.frame(kDt);
-  orvaneadsRVB* second = orvaneadsRVB::Instance.get();
+  AdController* second = AdController::Instance.get();
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
-  EXPECT_TRUE(Ref<orvaneadsRVB>(first).alive());
+  EXPECT_TRUE(Ref<AdController>(first).alive());
   EXPECT_EQ(a.ad_events("init").size(), 2u);
   a.run_for(3.0);
   EXPECT_EQ(a.ad_events("banner_show").size(), 2u);  // each controller's wait showed it once
@@ -187,7 +187,7 @@ TEST(AdController, ASecondControllerReplacesInstanceAndInitialisesAgain) {
 TEST(AdController, ResultValuesOutsideTheThreeWriteNothing) {
   Ads a;
   a.engine.frame(kDt);
-  orvaneadsRVB& c = *orvaneadsRVB::Instance;
+  AdController& c = *AdController::Instance;
   for (int v : {-1, 3, 7}) AdControllerProbe::handle(c, v);
   EXPECT_TRUE(a.log.lines.empty());
   AdControllerProbe::handle(c, 1);
@@ -199,12 +199,12 @@ TEST(AdController, HidebannerKeepsTheBannerForShowbanner) {
   Ads a;
   a.run_for(2.0);
   ASSERT_TRUE(a.service().banner_visible());
-  orvaneadsRVB::Instance->Hidebanner();
+  AdController::Instance->Hidebanner();
   const auto hide = a.ad_events("banner_hide");
   ASSERT_EQ(hide.size(), 1u);
   EXPECT_EQ(hide[0]["destroy"], false);
   EXPECT_FALSE(a.service().banner_visible());
-  orvaneadsRVB::Instance->Showbanner();
+  AdController::Instance->Showbanner();
   EXPECT_TRUE(a.service().banner_visible());  // kept loaded: back at once
   EXPECT_EQ(a.ad_events("banner_show").back()["placement"], "BannerOrvane");
   // A destroyed banner loads again before it shows.
@@ -218,8 +218,8 @@ TEST(AdController, HidebannerKeepsTheBannerForShowbanner) {
 TEST(AdController, TheGameIdIsNeverWrittenAnywhere) {
   Ads a;
   a.run_for(2.0);
-  orvaneadsRVB::Instance->Showvideo();
-  orvaneadsRVB::Instance->Showreward();
+  AdController::Instance->Showvideo();
+  AdController::Instance->Showreward();
   a.run_for(6.0);
   EXPECT_EQ(a.engine.trace().memory().find(REDLIGHT_AD_GAME_ID), std::string::npos);
   for (const auto& line : a.log.lines)

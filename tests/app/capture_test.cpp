@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "field_assets.hpp"
 #include "temp_assets.hpp"
@@ -176,6 +180,58 @@ TEST_F(GameCapture, AutoplayThroughTheFirstLevel) {
   EXPECT_GT(watch.count(white, 0.4f, 0.0f, 0.6f, 0.2f), 50) << "the clock is missing";
   EXPECT_GT(win.count(yellow, 0.3f, 0.6f, 0.7f, 0.9f), 500) << "no next-level button";
   EXPECT_NE(menu.rgba, win.rgba);
+}
+
+// Frames are drawn from poses blended between the 50-a-second fixed steps: at 60 and at 144 Hz,
+// while the player runs at a steady speed, the drawn camera moves the same distance every frame
+// (unblended, a 60 Hz frame in six would repeat the one before it and the next would jump), and no
+// two consecutive frames look the same.
+TEST_F(GameCapture, RunningIsDrawnAtAnEvenPaceAt60And144Hz) {
+  out_.write("run.json",
+             R"({"entries": [{"t": 0.5, "scene": "Game1", "device": "touch", "left": [0, 1]}]})");
+  for (const int hz : {60, 144}) {
+    SCOPED_TRACE(std::to_string(hz) + " Hz");
+    const double dt = 1.0 / hz;
+    const std::string trace = shot("view.jsonl");
+    std::string shots;
+    constexpr int kShots = 6;  // consecutive frames from 2 s in
+    for (int k = 0; k < kShots; ++k)
+      shots += " --screenshot " + std::to_string(2.0 + (k + 0.5) * dt) + " " +
+               shot("f" + std::to_string(k) + ".png");
+    ASSERT_EQ(run("--size 320x180 --scene Game1 --input " + shot("run.json") + " --dt " +
+                      std::to_string(dt) + " --frames " + std::to_string(3 * hz) +
+                      " --trace-camera --trace " + trace + shots,
+                  real_assets()),
+              0);
+
+    std::vector<double> steps;
+    std::ifstream lines(trace);
+    std::vector<double> last;
+    for (std::string line; std::getline(lines, line);) {
+      const auto e = nlohmann::json::parse(line);
+      if (e["event"] != "view" || e["t"].get<double>() < 1.5) continue;
+      const auto p = e["position"].get<std::vector<double>>();
+      if (!last.empty())
+        steps.push_back(std::hypot(p[0] - last[0], p[1] - last[1], p[2] - last[2]));
+      last = p;
+    }
+    ASSERT_GT(steps.size(), static_cast<std::size_t>(hz)) << "a view event for every frame";
+    double mean = 0;
+    for (double d : steps) mean += d;
+    mean /= static_cast<double>(steps.size());
+    EXPECT_GT(mean, 0.5 * 5.0 / hz) << "the camera does not follow the running player";
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      ASSERT_NEAR(steps[i], mean, 0.05 * mean) << "uneven step at frame " << i;
+
+    Image before;
+    ASSERT_TRUE(before.load(shot("f0.png")));
+    for (int k = 1; k < kShots; ++k) {
+      Image next;
+      ASSERT_TRUE(next.load(shot("f" + std::to_string(k) + ".png")));
+      EXPECT_NE(next.rgba, before.rgba) << "frame " << k << " repeats the one before";
+      before = std::move(next);
+    }
+  }
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include "app/setup/setup.hpp"
 #include "level_fixture.hpp"
-#include "levels/audi.hpp"
 #include "levels/game_over_panel.hpp"
 #include "levels/level_panels.hpp"
+#include "levels/level_sound.hpp"
 #include "platform/physics/box_collider.hpp"
 
 namespace rl::testing {
@@ -54,7 +54,7 @@ void expect_level(const LevelRow& row) {
   EXPECT_TRUE(player->Panel123->active_self());
   EXPECT_TRUE(player->PanelText->active_self());
   EXPECT_NE(engine.find_first<Panels>(), nullptr);
-  EXPECT_TRUE(Audi::Instance);
+  EXPECT_TRUE(LevelSound::Instance);
   // The red line is a trigger across the field, ahead of the player.
   GameObject* line = engine.find_with_tag("LigneRed");
   ASSERT_NE(line, nullptr);

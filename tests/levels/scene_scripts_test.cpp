@@ -1,12 +1,12 @@
-// The small scene scripts: aud (a sound until soun()), Button (overlapping click sounds), Winir
-// (the victory pose at start), and Audi (the level sound until the first over call).
+// The small scene scripts: the scene sound "aud" (a sound until soun()), the button click sound
+// "Button" (overlapping clicks) and the victory pose "Winir" (taken at start).
 
 #include <gtest/gtest.h>
 
 #include "level_fixture.hpp"
-#include "levels/aud.hpp"
-#include "levels/button.hpp"
-#include "levels/winir.hpp"
+#include "levels/button_click_sound.hpp"
+#include "levels/scene_sound.hpp"
+#include "levels/victory_pose.hpp"
 
 namespace rl::testing {
 namespace {
@@ -29,12 +29,12 @@ TEST(SceneScripts, AudPlaysUntilSounAndTheLastStartedIsInstance) {
   int plays = 0;
   for (const json& e : h.events("audio")) plays += e["action"] == "play" ? 1 : 0;
   EXPECT_EQ(plays, 2);
-  ASSERT_TRUE(aud::Instance);
-  EXPECT_EQ(aud::Instance->object().name(), "second");
-  aud::Instance->soun();
-  EXPECT_FALSE(aud::Instance->sound->is_playing());
+  ASSERT_TRUE(SceneSound::Instance);
+  EXPECT_EQ(SceneSound::Instance->object().name(), "second");
+  SceneSound::Instance->soun();
+  EXPECT_FALSE(SceneSound::Instance->sound->is_playing());
   // Stopping a sound that has ended changes nothing.
-  auto* first = h.named("first").get_component<aud>();
+  auto* first = h.named("first").get_component<SceneSound>();
   h.run(60, kDt);  // the 0.5 s clip is over
   const std::size_t lines = h.lines.size();
   first->soun();
@@ -49,7 +49,7 @@ TEST(SceneScripts, ClicksOverlap) {
   h.install_scenes({{"Win1", json{{"objects", objects}}}}, "Win1");
   h.step(kDt);
   EXPECT_TRUE(h.events("audio").empty());  // nothing at start
-  Button* b = Button::Instance.get();
+  ButtonClickSound* b = ButtonClickSound::Instance.get();
   ASSERT_NE(b, nullptr);
   b->audButton();
   h.step(kDt);
@@ -80,7 +80,7 @@ TEST(SceneScripts, WinirTakesTheVictoryPoseAtStart) {
   ASSERT_EQ(anim.size(), 1u);
   EXPECT_EQ(anim[0]["param"], "Winir");
   EXPECT_EQ(anim[0]["value"], true);
-  EXPECT_EQ(Winir::Instance.get(), h.named("Winner").get_component<Winir>());
+  EXPECT_EQ(VictoryPose::Instance.get(), h.named("Winner").get_component<VictoryPose>());
 }
 
 // Each newly loaded scene's level components take over Instance from those of the scene before.

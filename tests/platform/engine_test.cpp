@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,17 @@ class Waiter : public Component {
     log.push_back("after " + std::to_string(s));
     co_await next_frame();
     log.push_back("next frame");
+  }
+};
+
+// Notes the frame in which a delayed call and a routine wait, asked for together, come due.
+class DueWatcher : public Component {
+ public:
+  std::uint64_t call_frame = 0, routine_frame = 0;
+  void called() { call_frame = engine().frame_count(); }
+  Routine wait(float s) {
+    co_await seconds(s);
+    routine_frame = engine().frame_count();
   }
 };
 
@@ -279,6 +291,28 @@ TEST_F(EngineTest, DelayedCallsAtSixtyFramesASecondArriveOnTheExpectedFrame) {
     ++frames;
   }
   EXPECT_EQ(frames, 240);
+}
+
+// Game time sums float deltas, so 200 frames of 0.02 s fall a little short of 4 s: the call and
+// the wait still come due together, in the frame that completes the wait.
+TEST_F(EngineTest, ADelayedCallAndARoutineWaitOfTheSameLengthFallDueInTheSameFrame) {
+  engine.registry().add<DueWatcher>("DueWatcher").method<&DueWatcher::called>("called");
+  for (float dt : {0.02f, 1.0f / 60.0f, 0.1f}) {
+    for (float wait : {0.5f, 3.0f, 4.0f}) {
+      GameObject& o = engine.create_object("o");
+      auto& w = engine.add_component<DueWatcher>(o);
+      run(3, dt);
+      const std::uint64_t asked = engine.frame_count() - 1;  // the frame whose clock both read
+      engine.invoke(w, "called", wait);
+      w.start_routine(w.wait(wait));
+      for (int i = 0; i < 1000 && (w.call_frame == 0 || w.routine_frame == 0); ++i) run(1, dt);
+      EXPECT_EQ(w.call_frame, w.routine_frame) << "dt " << dt << ", wait " << wait;
+      EXPECT_EQ(w.call_frame - asked, static_cast<std::uint64_t>(std::lround(wait / dt)))
+          << "dt " << dt << ", wait " << wait;
+      engine.destroy(o);
+      run(1, dt);
+    }
+  }
 }
 
 TEST_F(EngineTest, RoutinesWaitSecondsAndFramesAndStopWithTheirOwner) {

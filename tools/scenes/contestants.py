@@ -5,18 +5,26 @@ scene's objects.
 
 The classes, their target tags and schedules are read from the game's member tables
 (src/contestants/contestant_members.hpp), so the scenes always follow the code. Every contestant
-is a copy of templates/contestant.json standing on the start line in a lane of its own; the
-target objects stand beyond the red line. Each contestant's agent speed is worked out here from
-its schedule, by simulating its runs (with the agent's acceleration and braking) frame by frame:
+is a copy of templates/contestant.json standing on the start line in a lane of its own (LANES),
+a few units to the side of the player, who starts in the middle. The layout is worked out
+against a careful player (generate.py's careful_path: straight up the middle, running only while
+the robot rests) and the contestants' own schedules, simulated frame by frame with the agent's
+acceleration and braking:
 
-- a runner falls on the field: the first of the level to fall at RUNNER_FALL_FIRST of the way to
-  the line, the last at RUNNER_FALL_LAST, the others spread between in the order they fall;
-- the finisher is FINISHER_PAST units past the red line when its second-to-last run ends, so it
-  crosses the line while running with time to spare and long before the countdown ends.
+- a runner falls FALL_AHEAD units in front of where the careful player stands at that moment
+  (further for each other runner falling with it), so the fall happens in view; never nearer
+  the red line than LINE_MARGIN. Its agent speed is what brings it there;
+- the finisher stops for good FINISHER_STOP_PAST units past the red line, and its target (the
+  object tagged "Rebot") stands where that last stop ends: it is still running when its
+  schedule stands it still, and never runs on the spot at an arrived target;
+- the other targets stand far beyond the line, straight ahead of the lanes of the runners that
+  use them (between the lanes when two share one), so the runners run straight up the field.
 
-check() refuses a layout in which a runner would reach the line or a finisher would not.
+check() refuses a layout in which a runner would reach the line or cross the player's path, a
+finisher would not cross the line, or a fall would happen out of the careful player's sight.
 """
 
+import math
 import os
 import re
 
@@ -25,19 +33,35 @@ MEMBERS = os.path.normpath(
     os.path.join(HERE, "..", "..", "src", "contestants", "contestant_members.hpp"))
 
 TEMPLATE = "templates/contestant.json"
-# The agent's acceleration (also its braking), units per second squared: a runner stops within
-# a fraction of a second of the robot turning. Must match templates/contestant.json.
+# The agent's acceleration (also its braking), units per second squared, and the distance from
+# its destination at which it counts as arrived. Must match templates/contestant.json.
 ACCELERATION = 40.0
+STOPPING_DISTANCE = 0.5
 RUN_DISTANCE = 10.0  # the contestants' distance limit (kContestantRunDistance)
-TARGET_BEYOND_LINE = 16.0  # units from the red line to the target objects
-RUNNER_FALL_FIRST = 0.3  # fraction of the field covered when the level's first runner falls
-RUNNER_FALL_LAST = 0.85
-RUNNER_FALL_ALONE = 0.6  # a level's only runner
-FINISHER_PAST = 4.0
 MAX_SPEED = 14.0  # no contestant is asked to run faster, units per second
-LANES = {"finisher": -3.0, 0: -12.0, 1: -7.5, 2: 6.0, 3: 11.0}  # x of each contestant's lane
-TARGET_X = {"Rebot": 0.0, "Robot1": -6.0, "Robot2": 6.0, "Robot3": 11.0}
 DT = 1.0 / 60.0
+
+# x of each contestant's lane on the start line. The player runs up the middle (x = 0); a
+# runner sharing its target with another is on the same side of the field as that one.
+LANES = {
+    "G1": {"AnimWinG1": -2.0, "Anim1G1": -4.0, "Anim2G1": 2.5, "Anim3G1": 4.5, "Anim4G1": -6.0},
+    "G11": {"AnimWinG11": -2.0, "Anim1G11": 2.0, "Anim2G11": 5.5, "Anim3G11": -4.5,
+            "Anim4G11": -6.5},
+    "G2": {"AnimWinG2": -2.0, "Anim1G2": -4.0, "Anim2": 2.5, "Anim3G2": 4.5, "Anim4G2": -6.0},
+    "G22": {"AnimWinG22": -2.0, "Anim1G22": -4.0, "Anim2G22": 2.5, "Anim3G22": 4.5,
+            "Anim4G22": -6.0},
+    "G3": {"AnimWinG3": -2.0, "Anim1G3": -4.0, "Anim2G3": 2.0, "Anim3G3": 5.5, "Anim4G3": -6.0},
+    "G4": {"Anim1G4": 2.5},
+}
+FALL_AHEAD = 8.0  # units in front of the careful player where a runner falls
+FALL_AHEAD_STEP = 3.5  # further for each other runner falling in the same frame
+LINE_MARGIN = 6.0  # a runner falls at least this far short of the red line
+TARGET_BEYOND_LINE = 16.0  # units from the red line to the runners' targets
+FINISHER_STOP_PAST = 4.0  # units past the red line where the finisher stands for good
+# The careful player's camera sees a fall from MIN_AHEAD to MAX_AHEAD units in front of the
+# player, up to MAX_SIDE units to either side; the player's own run keeps |x| < CORRIDOR free.
+MIN_AHEAD, MAX_AHEAD, MAX_SIDE = 3.0, 20.0, 8.0
+CORRIDOR = 1.2
 
 _ROW = re.compile(r'make\("(\w+)",\s*"(\w+)",\s*"(\w+)",\s*([\d.]+),\s*\{([^}]*)\}\)')
 _ENTRY = re.compile(r"members::(Idle|Run|Death)\(([\d.]+)\)")
@@ -99,55 +123,138 @@ def _speed_for(table, distance, until):
     return round(hi, 3)
 
 
-def _last_run_start(table):
-    runs = [t for a, t in table["schedule"] if a == "Run"]
-    return runs[-1]
+def _level_moment(table, threshold, level_start):
+    """The level's countdown at which a contestant's own countdown reaches `threshold`."""
+    return threshold - (table["start"] - level_start)
 
 
-def _falls_at(table, level_start):
-    """The level's countdown at which a runner falls."""
-    return table["schedule"][-1][1] - (table["start"] - level_start)
+def _player_z(layout, countdown):
+    """Where the careful player is when the level's countdown shows `countdown` (on the line once
+    it has arrived)."""
+    for c, z in layout["careful_path"]:
+        if c <= countdown + 1e-9:
+            return z
+    return layout["line_z"]
+
+
+def _braking(speed):
+    return speed * speed / (2.0 * ACCELERATION)
+
+
+def _finisher_speed(table, stop_z):
+    """The speed at which a finisher comes to rest at `stop_z` after its last stop."""
+    final = table["schedule"][-1][1]
+    lo, hi = 0.1, MAX_SPEED
+    if _covered(table, hi, final) + _braking(hi) < stop_z:
+        raise ValueError("%s cannot reach %.1f by its countdown %.1f at %.1f units/s" %
+                         (table["name"], stop_z, final, MAX_SPEED))
+    for _ in range(60):
+        mid = 0.5 * (lo + hi)
+        if _covered(table, mid, final) + _braking(mid) < stop_z:
+            lo = mid
+        else:
+            hi = mid
+    return round(hi, 3)
 
 
 def plan(code, layout):
-    """[(table, lane x, speed)] for the level's contestants: runners in member order, then the
-    finisher."""
+    """The level's contestants, runners in member order then the finisher, each as a dict:
+    table, start (x, z), target (x, z), speed, and for a runner where it falls (x, z) and the
+    level's countdown then."""
     tables = [t for t in member_tables() if t["level"] == code]
+    lanes = LANES[code]
+    if sorted(lanes) != sorted(t["name"] for t in tables):
+        raise ValueError("%s: LANES names %s, the member tables %s" % (
+            code, sorted(lanes), sorted(t["name"] for t in tables)))
+    line = layout["line_z"]
+    start_z = layout["start_z"]
+    level_start = layout["countdown_start"]
     runners = [t for t in tables if t["schedule"][-1][0] == "Death"]
     finishers = [t for t in tables if t["schedule"][-1][0] != "Death"]
-    length = layout["field_length"]
-    level_start = layout["countdown_start"]
-    # Earlier falls nearer the start; runners falling together keep member order.
-    order = sorted(range(len(runners)), key=lambda i: (-_falls_at(runners[i], level_start), i))
-    fraction = {}
-    for rank, i in enumerate(order):
-        if len(runners) == 1:
-            fraction[i] = RUNNER_FALL_ALONE
-        else:
-            fraction[i] = RUNNER_FALL_FIRST + (RUNNER_FALL_LAST - RUNNER_FALL_FIRST) * rank / (
-                len(runners) - 1)
+
+    placed = []
+    targets = {}
+    for t in finishers:
+        x = lanes[t["name"]]
+        speed = _finisher_speed(t, line + FINISHER_STOP_PAST)
+        rest = _covered(t, speed, t["schedule"][-1][1]) + _braking(speed)
+        # A little beyond where it comes to rest: it is still running when told to stand.
+        targets[t["tag"]] = (x, start_z + rest + STOPPING_DISTANCE + 0.1)
+        placed.append({"table": t, "start": (x, start_z), "target": targets[t["tag"]],
+                       "speed": speed, "rest": (x, start_z + rest)})
+    for t in runners:
+        if t["tag"] not in targets:
+            xs = [lanes[r["name"]] for r in runners if r["tag"] == t["tag"]]
+            targets[t["tag"]] = (sum(xs) / len(xs), line + TARGET_BEYOND_LINE)
+
+    moments = [_level_moment(t, t["schedule"][-1][1], level_start) for t in runners]
     out = []
     for i, t in enumerate(runners):
-        death = t["schedule"][-1][1]
-        out.append((t, LANES[i], _speed_for(t, fraction[i] * length, death)))
-    for t in finishers:
-        # Past the line by the time its last run would begin: it crosses in the run before.
-        out.append((t, LANES["finisher"],
-                    _speed_for(t, length + FINISHER_PAST, _last_run_start(t))))
-    return out
+        moment = moments[i]
+        rank = sum(1 for j in range(i) if moments[j] == moment)
+        fall_z = min(_player_z(layout, moment) + FALL_AHEAD + FALL_AHEAD_STEP * rank,
+                     line - LINE_MARGIN)
+        x0 = lanes[t["name"]]
+        tx, tz = targets[t["tag"]]
+        share = (fall_z - start_z) / (tz - start_z)
+        path = math.hypot(tx - x0, tz - start_z)
+        speed = _speed_for(t, share * path, t["schedule"][-1][1])
+        out.append({"table": t, "start": (x0, start_z), "target": (tx, tz), "speed": speed,
+                    "fall": (x0 + (tx - x0) * share, fall_z), "fall_moment": moment})
+    return out + placed
+
+
+def _z_at(entry, own_countdown):
+    """A contestant's z when its own countdown reaches `own_countdown`."""
+    t = entry["table"]
+    (x0, z0), (tx, tz) = entry["start"], entry["target"]
+    covered = _covered(t, entry["speed"], own_countdown)
+    return z0 + covered * (tz - z0) / math.hypot(tx - x0, tz - z0)
 
 
 def check(code, layout):
     """Problems with the level's contestant layout (empty when it is sound)."""
     problems = []
-    length = layout["field_length"]
-    for t, _, speed in plan(code, layout):
-        end = _covered(t, speed, -t["start"])  # long after every countdown has run out
-        if t["schedule"][-1][0] == "Death" and end >= length:
-            problems.append("%s %s reaches the red line" % (code, t["name"]))
-        if t["schedule"][-1][0] != "Death" and _covered(t, speed, 1.0) <= length:
-            problems.append("%s %s does not cross the red line in time" % (code, t["name"]))
+    line = layout["line_z"]
+    for e in plan(code, layout):
+        t = e["table"]
+        name = "%s %s" % (code, t["name"])
+        if "fall" in e:
+            end = _z_at(e, -t["start"])  # long after every countdown has run out
+            if end >= line:
+                problems.append(name + " reaches the red line")
+            x0, fx = e["start"][0], e["fall"][0]
+            if min(abs(x0), abs(fx)) < CORRIDOR or x0 * fx <= 0:
+                problems.append("%s crosses the player's path (x %.1f to %.1f)" % (name, x0, fx))
+            seen_from = _player_z(layout, e["fall_moment"])
+            ahead = e["fall"][1] - seen_from
+            if seen_from < line and not (MIN_AHEAD <= ahead <= MAX_AHEAD and
+                                         abs(fx) <= MAX_SIDE):
+                problems.append("%s falls out of sight (%.1f ahead, %.1f aside)" % (
+                    name, ahead, fx))
+        else:
+            if _z_at(e, 1.0) <= line:
+                problems.append(name + " does not cross the red line in time")
+            if abs(e["start"][0]) < CORRIDOR:
+                problems.append(name + " runs in the player's path")
     return problems
+
+
+def report(code, layout):
+    """Lines telling where each contestant falls or stops, against the careful player."""
+    lines = []
+    for e in plan(code, layout):
+        t = e["table"]
+        if "fall" in e:
+            seen_from = _player_z(layout, e["fall_moment"])
+            where = ("%.1f in front of the careful player" % (e["fall"][1] - seen_from)
+                     if seen_from < layout["line_z"] else "once the careful player is home")
+            lines.append("%-10s speed %5.2f falls at countdown %5.1f at x %5.1f z %6.1f, %s" % (
+                t["name"], e["speed"], e["fall_moment"], e["fall"][0], e["fall"][1], where))
+        else:
+            lines.append("%-10s speed %5.2f stands for good at z %6.1f, its target at %6.1f" % (
+                t["name"], e["speed"], e["rest"][1], e["target"][1]))
+    return lines
 
 
 def _clock_for(table, layout):
@@ -170,15 +277,16 @@ def objects_for_level(code, layout):
         raise ValueError("; ".join(problems))
     ids = set(layout["ids"].values())
     objects = []
-    tags = []
-    for t, x, speed in plan(code, layout):
+    targets = {}
+    for e in plan(code, layout):
+        t = e["table"]
         object_id = "contestant_" + t["name"]
         assert object_id not in ids
         objects.append({
             "id": object_id,
             "name": t["name"],
             "template": TEMPLATE,
-            "position": [x, 0.0, layout["start_z"]],
+            "position": [e["start"][0], 0.0, e["start"][1]],
             "components": [{
                 "type": t["name"],
                 "fields": {
@@ -187,17 +295,16 @@ def objects_for_level(code, layout):
                     "blood": layout["blood"],
                 },
             }],
-            "overrides": [{"type": "NavAgent", "fields": {"speed": speed}}],
+            "overrides": [{"type": "NavAgent", "fields": {"speed": e["speed"]}}],
         })
-        if t["tag"] not in tags:
-            tags.append(t["tag"])
-    for tag in tags:
+        targets.setdefault(t["tag"], e["target"])
+    for tag, (x, z) in targets.items():
         object_id = "target_" + tag
         assert object_id not in ids
         objects.append({
             "id": object_id,
             "name": "Target" + tag,
             "tag": tag,
-            "position": [TARGET_X[tag], 0.0, layout["line_z"] + TARGET_BEYOND_LINE],
+            "position": [round(x, 3), 0.0, round(z, 3)],
         })
     return objects

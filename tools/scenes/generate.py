@@ -167,6 +167,8 @@ def no_internet_panel(object_id, message, offset):
 def level_layout(row):
     """Where things stand on a level's field. Shared with contestants.py and camera.py."""
     length = float(row["length"])
+    careful_path = []
+    _run(row, length, careful=True, path=careful_path)
     return {
         "code": row["code"],
         "scene": row["scene"],
@@ -179,6 +181,10 @@ def level_layout(row):
         "start_z": 0.0,
         "line_z": length,
         "robot_position": [0.0, 0.0, length + ROBOT_BEYOND_LINE],
+        # (countdown, z) of every frame of a player who runs straight up the middle only while
+        # the robot rests, as the autoplay player does: contestants.py lays the crowd out
+        # around it.
+        "careful_path": careful_path,
         "blood": BLOOD,
         "ids": {
             "player": "player", "clock": "clock", "robot": "robot", "watch": "watch",
@@ -338,9 +344,10 @@ def win_scene(win):
 # Field size check
 
 
-def _run(row, length, careful):
+def _run(row, length, careful, path=None):
     """Countdown at which a runner reaches the line (None: never), and its distance at the first
-    check window. A careful runner stops STOP_LEAD before each watch window until it ends."""
+    check window. A careful runner stops STOP_LEAD before each watch window until it ends.
+    `path`, when given, gets (countdown, distance) of every frame until the line."""
     dt = 1.0 / 60.0
     c = float(row["start"])
     z = 0.0
@@ -348,6 +355,8 @@ def _run(row, length, careful):
     at_first_check = None
     first_check = row["watches"][0]
     while c > -1.0:
+        if path is not None:
+            path.append((c, z))
         if at_first_check is None and c <= first_check:
             at_first_check = z
         go = c > 1.0
@@ -387,6 +396,7 @@ def field_report():
         lines.append("%-7s field %3.0f: careful runner arrives at countdown %4.1f (%.1f s spare); "
                      "non-stop runner at %.1f when the first check opens" %
                      (row["scene"], row["length"], arrival, arrival - 1.0, reach))
+        lines += ["        " + line for line in contestants.report(row["code"], level_layout(row))]
     return lines
 
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/due_time.hpp"
 #include "platform/game_object.hpp"
 #include "platform/type_registry.hpp"
 #include "player/player_controller.hpp"
@@ -70,8 +71,8 @@ void PoseTrace::frame(Engine& engine) {
 void PoseTrace::late_frame(Engine& engine) {
   check_grounded(engine);
   auto due = [this] { return static_cast<double>(next_pose_) * kInterval; };
-  if (!engine.trace().on() || engine.scene_time() + 1e-6 < due()) return;
-  while (due() <= engine.scene_time() + 1e-6) ++next_pose_;
+  if (!engine.trace().on() || !is_due(due(), engine.scene_time())) return;
+  while (is_due(due(), engine.scene_time())) ++next_pose_;
   engine.for_each_object([&](GameObject& o) {
     if (!o.active_in_hierarchy() || !traced(o)) return;
     const Vec3 f = o.forward();

@@ -14,6 +14,7 @@
 #include "platform/camera/camera_placement.hpp"
 #include "platform/engine.hpp"
 #include "platform/render/particle_effect.hpp"
+#include "platform/render/pose_blend.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/text.hpp"
@@ -99,7 +100,7 @@ AdvertLayout AdvertLayout::for_screen(const Vec2& screen) {
 
 SceneView::Motion& SceneView::motion_of(const GameObject& o) {
   auto [it, fresh] = motion_.try_emplace(key_of(o));
-  if (fresh) it->second.last = o.position();
+  if (fresh) it->second.last = drawn(o).position;
   it->second.seen_frame = frame_;
   return it->second;
 }
@@ -115,9 +116,15 @@ void SceneView::clickable_buttons(Engine& engine, std::vector<UiButton*>& out) {
   }
 }
 
+DrawnPose SceneView::drawn(const GameObject& o) const {
+  return blend_ ? blend_->drawn(o, fraction_) : DrawnPose{o.position(), o.rotation()};
+}
+
 void SceneView::build(Engine& engine, const ViewState& state, int width, int height,
                       DrawList& out) {
   ++frame_;
+  blend_ = engine.system<PoseBlend>();
+  fraction_ = engine.fixed_step_fraction();
   out.clear();
   out.width = std::max(1, width);
   out.height = std::max(1, height);
@@ -144,7 +151,14 @@ void SceneView::camera(Engine& engine, DrawList& out) {
   if (!pose.valid) {
     pose.position = {0.0f, 9.0f, -16.0f};
     pose.look_at = {0.0f, 0.0f, 12.0f};
+  } else if (blend_) {
+    // The camera moves with what it follows and aims at, as those are drawn.
+    if (const GameObject* f = pose.follow.get())
+      pose.position += blend_->drawn_position(*f, fraction_) - f->position();
+    if (const GameObject* a = pose.aim.get())
+      pose.look_at += blend_->drawn_position(*a, fraction_) - a->position();
   }
+  drawn_camera_ = pose;
   Vec3 forward = pose.look_at - pose.position;
   if (glm::length(forward) < 1e-4f) forward = kForward;
   const Vec3 up = std::abs(glm::normalize(forward).y) > 0.99f ? kForward : kUp;
@@ -200,8 +214,9 @@ void SceneView::world(Engine& engine, DrawList& out) {
       if (auto* r = dynamic_cast<const Renderer*>(c.get())) {
         if (std::find(bodies_.begin(), bodies_.end(), r) != bodies_.end()) continue;
         const Colour colour = r->shared_material() ? opaque(r->shared_material()->colour) : kGrey;
+        const DrawnPose at = drawn(o);
         glm::mat4 model =
-            glm::translate(glm::mat4(1.0f), o.position()) * glm::mat4_cast(o.rotation());
+            glm::translate(glm::mat4(1.0f), at.position) * glm::mat4_cast(at.rotation);
         model = glm::scale(model, o.lossy_scale());
         switch (r->shape) {
           case RenderShape::box: {
@@ -234,7 +249,7 @@ void SceneView::world(Engine& engine, DrawList& out) {
         if (p->time() > p->duration) continue;
         const float t = p->time();
         const float life = 1.0f - t / std::max(0.01f, p->duration);
-        const Vec3 origin = o.position();
+        const Vec3 origin = drawn(o).position;
         const auto seed = static_cast<std::uint32_t>(key_of(o) * 2654435761u);
         const Colour colour = opaque(p->colour);
         for (int i = 0; i < std::min(p->count, 256); ++i) {
@@ -252,7 +267,8 @@ void SceneView::world(Engine& engine, DrawList& out) {
 
 void SceneView::figure(GameObject& o, const Animator& a, const Colour& colour, Motion& m,
                        double now, float dt, DrawList& out) {
-  const Vec3 pos = o.position();
+  const DrawnPose drawn_pose = drawn(o);
+  const Vec3 pos = drawn_pose.position;
   if (dt > 0.0f) {
     const Vec3 d = pos - m.last;
     const float speed = std::sqrt(d.x * d.x + d.z * d.z) / dt;
@@ -300,7 +316,7 @@ void SceneView::figure(GameObject& o, const Animator& a, const Colour& colour, M
 
   const float h = 1.8f * o.lossy_scale().y;
   const float u = h / 1.8f;
-  const Quat yaw = o.rotation();
+  const Quat yaw = drawn_pose.rotation;
   // Lying down: turn the whole figure about its feet.
   const Quat body = yaw * angle_axis(fall * kRadToDeg, kRight);
   auto at = [&](const Vec3& local) { return pos + Vec3(0, lift, 0) + body * (local * u); };
@@ -347,7 +363,8 @@ void SceneView::robot(GameObject& o, const Animator& a, const Colour& colour, fl
     watching = true;
   else if (contains(state, "idle") || contains(state, "back"))
     watching = false;
-  const float heading = heading_degrees(o.forward());
+  const DrawnPose drawn_pose = drawn(o);
+  const float heading = heading_degrees(drawn_pose.rotation * kForward);
   if (dt > 0.0f) {
     const float rate = delta_angle(m.robot_yaw, heading) / dt;  // degrees per second
     m.head_yaw +=
@@ -356,9 +373,9 @@ void SceneView::robot(GameObject& o, const Animator& a, const Colour& colour, fl
   m.robot_yaw = heading;
   // A giant doll: two and a half times its capsule, so it is seen from the far end of the field.
   const float u = o.lossy_scale().y * height / 3.2f * 2.5f;
-  const Vec3 pos = o.position();
-  const Quat body = o.rotation();
-  const Quat head = o.rotation() * angle_axis(m.head_yaw, kUp);
+  const Vec3 pos = drawn_pose.position;
+  const Quat body = drawn_pose.rotation;
+  const Quat head = body * angle_axis(m.head_yaw, kUp);
   const Colour dress = colour;
   const Colour skin{0.95f, 0.82f, 0.66f, 1.0f};
   const Colour hair{0.1f, 0.08f, 0.06f, 1.0f};

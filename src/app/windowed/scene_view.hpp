@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "app/windowed/draw_list.hpp"
+#include "platform/camera/camera_placement.hpp"
 #include "platform/math.hpp"
+#include "platform/render/pose_blend.hpp"
 
 namespace rl {
 
@@ -63,6 +65,9 @@ class SceneView {
   // Fills `out` for a frame of `width` x `height` pixels.
   void build(Engine& engine, const ViewState& state, int width, int height, DrawList& out);
 
+  // The camera as the latest build drew it (blended with what it follows).
+  const CameraPose& drawn_camera() const { return drawn_camera_; }
+
   // The clickable buttons of the running scene in drawing order (for keyboard focus).
   static void clickable_buttons(Engine& engine, std::vector<UiButton*>& out);
 
@@ -91,8 +96,14 @@ class SceneView {
   void button(const Vec2& min, const Vec2& max, std::string_view label, float font,
               const Colour& colour, bool focused, DrawList& out);
   Motion& motion_of(const GameObject& o);
+  // Where `o` is drawn this frame: blended between the last two fixed steps when the engine has
+  // a PoseBlend, else where it stands.
+  DrawnPose drawn(const GameObject& o) const;
 
   TextCache* text_;
+  const PoseBlend* blend_ = nullptr;
+  float fraction_ = 1.0f;
+  CameraPose drawn_camera_;
   Vec2 screen_{1.0f};
   float scale_ = 1.0f;                                // pixels per canvas unit
   std::unordered_map<std::uint64_t, Motion> motion_;  // by object handle

@@ -62,7 +62,25 @@ void SdlInput::pointer_up(SDL_FingerID finger) {
   if (finger == jump_finger_) jump_finger_ = kNoFinger;
 }
 
-void SdlInput::handle(const SDL_Event& e, float pixel_scale, const Vec2& screen, UiService* ui) {
+std::optional<Vec2> PointerSpace::at(const SDL_Event& e) const {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return Vec2{e.button.x * pixel_scale, e.button.y * pixel_scale};
+    case SDL_MOUSEMOTION:
+      return Vec2{e.motion.x * pixel_scale, e.motion.y * pixel_scale};
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+      return Vec2{e.tfinger.x * screen.x, e.tfinger.y * screen.y};
+    default:
+      return std::nullopt;
+  }
+}
+
+void SdlInput::handle(const SDL_Event& e, const PointerSpace& space, UiService* ui) {
+  const Vec2 at = space.at(e).value_or(Vec2{0.0f});
+  const Vec2& screen = space.screen;
   switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:
       if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
@@ -100,8 +118,7 @@ void SdlInput::handle(const SDL_Event& e, float pixel_scale, const Vec2& screen,
         }
       }
       break;
-    case SDL_MOUSEBUTTONDOWN: {
-      const Vec2 at{e.button.x * pixel_scale, e.button.y * pixel_scale};
+    case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT) {
         pointer_down(kMouse, at, screen, ui, true);
       } else if (e.button.button == SDL_BUTTON_RIGHT) {
@@ -109,9 +126,7 @@ void SdlInput::handle(const SDL_Event& e, float pixel_scale, const Vec2& screen,
         mouse_last_ = at;
       }
       break;
-    }
-    case SDL_MOUSEMOTION: {
-      const Vec2 at{e.motion.x * pixel_scale, e.motion.y * pixel_scale};
+    case SDL_MOUSEMOTION:
       pointer_move(kMouse, at);
       if (mouse_look_) {
         mouse_look_dx_ += at.x - mouse_last_.x;
@@ -119,7 +134,6 @@ void SdlInput::handle(const SDL_Event& e, float pixel_scale, const Vec2& screen,
         mouse_last_ = at;
       }
       break;
-    }
     case SDL_MOUSEBUTTONUP:
       if (e.button.button == SDL_BUTTON_LEFT) {
         pointer_up(kMouse);
@@ -129,11 +143,10 @@ void SdlInput::handle(const SDL_Event& e, float pixel_scale, const Vec2& screen,
       }
       break;
     case SDL_FINGERDOWN:
-      pointer_down(e.tfinger.fingerId, {e.tfinger.x * screen.x, e.tfinger.y * screen.y}, screen, ui,
-                   false);
+      pointer_down(e.tfinger.fingerId, at, screen, ui, false);
       break;
     case SDL_FINGERMOTION:
-      pointer_move(e.tfinger.fingerId, {e.tfinger.x * screen.x, e.tfinger.y * screen.y});
+      pointer_move(e.tfinger.fingerId, at);
       break;
     case SDL_FINGERUP:
       pointer_up(e.tfinger.fingerId);

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/windowed/touch_layout.hpp"
 #include "platform/math.hpp"
@@ -24,6 +25,15 @@ namespace rl {
 class InputService;
 class UiService;
 
+// SDL's pointer coordinates turned into drawable pixels, the one place that does it: the mouse
+// reports window units, a finger a fraction of the window's size.
+struct PointerSpace {
+  float pixel_scale = 1.0f;  // drawable pixels per window unit
+  Vec2 screen{1.0f};         // the drawable's size, pixels
+  // Where a mouse button, mouse motion or finger event is, in pixels; nullopt for other events.
+  std::optional<Vec2> at(const SDL_Event& e) const;
+};
+
 class SdlInput {
  public:
   SdlInput();
@@ -31,9 +41,9 @@ class SdlInput {
   SdlInput(const SdlInput&) = delete;
   SdlInput& operator=(const SdlInput&) = delete;
 
-  // One SDL event. `pixel_scale` turns window units into drawable pixels; `screen` is the
-  // drawable's size. A pointer press on a clickable UI button goes to `ui` and nowhere else.
-  void handle(const SDL_Event& e, float pixel_scale, const Vec2& screen, UiService* ui);
+  // One SDL event, its pointer positions read in `space`. A pointer press on a clickable UI
+  // button goes to `ui` and nowhere else.
+  void handle(const SDL_Event& e, const PointerSpace& space, UiService* ui);
   // Writes this frame's values into the input library.
   void feed(InputService& input, float dt);
   // Lets go of everything (focus lost, pause).

@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -29,6 +31,7 @@
 #include "platform/input/input_service.hpp"
 #include "platform/load_error.hpp"
 #include "platform/network/network_reachability.hpp"
+#include "platform/render/pose_blend.hpp"
 #include "platform/ui/ui_button.hpp"
 #include "platform/ui/ui_service.hpp"
 
@@ -68,10 +71,10 @@ struct Session {
   SdlInput& input;
   SdlAudio& audio;
   Settings& settings;
-  ViewState view;
+  ViewState view{};
   bool focus_lost = false;
   bool quit = false;
-  std::vector<UiButton*> buttons;
+  std::vector<UiButton*> buttons{};
   InputRecorder* recorder = nullptr;  // when the run is recorded
 };
 
@@ -81,10 +84,11 @@ Vec2 drawable(const Window& w) {
   return {static_cast<float>(dw), static_cast<float>(dh)};
 }
 
-float pixel_scale(const Window& w) {
+PointerSpace pointer_space(const Window& w) {
   int ww = 1, wh = 1;
   w.window_size(ww, wh);
-  return drawable(w).x / static_cast<float>(std::max(1, ww));
+  const Vec2 screen = drawable(w);
+  return {.pixel_scale = screen.x / static_cast<float>(std::max(1, ww)), .screen = screen};
 }
 
 bool inside(const Vec2& p, const Vec2& min, const Vec2& max) {
@@ -116,16 +120,13 @@ void pause_choose(Session& s, int choice) {
 
 // A test video on screen takes the pointer and Enter/Esc/A: its skip button closes it, and the
 // advert reports what the player did (skipped, or finished when it had played to its end).
-bool advert_takes(Session& s, const SDL_Event& e, const Vec2& screen) {
+bool advert_takes(Session& s, const SDL_Event& e, const PointerSpace& space) {
   AdvertService* ads = s.engine.system<AdvertService>();
   if (!ads || ads->video_placement().empty() || s.view.paused) return false;
   bool close = false;
   if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN) {
-    const Vec2 at = e.type == SDL_MOUSEBUTTONDOWN
-                        ? Vec2{e.button.x, e.button.y} * pixel_scale(s.window)
-                        : Vec2{e.tfinger.x * screen.x, e.tfinger.y * screen.y};
-    const AdvertLayout l = AdvertLayout::for_screen(screen);
-    close = inside(at, l.close_min, l.close_max);
+    const AdvertLayout l = AdvertLayout::for_screen(space.screen);
+    close = inside(*space.at(e), l.close_min, l.close_max);
   } else if (e.type == SDL_KEYDOWN) {
     const SDL_Keycode key = e.key.keysym.sym;
     close = key == SDLK_RETURN || key == SDLK_KP_ENTER;
@@ -143,8 +144,8 @@ bool advert_takes(Session& s, const SDL_Event& e, const Vec2& screen) {
 }
 
 void handle_event(Session& s, const SDL_Event& e) {
-  const Vec2 screen = drawable(s.window);
-  if (advert_takes(s, e, screen)) return;
+  const PointerSpace space = pointer_space(s.window);
+  if (advert_takes(s, e, space)) return;
   switch (e.type) {
     case SDL_QUIT:
       s.quit = true;
@@ -209,10 +210,8 @@ void handle_event(Session& s, const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_FINGERDOWN:
       if (s.view.paused) {
-        const Vec2 at = e.type == SDL_MOUSEBUTTONDOWN
-                            ? Vec2{e.button.x, e.button.y} * pixel_scale(s.window)
-                            : Vec2{e.tfinger.x * screen.x, e.tfinger.y * screen.y};
-        const PauseLayout l = PauseLayout::for_screen(screen);
+        const Vec2 at = *space.at(e);
+        const PauseLayout l = PauseLayout::for_screen(space.screen);
         if (inside(at, l.resume_min, l.resume_max)) pause_choose(s, 0);
         if (inside(at, l.quit_min, l.quit_max)) pause_choose(s, 1);
         return;
@@ -221,165 +220,259 @@ void handle_event(Session& s, const SDL_Event& e) {
     default:
       break;
   }
-  s.input.handle(e, pixel_scale(s.window), screen, s.engine.system<UiService>());
+  s.input.handle(e, space, s.engine.system<UiService>());
+}
+
+// SDL from SDL_Init to SDL_Quit: set up before the window and quit after everything else, on
+// every path out of a run.
+struct SdlScope {
+  bool ok = false;
+  SdlScope() {
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    ok = SDL_Init(0) == 0;
+    if (!ok) std::cerr << "redlight: " << SDL_GetError() << "\n";
+  }
+  ~SdlScope() { SDL_Quit(); }
+  SdlScope(const SdlScope&) = delete;
+  SdlScope& operator=(const SdlScope&) = delete;
+};
+
+EngineConfig engine_config(const HeadlessOptions& game) {
+  EngineConfig config;
+  config.seed = game.seed;
+  return config;
 }
 
 }  // namespace
 
-int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
-  EngineConfig config;
-  config.seed = game.seed;
-  Engine engine(config);
-  if (!prepare_engine(engine, game)) return 1;
+// Everything a run holds, in the order it is set up; members are torn down in reverse, so the
+// window goes before SDL is quit, and the engine last.
+struct WindowedGame::Parts {
+  Parts(const HeadlessOptions& g, const WindowedOptions& o)
+      : game(g), options(o), engine(engine_config(g)) {}
 
-  const std::filesystem::path settings_path = options.settings_file.empty()
-                                                  ? Settings::default_path()
-                                                  : std::filesystem::path(options.settings_file);
-  Settings settings = Settings::load(settings_path, engine.log());
+  HeadlessOptions game;
+  WindowedOptions options;
+  Engine engine;
+  std::filesystem::path settings_path;
+  Settings settings;
+  std::optional<SdlScope> sdl;
+  std::optional<Window> window;
+  std::optional<TextCache> text;
+  std::optional<GlRenderer> renderer;
+  std::optional<SdlAudio> audio;
+  std::optional<SdlInput> input;
+  std::optional<SceneView> view;
+  DrawList list;
+  std::optional<InputScriptDriver> script;  // plays instead of the player when given
+  std::optional<Autoplay> autoplay;         // plays instead of the player with --autoplay
+  std::optional<InputRecorder> recorder;    // with --record-input
+  std::optional<Session> session;
 
-  WindowConfig wc;
-  wc.width = options.width;
-  wc.height = options.height;
-  wc.fullscreen = options.fullscreen || settings.fullscreen;
-  wc.vsync = !options.fixed_step;
-  SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
-  if (SDL_Init(0) != 0) {
-    std::cerr << "redlight: " << SDL_GetError() << "\n";
-    return 1;
-  }
-  std::unique_ptr<Window> window;
+  InputService* input_service = nullptr;
+  AudioService* audio_service = nullptr;
+  std::vector<bool> shot_taken;
+  int status = 0;
+  long long frames = 0;
+  bool was_paused = false;
+  std::chrono::steady_clock::time_point last;
+
+  bool open_window();
+  bool start_game();
+  void pause_when_asked();
+  float next_dt();
+  void advance(float dt);
+  void draw();
+  void take_screenshots();
+};
+
+bool WindowedGame::Parts::open_window() {
+  // Frames are drawn from poses blended between fixed steps (presentation only).
+  engine.add_system<PoseBlend>();
+  settings_path = options.settings_file.empty() ? Settings::default_path()
+                                                : std::filesystem::path(options.settings_file);
+  settings = Settings::load(settings_path, engine.log());
+  sdl.emplace();
+  if (!sdl->ok) return false;
   try {
-    window = std::make_unique<Window>(wc);
+    window.emplace(WindowConfig{.width = options.width,
+                                .height = options.height,
+                                .fullscreen = options.fullscreen || settings.fullscreen,
+                                .vsync = !options.fixed_step});
+    text.emplace(engine.log());
+    renderer.emplace(window->gles(), *text);
   } catch (const std::exception& e) {
     std::cerr << "redlight: " << e.what() << "\n";
-    SDL_Quit();
-    return 1;
+    return false;
   }
-  int status = 0;
-  {
-    TextCache text(engine.log());
-    std::unique_ptr<GlRenderer> renderer;
-    try {
-      renderer = std::make_unique<GlRenderer>(window->gles(), text);
-    } catch (const std::exception& e) {
-      std::cerr << "redlight: " << e.what() << "\n";
-      return 1;
-    }
-    SdlAudio audio(engine.log());
-    audio.set_volume(settings.volume);
-    audio.set_muted(settings.muted);
-    SdlInput input;
-    SceneView view(&text);
-    DrawList list;
+  audio.emplace(engine.log());
+  audio->set_volume(settings.volume);
+  audio->set_muted(settings.muted);
+  input.emplace();
+  view.emplace(&*text);
+  return true;
+}
 
-    // The same start as headless: a faulty input script is refused before anything runs; a
-    // script, when given, plays instead of the keyboard, controllers and pointer.
-    std::optional<InputScriptDriver> script;
-    if (!start_game(engine, game, script)) return 1;
-
-    // The autoplay player plays instead of the keyboard, as it does headless.
-    std::optional<Autoplay> autoplay;
-    if (game.autoplay) autoplay.emplace(engine, stdout);
-
-    std::optional<InputRecorder> recorder;
-    if (!game.record_input.empty()) {
-      recorder.emplace(recording_header(game, engine.scene_name()), input_script_json(game.input));
-      input.on_click_at = [&recorder](const Vec2& point, const Vec2& screen) {
-        recorder->click_at(point, screen);
-      };
-    }
-    Session s{engine, *window, input, audio, settings,
-              {},     false,   false, {},    recorder ? &*recorder : nullptr};
-    std::vector<bool> shot_taken(options.screenshots.size(), false);
-    auto* input_service = engine.system<InputService>();
-    auto* audio_service = engine.system<AudioService>();
-    bool was_paused = false;
-    auto last = std::chrono::steady_clock::now();
-    for (long long frame = 0; !s.quit && (options.frames < 0 || frame < options.frames); ++frame) {
-      if (recorder) recorder->begin_frame(input_service);
-      SDL_Event e;
-      while (SDL_PollEvent(&e)) handle_event(s, e);
-      const bool paused = s.view.paused || s.focus_lost;
-      if (paused != was_paused) {
-        audio.set_paused(paused);
-        if (paused) input.release();
-        was_paused = paused;
-      }
-      const auto now = std::chrono::steady_clock::now();
-      float dt = static_cast<float>(game.dt);
-      if (!options.fixed_step)
-        dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
-      last = now;
-      if (!paused) {
-        if (autoplay)
-          autoplay->before_frame();
-        else if (script)
-          script->before_frame(dt);
-        else if (input_service)
-          input.feed(*input_service, dt);
-        if (recorder) recorder->frame(dt, script || autoplay ? nullptr : input_service);
-        engine.frame(dt);
-        if (autoplay) {
-          autoplay->after_frame();
-          // A capture run ends with the game; a person watching keeps the last scene on screen.
-          if (autoplay->finished() && options.fixed_step) s.quit = true;
-        }
-        if (game.seconds_given && engine.time() + 1e-9 >= game.seconds) s.quit = true;
-        if (audio_service) audio.sync(*audio_service, engine.time());
-      }
-      const Vec2 screen = drawable(*window);
-      s.view.muted = settings.muted;
-      s.view.touch_controls = input_service && input_service->on_screen_controls() &&
-                              engine.system<UiService>() != nullptr &&
-                              engine.find_first<FreeLookRig>() != nullptr;
-      s.view.stick_held = input.stick_held();
-      s.view.stick_base = input.stick_base();
-      s.view.stick_knob = input.stick_knob();
-      s.view.attack_held = input.attack_held();
-      s.view.jump_held = input.jump_held();
-      view.build(engine, s.view, static_cast<int>(screen.x), static_cast<int>(screen.y), list);
-      renderer->draw(list);
-      for (std::size_t i = 0; i < options.screenshots.size(); ++i) {
-        const ScreenshotRequest& shot = options.screenshots[i];
-        if (shot_taken[i]) continue;
-        if (!shot.scene.empty() && shot.scene != engine.scene_name()) continue;
-        if (engine.scene_time() + 1e-6 < shot.t) continue;
-        shot_taken[i] = true;
-        if (!renderer->save_png(shot.file, list.width, list.height)) {
-          std::cerr << "redlight: cannot write the screenshot " << shot.file << "\n";
-          status = 1;
-        } else {
-          engine.log().info("screenshot " + shot.file + " at " + engine.scene_name() + " " +
-                            std::to_string(engine.scene_time()) + " s (" +
-                            std::to_string(renderer->stats().draw_calls) + " draw calls)");
-        }
-      }
-      window->swap();
-      text.end_frame();
-    }
-    for (std::size_t i = 0; i < options.screenshots.size(); ++i) {
-      if (!shot_taken[i]) {
-        std::cerr << "redlight: the screenshot " << options.screenshots[i].file
-                  << " was never taken (its scene time did not come)\n";
-        status = 1;
-      }
-    }
-    // Fullscreen is the player's setting when they toggled it (the toggle records it), not when
-    // --fullscreen asked for one run in it.
-    settings.volume = audio.volume();
-    settings.save(settings_path, engine.log());
-    if (recorder) {
-      std::string error;
-      if (!recorder->save(game.record_input, error)) {
-        std::cerr << "redlight: " << printable(error) << "\n";
-        status = 1;
-      }
-    }
-    status = finish_run(engine, game, status);
+bool WindowedGame::Parts::start_game() {
+  // The same start as headless: a faulty input script is refused before anything runs; a
+  // script, when given, plays instead of the keyboard, controllers and pointer.
+  if (!rl::start_game(engine, game, script)) return false;
+  // The autoplay player plays instead of the keyboard, as it does headless.
+  if (game.autoplay) autoplay.emplace(engine, stdout);
+  if (!game.record_input.empty()) {
+    recorder.emplace(recording_header(game, engine.scene_name()), input_script_json(game.input));
+    input->on_click_at = [this](const Vec2& point, const Vec2& screen) {
+      recorder->click_at(point, screen);
+    };
   }
-  window.reset();
-  SDL_Quit();
-  return status;
+  session.emplace(Session{.engine = engine,
+                          .window = *window,
+                          .input = *input,
+                          .audio = *audio,
+                          .settings = settings,
+                          .recorder = recorder ? &*recorder : nullptr});
+  shot_taken.assign(options.screenshots.size(), false);
+  input_service = engine.system<InputService>();
+  audio_service = engine.system<AudioService>();
+  last = std::chrono::steady_clock::now();
+  return true;
+}
+
+// The pause overlay or a lost focus hold the game: its sound pauses and the player lets go.
+void WindowedGame::Parts::pause_when_asked() {
+  const bool paused = session->view.paused || session->focus_lost;
+  if (paused == was_paused) return;
+  audio->set_paused(paused);
+  if (paused) input->release();
+  was_paused = paused;
+}
+
+float WindowedGame::Parts::next_dt() {
+  const auto now = std::chrono::steady_clock::now();
+  float dt = static_cast<float>(game.dt);
+  if (!options.fixed_step)
+    dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
+  last = now;
+  return dt;
+}
+
+// The game's step: whoever plays feeds the input library, then the engine runs one frame.
+void WindowedGame::Parts::advance(float dt) {
+  if (autoplay)
+    autoplay->before_frame();
+  else if (script)
+    script->before_frame(dt);
+  else if (input_service)
+    input->feed(*input_service, dt);
+  if (recorder) recorder->frame(dt, script || autoplay ? nullptr : input_service);
+  engine.frame(dt);
+  if (autoplay) {
+    autoplay->after_frame();
+    // A capture run ends with the game; a person watching keeps the last scene on screen.
+    if (autoplay->finished() && options.fixed_step) session->quit = true;
+  }
+  if (game.seconds_given && is_due(game.seconds, engine.time())) session->quit = true;
+  if (audio_service) audio->sync(*audio_service, engine.time());
+}
+
+void WindowedGame::Parts::draw() {
+  ViewState& v = session->view;
+  const Vec2 screen = drawable(*window);
+  v.muted = settings.muted;
+  v.touch_controls = input_service && input_service->on_screen_controls() &&
+                     engine.system<UiService>() != nullptr &&
+                     engine.find_first<FreeLookRig>() != nullptr;
+  v.stick_held = input->stick_held();
+  v.stick_base = input->stick_base();
+  v.stick_knob = input->stick_knob();
+  v.attack_held = input->attack_held();
+  v.jump_held = input->jump_held();
+  view->build(engine, v, static_cast<int>(screen.x), static_cast<int>(screen.y), list);
+  renderer->draw(list);
+  // Every drawn frame's camera, as drawn: the pacing of what the player sees can be read off it.
+  const auto* placement = engine.system<CameraPlacement>();
+  if (placement && placement->trace_camera() && engine.trace().on() && view->drawn_camera().valid)
+    engine.trace()
+        .event("view")
+        .field("position", view->drawn_camera().position)
+        .field("look_at", view->drawn_camera().look_at);
+}
+
+// Saves the frame just drawn for every capture whose scene time has come (before the swap).
+void WindowedGame::Parts::take_screenshots() {
+  for (std::size_t i = 0; i < options.screenshots.size(); ++i) {
+    const ScreenshotRequest& shot = options.screenshots[i];
+    if (shot_taken[i]) continue;
+    if (!shot.scene.empty() && shot.scene != engine.scene_name()) continue;
+    if (!is_due(shot.t, engine.scene_time())) continue;
+    shot_taken[i] = true;
+    if (!renderer->save_png(shot.file, list.width, list.height)) {
+      std::cerr << "redlight: cannot write the screenshot " << shot.file << "\n";
+      status = 1;
+    } else {
+      engine.log().info("screenshot " + shot.file + " at " + engine.scene_name() + " " +
+                        std::to_string(engine.scene_time()) + " s (" +
+                        std::to_string(renderer->stats().draw_calls) + " draw calls)");
+    }
+  }
+}
+
+WindowedGame::WindowedGame(std::unique_ptr<Parts> parts) : p_(std::move(parts)) {}
+WindowedGame::~WindowedGame() = default;
+
+std::unique_ptr<WindowedGame> WindowedGame::start(const HeadlessOptions& game,
+                                                  const WindowedOptions& options) {
+  auto parts = std::make_unique<Parts>(game, options);
+  if (!prepare_engine(parts->engine, game)) return nullptr;
+  if (!parts->open_window() || !parts->start_game()) return nullptr;
+  return std::unique_ptr<WindowedGame>(new WindowedGame(std::move(parts)));
+}
+
+bool WindowedGame::frame() {
+  Parts& p = *p_;
+  if (p.recorder) p.recorder->begin_frame(p.input_service);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle_event(*p.session, e);
+  p.pause_when_asked();
+  const float dt = p.next_dt();
+  if (!p.was_paused) p.advance(dt);
+  p.draw();
+  p.take_screenshots();
+  p.window->swap();
+  p.text->end_frame();
+  ++p.frames;
+  return !p.session->quit && (p.options.frames < 0 || p.frames < p.options.frames);
+}
+
+int WindowedGame::finish() {
+  Parts& p = *p_;
+  for (std::size_t i = 0; i < p.options.screenshots.size(); ++i) {
+    if (!p.shot_taken[i]) {
+      std::cerr << "redlight: the screenshot " << p.options.screenshots[i].file
+                << " was never taken (its scene time did not come)\n";
+      p.status = 1;
+    }
+  }
+  // Fullscreen is the player's setting when they toggled it (the toggle records it), not when
+  // --fullscreen asked for one run in it.
+  p.settings.volume = p.audio->volume();
+  p.settings.save(p.settings_path, p.engine.log());
+  if (p.recorder) {
+    std::string error;
+    if (!p.recorder->save(p.game.record_input, error)) {
+      std::cerr << "redlight: " << printable(error) << "\n";
+      p.status = 1;
+    }
+  }
+  return finish_run(p.engine, p.game, p.status);
+}
+
+int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
+  const std::unique_ptr<WindowedGame> run = WindowedGame::start(game, options);
+  if (!run) return 1;
+  while (run->frame()) {
+  }
+  return run->finish();
 }
 
 }  // namespace rl

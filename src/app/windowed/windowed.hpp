@@ -7,6 +7,7 @@
 // (resume, quit); arrows or the d-pad move the focus between buttons, Enter or A presses.
 // Losing the window's focus pauses the game and its sound until the focus comes back.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,33 @@ bool parse_screenshot_time(const std::string& text, ScreenshotRequest& out);
 
 // True when a window can be opened: a display, or an SDL video driver named in the environment.
 bool display_available();
+
+// One windowed run of the game, frame by frame, for whichever loop drives the frames: the
+// desktop's own loop in run_windowed(), or a browser's animation frames. It owns SDL for its
+// whole life: SDL is set up by start() and always quit by the destructor.
+class WindowedGame {
+ public:
+  // Opens the window and starts the game as headless does (a faulty input script is refused
+  // before anything runs). nullptr, with the reason printed, when it cannot.
+  static std::unique_ptr<WindowedGame> start(const HeadlessOptions& game,
+                                             const WindowedOptions& options);
+  ~WindowedGame();
+  WindowedGame(const WindowedGame&) = delete;
+  WindowedGame& operator=(const WindowedGame&) = delete;
+
+  // One frame: the window's events, the game's step (unless paused: --dt with fixed steps, else
+  // the time since the last frame, at most 0.1 s), the drawing and the screenshots due. False
+  // once the run should end (quit, --frames, --seconds, a capture's autoplay at its end).
+  bool frame();
+  // Ends the run: reports screenshots never taken, saves the settings and the recording.
+  // Returns the process exit code.
+  int finish();
+
+ private:
+  struct Parts;
+  explicit WindowedGame(std::unique_ptr<Parts> parts);
+  std::unique_ptr<Parts> p_;
+};
 
 // Runs the game windowed; returns the process exit code (1 when no window can be opened).
 int run_windowed(const HeadlessOptions& game, const WindowedOptions& options);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/due_time.hpp"
+
 namespace rl {
 
 const char* to_string(AdShowResult result) {
@@ -151,7 +153,7 @@ float AdvertService::video_progress() const {
 bool AdvertService::close_video() {
   for (Video& v : videos_) {
     if (!v.on_screen) continue;
-    if (engine_.time() + 1e-6 < v.due) v.result = AdShowResult::skipped;
+    if (!is_due(v.due, engine_.time())) v.result = AdShowResult::skipped;
     v.due = engine_.time();
     return true;
   }
@@ -164,7 +166,7 @@ void AdvertService::frame(Engine& engine) {
   const std::uint64_t frame = engine.frame_count();
   // Results are reported after the list is settled: a callback may ask for another video.
   for (auto it = videos_.begin(); it != videos_.end();) {
-    if (it->asked_frame < frame && it->due <= now + 1e-6) {
+    if (it->asked_frame < frame && is_due(it->due, now)) {
       reporting_.push_back(std::move(*it));
       it = videos_.erase(it);
     } else {

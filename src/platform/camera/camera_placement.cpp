@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/camera/virtual_camera.hpp"
+#include "platform/due_time.hpp"
 #include "platform/game_object.hpp"
 
 namespace rl {
@@ -44,6 +45,8 @@ CameraPose CameraPlacement::place_rig(const FreeLookRig& rig) {
   const GameObject* aim = camera ? camera->look_at.get() : nullptr;
   if (!aim) aim = rig.look_at.get();
   pose.look_at = aim ? aim->position() : centre;
+  pose.follow = follow;
+  pose.aim = aim ? aim : follow;
   if (camera) pose.field_of_view = camera->field_of_view;
   return pose;
 }
@@ -55,6 +58,8 @@ CameraPose CameraPlacement::place_virtual_camera(const VirtualCamera& camera) {
   pose.position = follow ? follow->position() : camera.object().position();
   const GameObject* aim = camera.look_at.get();
   pose.look_at = aim ? aim->position() : pose.position + camera.object().forward();
+  pose.follow = follow;
+  pose.aim = aim;
   pose.field_of_view = camera.field_of_view;
   return pose;
 }
@@ -113,9 +118,9 @@ void CameraPlacement::late_frame(Engine& engine) {
 
 void CameraPlacement::trace(Engine& engine) {
   // Marks at whole multiples of 0.1 s (not a running sum), with the loop's due-time tolerance.
-  const double now = engine.time() + 1e-6;
-  if (now < static_cast<double>(next_trace_) * kTraceInterval) return;
-  next_trace_ = static_cast<long long>(std::floor(now / kTraceInterval)) + 1;
+  const double now = engine.time();
+  if (!is_due(static_cast<double>(next_trace_) * kTraceInterval, now)) return;
+  next_trace_ = static_cast<long long>(std::floor((now + kDueTolerance) / kTraceInterval)) + 1;
   if (!pose_.valid) return;
   engine.trace().event("camera").field("position", pose_.position).field("look_at", pose_.look_at);
 }

@@ -30,6 +30,11 @@ struct CameraPose {
   Vec3 look_at{0.0f, 0.0f, 1.0f};  // world point aimed at
   float field_of_view = 60.0f;     // vertical, degrees
   bool valid = false;              // false: the scene has no camera this frame
+  // The objects the pose was placed from: its position moves with `follow`'s (none: it stands
+  // still), its aim is `aim`'s position (none: a fixed point). A front end that draws objects
+  // blended between fixed steps moves the camera with them.
+  Ref<const GameObject> follow;
+  Ref<const GameObject> aim;
 };
 
 class CameraPlacement : public System {

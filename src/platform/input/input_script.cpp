@@ -1,4 +1,5 @@
 #include "platform/input/input_script.hpp"
+#include "platform/due_time.hpp"
 #include "platform/json_file.hpp"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 namespace rl {
 
 namespace {
-
-constexpr double kDueTolerance = 1e-6;
 
 class EntryReader {
  public:
@@ -159,7 +158,7 @@ void InputScriptDriver::before_frame(float dt) {
   while (next_ < script_.entries.size()) {
     const InputScriptEntry& e = script_.entries[next_];
     if (!e.scene.empty() && e.scene != engine_.scene_name()) break;
-    if (now + kDueTolerance < e.t) break;
+    if (!is_due(e.t, now)) break;
     apply(e, next_);
     ++next_;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/particle_effect.hpp"
+#include "platform/render/pose_blend.hpp"
 #include "platform/render/renderer.hpp"
 #include "service_fixture.hpp"
 
@@ -87,6 +88,53 @@ TEST_F(RenderTest, ParticleEffectClockPlaysStopsRewindsAndEnds) {
             std::string::npos)
       << lines[0];
   EXPECT_NE(lines[1].find(R"("action":"stop")"), std::string::npos);
+}
+
+// Moves its object along +x by `step` units in every fixed step, or in every frame.
+class Mover : public Component {
+ public:
+  float step = 0.1f;
+  bool per_frame = false;
+  void fixed_step() override {
+    if (!per_frame) object().set_position(object().position() + Vec3(step, 0, 0));
+  }
+  void update() override {
+    if (per_frame) object().set_position(object().position() + Vec3(step, 0, 0));
+  }
+};
+
+// At 60 frames a second over 50 steps a second, an object moved in fixed steps is drawn where
+// the game time has brought it, one step behind (so frames without a step still move it on); an
+// object moved per frame, one that jumps, and one that has not been through a step are drawn
+// where they stand.
+TEST_F(RenderTest, PoseBlendDrawsFixedStepMoversAtTheFrameTime) {
+  engine.registry().add<Mover>("Mover");
+  auto& blend = engine.add_system<PoseBlend>();
+  GameObject& stepped = engine.create_object("Stepped");
+  engine.add_component<Mover>(stepped);
+  GameObject& framed = engine.create_object("Framed");
+  engine.add_component<Mover>(framed).per_frame = true;
+  GameObject& jumper = engine.create_object("Jumper");
+  engine.add_component<Mover>(jumper).step = 5.0f;
+  const float dt = 1.0f / 60.0f;
+  engine.frame(dt);  // starts
+  double time = 0;   // game time the first frame did not count
+  float last = -1;
+  for (int frame = 0; frame < 30; ++frame) {
+    engine.frame(dt);
+    time += dt;
+    const float f = engine.fixed_step_fraction();
+    const float x = blend.drawn_position(stepped, f).x;
+    // 0.1 a step is 5 units a second; drawn one step late, continuously.
+    EXPECT_NEAR(x, 5.0 * (time + dt) - 0.1, 1e-3) << "frame " << frame;
+    EXPECT_GT(x, last) << "frame " << frame << " repeats";
+    last = x;
+    EXPECT_EQ(blend.drawn_position(framed, f), framed.position());
+    EXPECT_EQ(blend.drawn_position(jumper, f), jumper.position());
+  }
+  GameObject& fresh = engine.create_object("Fresh");
+  fresh.set_position({1, 2, 3});
+  EXPECT_EQ(blend.drawn(fresh, 0.5f).position, Vec3(1, 2, 3));
 }
 
 }  // namespace

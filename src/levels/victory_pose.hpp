@@ -1,6 +1,7 @@
 #pragma once
-// Puts a win scene's character into its victory pose as soon as the scene starts (animator bool
-// "Winir"). Sits on the character with its Animator; does nothing per frame.
+// The win-scene pose (registered as "Winir"): puts a win scene's character into its victory pose
+// as soon as the scene starts (animator bool "Winir"). Sits on the character with its Animator;
+// does nothing per frame.
 
 #include "platform/animation/animator.hpp"
 #include "platform/animation/animator_id.hpp"
@@ -11,21 +12,21 @@ namespace rl {
 
 class TypeRegistry;
 
-class Winir : public Component {
+class VictoryPose : public Component {
  public:
   static constexpr const char* kKindName = "Winir";
   static void register_type(TypeRegistry& registry);
 
   // Registered at start when none is alive; nothing reads it.
-  static inline Ref<Winir> Instance;
+  static inline Ref<VictoryPose> Instance;
 
   void start() override;
-  // Sets the animator bool "Winir".
+  // Sets the animator bool "Winir". Called by name as "winir".
   void winir();
 
  private:
   Ref<Animator> anim;  // the own object's animator, found at start
-  static constexpr int kHashWinir = animator_id("Winir");
+  static constexpr int kHashVictory = animator_id("Winir");
 };
 
 }  // namespace rl

@@ -1,10 +1,11 @@
 #pragma once
-// The game's ad controller. One lives from the menu scene on and survives every scene load; the
-// scene-flow buttons reach it through Instance. At start it initialises the advert service (when
-// the device supports it) in test mode, sets the banner to the bottom centre and waits, polling
-// every half second, for the banner to be ready to show it. Showvideo() (an interstitial) and
-// Showreward() (a rewarded video) return at once; the video's outcome only goes to the log. Does
-// nothing per frame. Needs the AdvertService installed in the engine.
+// The game's ad controller (registered as "orvaneadsRVB"). One lives from the menu scene on and
+// survives every scene load; the scene-flow buttons reach it through Instance. At start it
+// initialises the advert service (when the device supports it) in test mode, sets the banner to the
+// bottom centre and waits, polling every half second, for the banner to be ready to show it.
+// Showvideo() (an interstitial) and Showreward() (a rewarded video) return at once; the video's
+// outcome only goes to the log. Does nothing per frame. Needs the AdvertService installed in the
+// engine.
 
 #include <string>
 
@@ -17,13 +18,13 @@ namespace rl {
 
 class TypeRegistry;
 
-class orvaneadsRVB : public Component {
+class AdController : public Component {
  public:
   static constexpr const char* kKindName = "orvaneadsRVB";
   static void register_type(TypeRegistry& registry);
 
   // The controller that started last (set unconditionally at start).
-  static inline Ref<orvaneadsRVB> Instance;
+  static inline Ref<AdController> Instance;
 
  private:
   // The advert network's id for this game: a build setting (CMake REDLIGHT_AD_GAME_ID), not a

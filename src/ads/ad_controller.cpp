@@ -1,4 +1,4 @@
-#include "ads/orvaneads_rvb.hpp"
+#include "ads/ad_controller.hpp"
 
 #include <stdexcept>
 #include <string_view>
@@ -24,24 +24,24 @@ constexpr float kBannerPoll = 0.5f;
 
 }  // namespace
 
-void orvaneadsRVB::register_type(TypeRegistry& r) {
-  r.add<orvaneadsRVB>("orvaneadsRVB")
-      .field("rewardId", &orvaneadsRVB::rewardId)
-      .field("videoId", &orvaneadsRVB::videoId)
-      .field("bannerId", &orvaneadsRVB::bannerId)
-      .method<&orvaneadsRVB::Showvideo>("Showvideo")
-      .method<&orvaneadsRVB::Showreward>("Showreward")
-      .method<&orvaneadsRVB::Showbanner>("Showbanner")
-      .method<&orvaneadsRVB::Hidebanner>("Hidebanner");
+void AdController::register_type(TypeRegistry& r) {
+  r.add<AdController>("orvaneadsRVB")
+      .field("rewardId", &AdController::rewardId)
+      .field("videoId", &AdController::videoId)
+      .field("bannerId", &AdController::bannerId)
+      .method<&AdController::Showvideo>("Showvideo")
+      .method<&AdController::Showreward>("Showreward")
+      .method<&AdController::Showbanner>("Showbanner")
+      .method<&AdController::Hidebanner>("Hidebanner");
 }
 
-AdvertService& orvaneadsRVB::service() const {
+AdvertService& AdController::service() const {
   AdvertService* s = engine().system<AdvertService>();
   if (!s) throw std::logic_error("no advert service is installed");
   return *s;
 }
 
-void orvaneadsRVB::start() {
+void AdController::start() {
   Instance = this;
   AdvertService& ads = service();
   if (ads.is_supported()) ads.initialise(gameId, true);
@@ -50,35 +50,35 @@ void orvaneadsRVB::start() {
   engine().keep_across_loads(object());
 }
 
-Routine orvaneadsRVB::ShowBannerWhenReady() {
+Routine AdController::ShowBannerWhenReady() {
   while (!service().is_ready(bannerId)) co_await seconds(kBannerPoll);
   service().banner_show(bannerId);
 }
 
-void orvaneadsRVB::show(const std::string& placement) {
+void AdController::show(const std::string& placement) {
   // The outcome comes back in a later frame; the controller may be gone by then.
-  service().show(placement, [self = Ref<orvaneadsRVB>(this)](AdShowResult result) {
-    if (orvaneadsRVB* c = self.get()) c->HandleShowResult(static_cast<int>(result));
+  service().show(placement, [self = Ref<AdController>(this)](AdShowResult result) {
+    if (AdController* c = self.get()) c->HandleShowResult(static_cast<int>(result));
   });
 }
 
-void orvaneadsRVB::Showvideo() {
+void AdController::Showvideo() {
   show(videoId);
 }
 
-void orvaneadsRVB::Showreward() {
+void AdController::Showreward() {
   show(rewardId);
 }
 
-void orvaneadsRVB::Showbanner() {
+void AdController::Showbanner() {
   service().banner_show(bannerId);
 }
 
-void orvaneadsRVB::Hidebanner() {
+void AdController::Hidebanner() {
   service().banner_hide(false);
 }
 
-void orvaneadsRVB::HandleShowResult(int result) {
+void AdController::HandleShowResult(int result) {
   switch (result) {
     case static_cast<int>(AdShowResult::failed):
       engine().log().error("Video failed to show");

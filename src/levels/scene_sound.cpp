@@ -1,21 +1,21 @@
-#include "levels/aud.hpp"
+#include "levels/scene_sound.hpp"
 
 #include "platform/game_object.hpp"
 #include "platform/type_registry.hpp"
 
 namespace rl {
 
-void aud::register_type(TypeRegistry& r) {
-  r.add<aud>("aud").method<&aud::soun>("soun");
+void SceneSound::register_type(TypeRegistry& r) {
+  r.add<SceneSound>(kKindName).method<&SceneSound::soun>("soun");
 }
 
-void aud::start() {
+void SceneSound::start() {
   Instance = this;
   sound = object().get_component<AudioSource>();
   sound->play();
 }
 
-void aud::soun() {
+void SceneSound::soun() {
   sound->stop();
 }
 

@@ -1,0 +1,23 @@
+#include "levels/button_click_sound.hpp"
+
+#include "platform/game_object.hpp"
+#include "platform/type_registry.hpp"
+
+namespace rl {
+
+void ButtonClickSound::register_type(TypeRegistry& r) {
+  r.add<ButtonClickSound>(kKindName)
+      .field("sounButton", &ButtonClickSound::sounButton)
+      .method<&ButtonClickSound::audButton>("audButton");
+}
+
+void ButtonClickSound::start() {
+  Instance = this;
+  source = object().get_component<AudioSource>();
+}
+
+void ButtonClickSound::audButton() {
+  source->play_one_shot(sounButton, 1.0f);
+}
+
+}  // namespace rl

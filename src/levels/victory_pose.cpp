@@ -1,0 +1,22 @@
+#include "levels/victory_pose.hpp"
+
+#include "platform/game_object.hpp"
+#include "platform/type_registry.hpp"
+
+namespace rl {
+
+void VictoryPose::register_type(TypeRegistry& r) {
+  r.add<VictoryPose>(kKindName).method<&VictoryPose::winir>("winir");
+}
+
+void VictoryPose::start() {
+  if (!Instance) Instance = this;
+  anim = object().get_component<Animator>();
+  winir();
+}
+
+void VictoryPose::winir() {
+  anim->set_bool(kHashVictory, true);
+}
+
+}  // namespace rl
