@@ -98,6 +98,9 @@ constexpr const char* kRecording =
 constexpr const char* kScript = R"({"entries": [{"t": 0.1, "left": [0, 1]}]})";
 // `ulimit -f` with SIGXFSZ ignored: writes past 8 blocks fail with EFBIG, as on a full disk.
 constexpr const char* kFullDisk = "trap '' XFSZ; ulimit -f 8;";
+// A window on SDL's offscreen driver, its settings file in the case's folder.
+constexpr const char* kWindow =
+    "export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=\"$PWD/cfg\";";
 
 std::vector<Case> cases() {
   const std::string walk = "--headless --scene Field --input walk.json";
@@ -202,6 +205,13 @@ std::vector<Case> cases() {
        "cannot write r.json: File too large",
        {"r.json"},
        kFullDisk},
+      {"screenshot on a full disk keeps the earlier one",
+       {{"shot.png", "an earlier screenshot"}},
+       "--size 320x180 --screenshot 0.05 shot.png --frames 10",
+       1,
+       "cannot write the screenshot shot.png",
+       {"shot.png"},
+       std::string(kWindow) + kFullDisk},
       {"trace on a full disk",
        {},
        "--headless --scene Field --seconds 5 --trace t.jsonl",
@@ -234,6 +244,13 @@ std::vector<Case> cases() {
        2,
        "--record-input w.json is the input script (--input) of the run",
        {"w.json"}},
+      {"settings file as the trace",
+       {{"cfg/redlight/settings.json", R"({"volume": 0.5})"}},
+       "--frames 2 --trace cfg/redlight/settings.json",
+       2,
+       "is the settings file of the run",
+       {"cfg/redlight/settings.json"},
+       kWindow},
       {"trace and recording in one file",
        {{"w.json", kScript}},
        "--headless --scene Field --input w.json --trace t.json --record-input t.json",
@@ -351,6 +368,11 @@ std::vector<Case> cases() {
        "--headless --scene Field",
        1,
        "/objects/0/\\x1b]0;x\\x07: unknown key"},
+      {"escape bytes in a scene name",
+       {{"X/scenes/scenes.json", "{\"scenes\": [\"Menu\", \"\\u001b[2J\"]}"}},
+       "--headless",
+       1,
+       "scenes/scenes.json: /scenes/1: a scene name has no control characters"},
       // Where assets come from: never the current folder.
       {"assets in the current folder are not used",
        {{"assets/scenes/scenes.json", R"({"scenes": ["Nowhere"]})"}},
@@ -439,9 +461,8 @@ TEST_F(BadInput, NoAssetsFoundNamesTheFoldersSearched) {
 // What a run writes into its recording, its replay reads back: the longest advert and a
 // script at the depth limit.
 TEST_F(BadInput, WhatARunRecordsItsReplayAccepts) {
-  write_text(root_ / "s.json",
-             R"({"comment": )" + nested("[", "]", kMaxInputScriptDepth - 1) +
-                 R"(, "entries": [{"t": 0}]})");
+  write_text(root_ / "s.json", R"({"comment": )" + nested("[", "]", kMaxInputScriptDepth - 1) +
+                                   R"(, "entries": [{"t": 0}]})");
   std::string out;
   ASSERT_EQ(run_in(root_, "export REDLIGHT_ASSETS='" + real_assets().string() + "';", game_binary(),
                    "--headless --scene Field --seconds 0.5 --ad-seconds 1000000 --input s.json "
