@@ -36,6 +36,7 @@ bool prepare_engine(Engine& engine, const HeadlessOptions& options) {
               << engine.trace().error() << "\n";
     return false;
   }
+  if (options.trace_lines) engine.trace().collect(options.trace_lines);
   install_game(engine);
   configure_services(engine, options);
   if (options.trace_camera) engine.system<CameraPlacement>()->set_trace_camera(true);

@@ -13,6 +13,7 @@
 
 #include "app/headless.hpp"
 #include "app/input_recording.hpp"
+#include "app/timeline/timeline_command.hpp"
 #include "app/windowed/settings.hpp"
 #include "app/windowed/windowed.hpp"
 #include "platform/assets.hpp"
@@ -149,6 +150,18 @@ int main(int argc, char** argv) {
                      ->excludes(ads)
                      ->excludes(ad_seconds)
                      ->excludes(offline);
+  // Level timelines: the plan of --scene, with the run of --input, --autoplay, --replay or a trace.
+  rl::timeline::TimelineOptions timeline;
+  auto* timeline_file = app.add_option(
+      "--timeline", timeline.file,
+      "Draw the level's timeline to FILE.svg or FILE.png (headless), with the run when one plays");
+  app.add_option("--from-trace", timeline.from_trace,
+                 "Draw the run of a saved trace (--trace output) on the timeline")
+      ->check(CLI::ExistingFile)
+      ->needs(timeline_file)
+      ->excludes(input)
+      ->excludes(autoplay)
+      ->excludes(replay);
   // The windowed front end (the default when a display exists).
   rl::WindowedOptions win;
   bool windowed = false;
@@ -191,13 +204,16 @@ int main(int argc, char** argv) {
   opt.seconds_given = app.count("--seconds") > 0;
 
   // Headless (asked for, a replay, or no display): the window's flags would do nothing.
-  const bool headless =
-      opt.headless || !opt.replay.empty() || (!windowed && !rl::display_available());
+  const bool headless = opt.headless || !opt.replay.empty() || !timeline.file.empty() ||
+                        (!windowed && !rl::display_available());
   if (headless) {
-    const char* why = opt.headless ? "with --headless"
-                      : !opt.replay.empty()
-                          ? "with --replay (a replay plays headless)"
-                          : "without a display (set SDL_VIDEODRIVER=offscreen for one)";
+    const char* why = "without a display (set SDL_VIDEODRIVER=offscreen for one)";
+    if (opt.headless)
+      why = "with --headless";
+    else if (!opt.replay.empty())
+      why = "with --replay (a replay plays headless)";
+    else if (!timeline.file.empty())
+      why = "with --timeline (it draws headless)";
     for (CLI::Option* o : {windowed_flag, size_flag, fullscreen_flag, shot_flag, frames_flag}) {
       if (o->count() > 0) {
         std::cerr << "redlight: " << o->get_name() << " does nothing " << why << "\n";
@@ -222,13 +238,16 @@ int main(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> outputs, inputs;
   if (!opt.trace.empty() && opt.trace != "-") outputs.push_back({"--trace", opt.trace});
   if (!opt.record_input.empty()) outputs.push_back({"--record-input", opt.record_input});
+  if (!timeline.file.empty()) outputs.push_back({"--timeline", timeline.file});
   for (const rl::ScreenshotRequest& s : win.screenshots)
     outputs.push_back({"--screenshot", s.file});
   inputs.push_back({"input script (--input)", opt.input});
   inputs.push_back({"recording it replays (--replay)", opt.replay});
+  inputs.push_back({"trace it draws (--from-trace)", timeline.from_trace});
   if (!headless) inputs.push_back({"settings file", rl::Settings::default_path().string()});
   if (outputs_clash(outputs, inputs, rl::default_assets_root())) return 2;
 
+  if (!timeline.file.empty()) return rl::timeline::run_timeline(opt, timeline);
   if (!headless) {
     // Captures and frame counts want the same frames on every run: fixed steps of --dt.
     win.fixed_step = app.count("--dt") > 0 || !win.screenshots.empty() || win.frames > 0;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/number_text.hpp"
+
 namespace rl {
 
 Trace::~Trace() {
@@ -36,6 +38,12 @@ void Trace::open_memory() {
   open_ = true;
 }
 
+void Trace::collect(std::string* lines) {
+  collected_ = lines;
+  if (lines) open_ = true;
+  line_.reserve(256);
+}
+
 bool Trace::close() {
   if (file_) {
     if (std::fflush(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
@@ -46,6 +54,7 @@ bool Trace::close() {
   file_ = nullptr;
   owns_file_ = false;
   to_memory_ = false;
+  collected_ = nullptr;
   open_ = false;
   return ok;
 }
@@ -87,9 +96,8 @@ void Trace::append_number(std::string& out, double v) {
     out += "null";
     return;
   }
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  char buf[kNumberTextMax];
+  out.append(buf, number_text(buf, v));
 }
 
 void Trace::append_number(std::string& out, float v) {
@@ -98,9 +106,8 @@ void Trace::append_number(std::string& out, float v) {
     return;
   }
   if (v == 0.0f) v = 0.0f;  // no "-0"
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  char buf[kNumberTextMax];
+  out.append(buf, number_text(buf, v));
 }
 
 Trace::Event Trace::event(std::string_view name) {
@@ -133,6 +140,7 @@ void Trace::finish_line() {
     if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size())
       error_ = std::strerror(errno);
   }
+  if (collected_) *collected_ += line_;
 }
 
 Trace::Event::~Event() {

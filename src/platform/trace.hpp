@@ -52,6 +52,9 @@ class Trace {
   bool open(const std::string& path);
   // Collects lines in memory (tests).
   void open_memory();
+  // Also appends every line to `lines` (which must outlive the trace, or the next close()),
+  // whether or not a file or memory is open; a trace that was closed is on from here.
+  void collect(std::string* lines);
   // Flushes and closes; false when any line could not be written or the close failed (a full
   // disk): error() says why.
   bool close();
@@ -81,6 +84,7 @@ class Trace {
   bool owns_file_ = false;
   bool open_ = false;
   bool to_memory_ = false;
+  std::string* collected_ = nullptr;
   std::string line_;
   std::string error_;
   std::string memory_;
