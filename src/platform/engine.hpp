@@ -15,6 +15,10 @@
 //   9. the systems' late work (camera placement, pose trace)
 //  10. deferred destroys, then a requested scene load
 //
+// While the scene is held (a full-screen advert covers the game), a frame advances only the
+// application clock and runs the systems' held_frame(); the scene's clocks, starts, fixed steps,
+// updates, delayed calls, routines and systems all wait, and the game goes on from where it was.
+//
 // Front ends feed input before calling frame(); nothing in the loop reads the wall clock.
 
 #include <array>
@@ -69,6 +73,8 @@ class System {
   virtual void fixed_step(Engine&) {}
   virtual void frame(Engine&) {}
   virtual void late_frame(Engine&) {}
+  // Instead of all the above in a frame while the scene is held (see Engine::hold_scene).
+  virtual void held_frame(Engine&) {}
   // After a new scene's objects woke and were enabled (before their start).
   virtual void scene_loaded(Engine&) {}
   // Before the current scene's objects are destroyed for a scene change.
@@ -111,12 +117,20 @@ class Engine {
   float fixed_step_fraction() const;
   double time() const { return time_; }              // game time since the program started
   double scene_time() const { return scene_time_; }  // since the current scene loaded
+  // Seconds since the program started, held frames included: the clock of what goes on over a
+  // held scene (a video advert's length). Equal to time() until the scene is first held.
+  double app_time() const { return app_time_; }
   std::uint64_t frame_count() const { return frame_; }
   void set_fixed_step(float seconds) { config_.fixed_step = seconds; }
   void set_max_fixed_steps(int steps) { config_.max_fixed_steps = steps; }
 
   // --- the loop ---
   void frame(float dt);
+  // Holds the scene from the next frame on, or lets it go on: while held, no game time, scene
+  // time or fixed-step time passes and no component or scene system runs (the advert service
+  // holds it while a full-screen video is on screen). Nothing queued is lost.
+  void hold_scene(bool held) { held_ = held; }
+  bool scene_held() const { return held_; }
 
   // --- scenes ---
   // The build's scenes, start scene first (from a scene list file: {"scenes": ["Menu", ...]}).
@@ -127,6 +141,8 @@ class Engine {
   void set_scene_list(std::vector<std::string> names) { scene_list_ = std::move(names); }
   const std::vector<std::string>& scene_list() const { return scene_list_; }
   // Loads a scene at once (start-up, tests). Throws LoadError; the current scene stays on error.
+  // Root objects marked "once": true in a scene file are built only the first time that scene
+  // loads in a run (a kept service such as the ad controller, which must not be made twice).
   void load_scene_now(std::string_view name);
   // Loads a scene file's JSON at once as the scene `name` (a changed copy of a scene in tests;
   // errors name scenes/<name>.json). Throws LoadError; the current scene stays on error.
@@ -213,6 +229,7 @@ class Engine {
   void run_fixed_steps();
   void run_delayed_calls();
   void run_destroys();
+  void finish_frame();
   void destroy_now(GameObject& object, bool trace_it);
   // A component's last steps: disable (if it was enabled), destroyed (if it woke), its routines
   // stopped, its handle expired.
@@ -234,16 +251,19 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   Scene persistent_{"(kept across loads)"};
   std::vector<std::string> scene_list_;
+  std::vector<std::string> loaded_scenes_;  // every scene loaded so far (for "once" objects)
   std::string pending_scene_;
   bool scene_fresh_ = true;
 
   float delta_ = 0.0f;
   double time_ = 0.0;
   double scene_time_ = 0.0;
+  double app_time_ = 0.0;
   double accumulator_ = 0.0;
   std::uint64_t frame_ = 0;
   bool first_frame_ = true;
   bool in_fixed_step_ = false;
+  bool held_ = false;
   std::uint64_t serial_ = 0;
 
   std::vector<Component*> lists_[kHookCount];
