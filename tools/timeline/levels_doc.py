@@ -11,15 +11,22 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent.parent
-# The level scenes in the order the game plays them, each level's retry layout after it.
-LEVELS = [
-    ("Game1", "Level 1"),
-    ("Game11", "Level 1, the layout a retry switches to"),
-    ("Game2", "Level 2"),
-    ("Game22", "Level 2, the layout a retry switches to"),
-    ("Game3", "Level 3"),
-    ("Game4", "Level 4"),
-]
+sys.path.insert(0, str(ROOT / "tools" / "scenes"))
+import catalogue  # noqa: E402  (the level catalogue, read from the game's C++ header)
+
+
+def _levels():
+    """The level scenes in catalogue order (each level's retry layout after it), with titles."""
+    out, seen = [], set()
+    for row in catalogue.levels():
+        retry = row["level"] in seen
+        seen.add(row["level"])
+        out.append((row["scene"], "Level %d%s" % (
+            row["level"], ", the layout a retry switches to" if retry else "")))
+    return out
+
+
+LEVELS = _levels()
 
 INTRO = """# The levels' timelines
 
