@@ -112,18 +112,11 @@ void toggle_mute(Session& s) {
 // Carries out what a button of the front end's own screens asks for.
 void act(Session& s, MenuAction action) {
   switch (s.menus.apply(action)) {
-    case MenuAction::to_menu: {
+    case MenuAction::to_menu:
       // Through the level's own way out, as the game-over panel's Menu button goes.
-      SceneExit* exit = nullptr;
-      s.engine.for_each_object([&exit](GameObject& o) {
-        if (!exit) exit = o.get_component<SceneExit>();
-      });
-      if (exit)
-        exit->ToMenu();
-      else if (!s.engine.scene_list().empty())
-        s.engine.load_scene(s.engine.scene_list().front());
+      SceneExit::leave_to_menu(s.engine);
+      if (s.recorder) s.recorder->to_menu();
       break;
-    }
     case MenuAction::quit:
       s.quit = true;
       break;
