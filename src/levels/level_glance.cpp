@@ -1,7 +1,9 @@
 #include "levels/level_glance.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include <glm/geometric.hpp>
 
@@ -36,11 +38,14 @@ T* instance_in(Engine& engine) {
   return t && &t->engine() == &engine && t->object().active_in_hierarchy() ? t : nullptr;
 }
 
-template <class Player, class Schedule>
+// The member of one level catalogue row.
+template <std::size_t Row>
 constexpr LevelMember member() {
+  using Player = PlayerLevel<Row>;
+  using Schedule = WatchSchedule<Row>;
   using Robot = typename Schedule::RobotClass;
   return {
-      &Player::kTable.level,
+      &kLevelRows[Row],
       [](Engine& e) -> Component* { return instance_in<Player>(e); },
       [](const Component& c) { return static_cast<const Player&>(c).countdown(); },
       [](const Component& c) { return static_cast<const Player&>(c).PanelOver.get(); },
@@ -55,14 +60,12 @@ constexpr LevelMember member() {
   };
 }
 
-}  // namespace
+template <std::size_t... Rows>
+constexpr std::array<LevelMember, kLevelCount> members(std::index_sequence<Rows...>) {
+  return {member<Rows>()...};
+}
 
-namespace {
-constexpr LevelMember kMembers[] = {
-    member<PlayerG1, TimerSoundBloodG1>(), member<PlayerG11, TimerSoundBloodG11>(),
-    member<PlayerG2, TimerSoundBloodG2>(), member<PlayerG22, TimerSoundBloodG22>(),
-    member<PlayerG3, TimerSoundBloodG3>(), member<PlayerG4, TimerSoundBloodG4>(),
-};
+constexpr auto kMembers = members(std::make_index_sequence<kLevelCount>{});
 
 bool bool_parameter(const Animator& a, int id) {
   const AnimatorRuntime* r = a.runtime();

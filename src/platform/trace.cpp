@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/number_text.hpp"
+
 namespace rl {
 
 Trace::~Trace() {
@@ -85,9 +87,8 @@ void Trace::append_number(std::string& out, double v) {
     out += "null";
     return;
   }
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  char buf[kNumberTextMax];
+  out.append(buf, number_text(buf, v));
 }
 
 void Trace::append_number(std::string& out, float v) {
@@ -96,9 +97,8 @@ void Trace::append_number(std::string& out, float v) {
     return;
   }
   if (v == 0.0f) v = 0.0f;  // no "-0"
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  char buf[kNumberTextMax];
+  out.append(buf, number_text(buf, v));
 }
 
 Trace::Event Trace::event(std::string_view name) {

@@ -1,23 +1,13 @@
 #include "app/timeline/level_tables.hpp"
 
-#include <array>
-
 #include "contestants/contestant_members.hpp"
 #include "levels/countdown.hpp"
 #include "levels/level_catalogue.hpp"
 #include "levels/player_level.hpp"
-#include "levels/watch_schedule.hpp"
-#include "levels/watcher_robot.hpp"
 
 namespace rl::timeline {
 
 namespace {
-
-constexpr std::array kPlayers{&kPlayerG1,  &kPlayerG11, &kPlayerG2,
-                              &kPlayerG22, &kPlayerG3,  &kPlayerG4};
-constexpr std::array kWatches{&kTimerSoundBloodG1,  &kTimerSoundBloodG11, &kTimerSoundBloodG2,
-                              &kTimerSoundBloodG22, &kTimerSoundBloodG3,  &kTimerSoundBloodG4};
-constexpr std::array kRobots{&kRebotG1, &kRebotG11, &kRebotG2, &kRebotG22, &kRebotG3, &kRebotG4};
 
 ContestantState state_of(ContestantAction a) {
   switch (a) {
@@ -58,22 +48,15 @@ std::optional<LevelPlan> level_plan(std::string_view scene) {
   p.time_out = kTimeOutWindow;
   p.win_scene = std::string(row->win_scene);
   p.win_delay = kWinDelay;
-  for (const WatchTable* watch : kWatches) {
-    if (&watch->level != row) continue;
-    p.watch_kind = std::string(watch->name);
-    for (std::size_t w = 0; w < watch->watch_count(); ++w) {
-      p.watches.push_back(watch->watch(w));
-      p.cues.push_back(watch->cue(w));
-    }
+  // The watch schedule, the player's controller and the robot of a level are its row's classes.
+  p.watch_kind = std::string(row->watch_schedule);
+  p.player_kind = std::string(row->player);
+  p.robot_kind = std::string(row->robot);
+  for (std::size_t w = 0; w < row->watch_count; ++w) {
+    p.watches.push_back(row->watch(w));
+    p.cues.push_back(row->cue(w));
+    p.checks.push_back(row->check(w));
   }
-  for (const PlayerTable* player : kPlayers) {
-    if (&player->level != row) continue;
-    p.player_kind = std::string(player->name);
-    for (std::size_t c = 0; c < player->check_count(); ++c) p.checks.push_back(player->check(c));
-  }
-  // The robots differ in name only: the level's code ends it.
-  for (const RobotTable* robot : kRobots)
-    if (robot->name == "Rebot" + std::string(row->code)) p.robot_kind = std::string(robot->name);
   for (const ContestantTable* t : kContestantTables)
     if (t->level == row->code) p.contestants.push_back(contestant_plan(*t, p.countdown_start));
   return p;

@@ -1,7 +1,6 @@
 #pragma once
-// The one place the timeline reaches the game's tables (the level catalogue, the player's level
-// controllers, the watch schedules, the robots and the contestant member tables): it turns them
-// into a LevelPlan. When those tables change shape, this file's source is the one to follow.
+// The one place the timeline reaches the game's tables (the level catalogue and the contestant
+// member tables): it turns them into a LevelPlan. When those tables change shape, this file's source is the one to follow.
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "app/windowed/gl_renderer.hpp"
 
-#include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
+#include "app/windowed/gl.hpp"
 
 #include <cmath>
 #include <cstring>
