@@ -1,5 +1,7 @@
 #include "app/input_recording.hpp"
 
+#include "levels/scene_exit.hpp"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -33,6 +35,8 @@ const char* kind_key(RecordedEntry::Kind k) {
       return "click_at";
     case RecordedEntry::Kind::close_advert:
       return "close_advert";
+    case RecordedEntry::Kind::to_menu:
+      return "to_menu";
   }
   return "left";
 }
@@ -132,9 +136,14 @@ RecordedEntry read_entry(const json& e, const std::string& path, const Reader& r
     out.kind = RecordedEntry::Kind::close_advert;
     if (!r.flag(e["close_advert"], path + "/close_advert"))
       r.fail(path + "/close_advert", "expected true");
+  } else if (e.contains("to_menu")) {
+    r.only(e, path, {"frame", "to_menu"});
+    out.kind = RecordedEntry::Kind::to_menu;
+    if (!r.flag(e["to_menu"], path + "/to_menu")) r.fail(path + "/to_menu", "expected true");
   } else {
     r.fail(path,
-           "an entry has \"device\" with a value, \"active\", \"click_at\" or \"close_advert\"");
+           "an entry has \"device\" with a value, \"active\", \"click_at\", \"close_advert\" or "
+           "\"to_menu\"");
   }
   return out;
 }
@@ -246,6 +255,9 @@ json to_json(const InputRecording& rec) {
       case RecordedEntry::Kind::close_advert:
         o["close_advert"] = true;
         break;
+      case RecordedEntry::Kind::to_menu:
+        o["to_menu"] = true;
+        break;
     }
     entries.push_back(std::move(o));
   }
@@ -283,6 +295,13 @@ void InputRecorder::close_advert() {
   RecordedEntry e;
   e.frame = frame_;
   e.kind = RecordedEntry::Kind::close_advert;
+  recording_.entries.push_back(e);
+}
+
+void InputRecorder::to_menu() {
+  RecordedEntry e;
+  e.frame = frame_;
+  e.kind = RecordedEntry::Kind::to_menu;
   recording_.entries.push_back(e);
 }
 
@@ -372,6 +391,9 @@ float InputReplay::before_frame() {
         break;
       case RecordedEntry::Kind::close_advert:
         if (auto* ads = engine_.system<AdvertService>()) ads->close_video();
+        break;
+      case RecordedEntry::Kind::to_menu:
+        SceneExit::leave_to_menu(engine_);
         break;
     }
   }
