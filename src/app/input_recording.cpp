@@ -8,6 +8,7 @@
 
 #include "platform/adverts/advert_service.hpp"
 #include "platform/engine.hpp"
+#include "platform/file_write.hpp"
 #include "platform/json_file.hpp"
 #include "platform/load_error.hpp"
 #include "platform/network/network_reachability.hpp"
@@ -176,7 +177,7 @@ InputRecording parse_input_recording(const json& j, const std::string& file,
       r.fail("/recording/ads", "expected \"finish\", \"skip\", \"fail\" or \"unsupported\"");
   }
   if (h.contains("ad_seconds"))
-    out.header.ad_seconds = r.number(h["ad_seconds"], "/recording/ad_seconds", 0.0, 1e6);
+    out.header.ad_seconds = r.number(h["ad_seconds"], "/recording/ad_seconds", 0.0, kMaxAdSeconds);
   if (h.contains("offline")) out.header.offline = r.flag(h["offline"], "/recording/offline");
 
   const json& deltas = r.member(j, "deltas", "");
@@ -213,16 +214,13 @@ InputRecording parse_input_recording(const json& j, const std::string& file,
 InputRecording load_input_recording(const std::filesystem::path& path,
                                     const std::vector<std::string>& known_scenes) {
   const std::string file = path.string();
-  const json j = read_json_file(path, file);
+  const json j = read_json_file(path, file, kMaxRecordingBytes);
   return parse_input_recording(j, file, known_scenes);
 }
 
 std::optional<json> input_script_json(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  json j = json::parse(in, nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
-  return j;
+  return read_json_file(path, path, kMaxJsonFileBytes, kMaxInputScriptDepth);
 }
 
 json to_json(const InputRecording& rec) {
@@ -335,17 +333,14 @@ void InputRecorder::frame(float dt, const InputService* fed) {
 }
 
 bool InputRecorder::save(const std::filesystem::path& path, std::string& error) const {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) {
-    error = "cannot write " + path.string();
+  const std::string text = to_json(recording_).dump() + "\n";
+  // What the game writes its replay must read back.
+  if (text.size() > kMaxRecordingBytes) {
+    error = "cannot write " + path.string() + ": the recording would be larger than " +
+            byte_size_text(kMaxRecordingBytes) + ", the most a replay reads";
     return false;
   }
-  out << to_json(recording_).dump() << "\n";
-  if (!out) {
-    error = "cannot write " + path.string();
-    return false;
-  }
-  return true;
+  return write_file_replacing(path, text, error);
 }
 
 // ---------------------------------------------------------------- replay

@@ -35,6 +35,9 @@ namespace rl {
 
 class Engine;
 
+// The longest test video a run or a recording may ask for, in seconds.
+inline constexpr double kMaxAdSeconds = 1e6;
+
 struct RecordingHeader {
   std::uint64_t seed = 1;
   std::string scene;  // the scene the run started in
