@@ -6,8 +6,9 @@ scene list (assets/scenes/*.json). The files are committed; run this after chang
     python3 tools/scenes/generate.py --check    # exits 1 if a committed file differs
 
 The level rules' objects are built here; contestants.py adds each level's contestants and
-camera.py each scene's camera rig (and the player's references to it, player_overrides), so those
-parts change without touching this file.
+camera.py each scene's camera rig (and the player's references to it, player_overrides), and
+looks.py each scene's look (sky, light, grass, props), so those parts change without touching
+this file.
 
 Field size. The player runs at up to PLAYER_SPEED units per second (accelerating at
 PLAYER_ACCELERATION, braking at PLAYER_DECELERATION). Each level's field is long enough that a
@@ -28,6 +29,7 @@ sys.path.insert(0, HERE)
 
 import camera  # noqa: E402
 import contestants  # noqa: E402
+import looks  # noqa: E402
 
 ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
 
@@ -273,6 +275,7 @@ def level_scene(row):
 
     objects += contestants.objects_for_level(code, layout)
     objects += camera.objects_for_level(code, layout)
+    objects += looks.objects_for_level(code, layout)
     return {"objects": objects}
 
 
@@ -300,6 +303,7 @@ def menu_scene():
         ]),
     ]
     objects += camera.objects_for_scene("Menu", {"kind": "menu", "ids": {"ui": "ui"}})
+    objects += looks.objects_for_scene("menu", {"ids": {}})
     return {"objects": objects}
 
 
@@ -337,6 +341,7 @@ def win_scene(win):
     objects.append(obj("ui", "Canvas", children=canvas))
     objects += camera.objects_for_scene(win["scene"], {"kind": "win",
                                                       "ids": {"winner": "winner", "ui": "ui"}})
+    objects += looks.objects_for_scene("win", {"ids": {"floor": "floor"}})
     return {"objects": objects}
 
 

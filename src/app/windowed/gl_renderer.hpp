@@ -1,8 +1,9 @@
 #pragma once
-// Draws a DrawList with OpenGL: each primitive shape is one mesh drawn instanced (one draw call a
-// shape), the overlay is one vertex stream cut into a batch per texture change. Shaders are
-// written once in the common subset of GLSL 3.30 core and GLSL ES 3.00; the version line is
-// chosen when they are compiled, so the same source runs on desktops and phones.
+// Draws a DrawList with OpenGL: the sky first (one triangle over the screen), then each primitive
+// shape as one mesh drawn instanced (one draw call a shape, the blended ones last), then the
+// overlay as one vertex stream cut into a batch per texture change. Shaders are written once in
+// the common subset of GLSL 3.30 core and GLSL ES 3.00; the version line is chosen when they are
+// compiled, so the same source runs on desktops and phones.
 
 #include <array>
 #include <cstdint>
@@ -62,8 +63,11 @@ class GlRenderer {
   void flush_overlay(unsigned texture);
 
   TextCache& text_;
-  unsigned lit_program_ = 0, overlay_program_ = 0;
+  unsigned lit_program_ = 0, sky_program_ = 0, overlay_program_ = 0, sky_vao_ = 0;
   int u_view_proj_ = -1, u_light_ = -1, u_camera_ = -1, u_fog_ = -1, u_fog_range_ = -1;
+  int u_sun_ = -1, u_ambient_top_ = -1, u_ambient_bottom_ = -1;
+  int u_sky_inverse_ = -1, u_sky_light_ = -1, u_sky_horizon_ = -1, u_sky_top_ = -1, u_sky_sun_ = -1,
+      u_sky_clouds_ = -1, u_sky_stars_ = -1;
   int u_screen_ = -1, u_texture_ = -1;
   std::array<Mesh, kShapeCount> meshes_{};
   unsigned overlay_vao_ = 0, overlay_vbo_ = 0, white_ = 0;
