@@ -141,8 +141,8 @@ EngineConfig game_config() {
 
 // The careful player: runs while the robot rests, stops half a second before each watch.
 bool player_goes(float countdown, float z, float stop_z) {
-  for (std::size_t i = 0; i < kLevelG1.watch_count; ++i) {
-    const Window w = kLevelG1.watch(i);
+  for (std::size_t i = 0; i < level_row("G1").watch_count; ++i) {
+    const Window w = level_row("G1").watch(i);
     if (w.lo <= countdown && countdown <= w.hi + 0.5f) return false;
   }
   return countdown > 1.0f && z < stop_z;
@@ -159,7 +159,7 @@ FrameTally play_game1(Engine& engine, std::vector<Vec3>* player_path = nullptr) 
   std::size_t objects = engine.scene()->objects().size();
   bool spawned_before = false;
   for (int i = 0; i < kLevelFrames; ++i) {
-    const PlayerG1* player = engine.find_first<PlayerG1>();
+    const auto* player = engine.find_first<PlayerLevel<level_index("G1")>>();
     const float c = player && player->started() ? player->countdown() : 50.0f;
     const Vec3 was = player ? player->object().position() : Vec3(0.0f);
     const bool go = player && player_goes(c, was.z, stop_z);
@@ -170,7 +170,7 @@ FrameTally play_game1(Engine& engine, std::vector<Vec3>* player_path = nullptr) 
     const double s = seconds_since(t0);
     const Allocations made = Allocations::now() - before;
     if (player_path) {
-      if (const PlayerG1* p = engine.find_first<PlayerG1>())
+      if (const auto* p = engine.find_first<PlayerLevel<level_index("G1")>>())
         (*player_path)[i] = p->object().position() - was;
     }
     const std::size_t now = engine.scene()->objects().size();

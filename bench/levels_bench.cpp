@@ -34,8 +34,8 @@ EngineConfig game_config() {
 }
 
 bool watch_near(float c) {
-  for (std::size_t i = 0; i < kLevelG1.watch_count; ++i) {
-    const Window w = kLevelG1.watch(i);
+  for (std::size_t i = 0; i < level_row("G1").watch_count; ++i) {
+    const Window w = level_row("G1").watch(i);
     if (w.lo <= c && c <= w.hi + 0.5f) return true;
   }
   return false;
@@ -57,7 +57,7 @@ LevelRun play_game1(Engine& engine) {
   LevelRun run;
   std::size_t objects = engine.scene()->objects().size();
   for (int i = 0; i < kFrames; ++i) {
-    const PlayerG1* player = engine.find_first<PlayerG1>();
+    const auto* player = engine.find_first<PlayerLevel<level_index("G1")>>();
     const float c = player && player->started() ? player->countdown() : 50.0f;
     const bool go = player && c > 1.0f && !watch_near(c) && player->object().position().z < stop_z;
     input.set_left_stick(InputDeviceKind::touch, go ? Vec2{0.0f, 1.0f} : Vec2{0.0f, 0.0f});

@@ -1,12 +1,17 @@
 #include "app/autoplay.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "levels/countdown.hpp"
 #include "levels/level_catalogue.hpp"
+#include "levels/menu.hpp"
 #include "levels/player_level.hpp"
 #include "levels/watcher_robot.hpp"
+#include "levels/win_controller.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/camera/camera_placement.hpp"
 #include "platform/due_time.hpp"
@@ -40,28 +45,31 @@ struct LevelView {
   bool caught = false;
 };
 
-template <class Player, class Robot>
+template <std::size_t Row>
 LevelView view_level(Engine& engine) {
   LevelView v;
-  Player* p = engine.find_first<Player>();
+  const auto* p = engine.find_first<PlayerLevel<Row>>();
   if (!p || !p->started()) return v;
   v.ready = true;
   v.countdown = p->countdown();
   v.player = &p->object();
-  if (Robot* r = engine.find_first<Robot>()) v.robot_turned = r->turned();
+  if (const auto* r = engine.find_first<WatcherRobot<Row>>()) v.robot_turned = r->turned();
   if (GameObject* over = p->PanelOver.get()) v.over_shown = over->active_in_hierarchy();
   if (Animator* a = p->object().template get_component<Animator>())
     v.caught = a->get_bool(std::string_view("Death"));
   return v;
 }
 
+// One reader per level catalogue row, by row.
+using LevelReader = LevelView (*)(Engine&);
+template <std::size_t... Rows>
+constexpr std::array<LevelReader, kLevelCount> level_readers(std::index_sequence<Rows...>) {
+  return {&view_level<Rows>...};
+}
+constexpr auto kLevelReaders = level_readers(std::make_index_sequence<kLevelCount>{});
+
 LevelView view_level(Engine& engine, const LevelRow& row) {
-  if (&row == &kLevelG1) return view_level<PlayerG1, RebotG1>(engine);
-  if (&row == &kLevelG11) return view_level<PlayerG11, RebotG11>(engine);
-  if (&row == &kLevelG2) return view_level<PlayerG2, RebotG2>(engine);
-  if (&row == &kLevelG22) return view_level<PlayerG22, RebotG22>(engine);
-  if (&row == &kLevelG3) return view_level<PlayerG3, RebotG3>(engine);
-  return view_level<PlayerG4, RebotG4>(engine);
+  return kLevelReaders[static_cast<std::size_t>(&row - kLevelRows.data())](engine);
 }
 
 bool watch_near(const LevelRow& row, float c) {
@@ -70,6 +78,25 @@ bool watch_near(const LevelRow& row, float c) {
     if (w.lo <= c && c <= w.hi + kStopLead) return true;
   }
   return false;
+}
+
+// A win scene: the one the red line of some level leads to.
+bool is_win_scene(std::string_view scene) {
+  for (const LevelRow* row : kLevels)
+    if (row->win_scene == scene) return true;
+  return false;
+}
+
+// The win scene that ends the game: no next-level controller leads out of it.
+bool ends_game(std::string_view scene) {
+  return is_win_scene(scene) && win_index(scene) == kWinCount;
+}
+
+// The highest level number of the catalogue.
+int level_total() {
+  int n = 0;
+  for (const LevelRow* row : kLevels) n = std::max(n, row->level);
+  return n;
 }
 
 bool panel_shown(Engine& engine, std::string_view name) {
@@ -116,7 +143,7 @@ void Autoplay::stop(const std::string& why, bool success) {
 }
 
 void Autoplay::on_scene(const std::string& scene) {
-  if (level_of_scene(scene_) && scene.starts_with("Win"))
+  if (level_of_scene(scene_) && is_win_scene(scene))
     std::fprintf(out_, "autoplay: %s won with %s on the clock\n", scene_.c_str(),
                  std::string(CountdownText(last_countdown_).view()).c_str());
   scene_ = scene;
@@ -125,7 +152,7 @@ void Autoplay::on_scene(const std::string& scene) {
   caught_this_level_ = false;
   over_seen_at_ = -1.0;
   route_ += (route_.empty() ? "" : " > ") + scene;
-  if (scene.starts_with("Win")) ++levels_won_;
+  if (is_win_scene(scene)) ++levels_won_;
   std::fprintf(out_, "autoplay: scene %s\n", scene.c_str());
 }
 
@@ -193,7 +220,8 @@ void Autoplay::play_level(const LevelRow& row) {
 }
 
 void Autoplay::before_frame() {
-  if (finished_) return;
+  // Under a video advert the game cannot be touched, and no game time passes to wait on.
+  if (finished_ || engine_.scene_held()) return;
   if (engine_.scene_name() != scene_) on_scene(engine_.scene_name());
   const double shown = engine_.time() - scene_started_;
   stick_ = Vec2{0.0f};
@@ -201,12 +229,17 @@ void Autoplay::before_frame() {
 
   if (const LevelRow* row = level_of_scene(scene_)) {
     play_level(*row);
-  } else if (scene_ == "Win4") {
-    if (shown >= kWinWait) stop("the game is won: \"Win4\" reached", true);
-  } else if (scene_.starts_with("Win")) {
+  } else if (ends_game(scene_)) {
+    if (shown >= kWinWait) stop("the game is won: \"" + scene_ + "\" reached", true);
+  } else if (is_win_scene(scene_)) {
     if (!pressed_ && shown >= kWinWait) click("nextLevel");
-  } else if (!pressed_ && shown >= kMenuWait) {
-    click("StartButton");
+  } else if (engine_.find_first<Menu>()) {
+    if (!pressed_ && shown >= kMenuWait) click("StartButton");
+  } else {
+    // Not a level of the catalogue, a win scene or the menu: nothing here it knows how to play.
+    stop("cannot play \"" + scene_ +
+             "\": it is not a level of the catalogue, a win scene or the menu",
+         false);
   }
 
   // A press that changed nothing and left a no-internet panel up goes nowhere.
@@ -224,7 +257,8 @@ void Autoplay::before_frame() {
 }
 
 void Autoplay::after_frame() {
-  while (is_due(static_cast<double>(next_second_), engine_.time())) {
+  // One line a second of the program's run, adverts included (no game time passes under them).
+  while (is_due(static_cast<double>(next_second_), engine_.app_time())) {
     print_second();
     ++next_second_;
   }
@@ -251,13 +285,14 @@ void Autoplay::print_summary(double wall_seconds, long peak_kib) const {
   std::fprintf(out_, "\nautoplay summary\n");
   std::fprintf(out_, "  ending:       %s\n", ending_.empty() ? "time ran out" : ending_.c_str());
   std::fprintf(out_, "  route:        %s\n", route_.c_str());
-  std::fprintf(out_, "  levels won:   %d of 4\n", levels_won_);
+  std::fprintf(out_, "  levels won:   %d of %d\n", levels_won_, level_total());
   std::fprintf(out_, "  caught:       %d times, %d retries\n", catches_, retries_);
   std::fprintf(out_, "  adverts:      %d finished, %d skipped, %d failed\n", adverts_finished_,
                adverts_skipped_, adverts_failed_);
   std::fprintf(out_, "  errors:       %d logged\n", errors_);
-  std::fprintf(out_, "  game time:    %.1f s in %llu frames\n", engine_.time(),
-               static_cast<unsigned long long>(engine_.frame_count()));
+  std::fprintf(out_, "  game time:    %.1f s in %llu frames (and %.1f s under adverts)\n",
+               engine_.time(), static_cast<unsigned long long>(engine_.frame_count()),
+               engine_.app_time() - engine_.time());
   std::fprintf(out_, "  wall time:    %.3f s\n", wall_seconds);
   if (peak_kib > 0) std::fprintf(out_, "  peak memory:  %.1f MiB\n", peak_kib / 1024.0);
 }

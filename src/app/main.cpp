@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/headless.hpp"
+#include "app/timeline/timeline_command.hpp"
 #include "app/windowed/windowed.hpp"
 
 int main(int argc, char** argv) {
@@ -44,19 +45,31 @@ int main(int argc, char** argv) {
                                 "Write what the player does and every frame's delta to FILE")
                      ->excludes(autoplay);
   // A replay runs as it was recorded: its own seed, scene, deltas, input and advert settings.
-  app.add_option("--replay", opt.replay,
-                 "Play a recording made with --record-input back (headless)")
+  auto* replay = app.add_option("--replay", opt.replay,
+                                "Play a recording made with --record-input back (headless)")
+                     ->check(CLI::ExistingFile)
+                     ->excludes(input)
+                     ->excludes(autoplay)
+                     ->excludes(record)
+                     ->excludes(scene)
+                     ->excludes(seconds)
+                     ->excludes(dt)
+                     ->excludes(seed)
+                     ->excludes(ads)
+                     ->excludes(ad_seconds)
+                     ->excludes(offline);
+  // Level timelines: the plan of --scene, with the run of --input, --autoplay, --replay or a trace.
+  rl::timeline::TimelineOptions timeline;
+  auto* timeline_file = app.add_option(
+      "--timeline", timeline.file,
+      "Draw the level's timeline to FILE.svg or FILE.png (headless), with the run when one plays");
+  app.add_option("--from-trace", timeline.from_trace,
+                 "Draw the run of a saved trace (--trace output) on the timeline")
       ->check(CLI::ExistingFile)
+      ->needs(timeline_file)
       ->excludes(input)
       ->excludes(autoplay)
-      ->excludes(record)
-      ->excludes(scene)
-      ->excludes(seconds)
-      ->excludes(dt)
-      ->excludes(seed)
-      ->excludes(ads)
-      ->excludes(ad_seconds)
-      ->excludes(offline);
+      ->excludes(replay);
   // The windowed front end (the default when a display exists).
   rl::WindowedOptions win;
   bool windowed = false;
@@ -99,6 +112,7 @@ int main(int argc, char** argv) {
     shot.file = shots[i + 1];
     win.screenshots.push_back(shot);
   }
+  if (!timeline.file.empty()) return rl::timeline::run_timeline(opt, timeline);
   // Replays play headless; the autoplay player plays in a window when there is one.
   if (!opt.headless && opt.replay.empty() && (windowed || rl::display_available())) {
     // Captures and frame counts want the same frames on every run: fixed steps of --dt.

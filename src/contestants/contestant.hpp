@@ -6,7 +6,12 @@
 // sets `agent` (its NavAgent), `Timer` and `blood`, and holds an object with the target tag.
 //
 // Every class of the family (Anim1G1 ... Anim1G4, Anim2, AnimWinG1 ... AnimWinG3) is this
-// template over its member table (contestant_members.hpp); each keeps its own `Instance`.
+// template over the index of its member table (contestant_members.hpp), registered under the
+// table's name; each keeps its own `Instance`. A class is named in code only through its table:
+// Contestant<contestant_index("Anim1G1")>.
+
+#include <cstddef>
+#include <string>
 
 #include "contestants/contestant_members.hpp"
 #include "contestants/contestant_table.hpp"
@@ -14,28 +19,29 @@
 #include "platform/animation/animator_id.hpp"
 #include "platform/assets.hpp"
 #include "platform/component.hpp"
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
 #include "platform/math.hpp"
 #include "platform/navigation/nav_agent.hpp"
 #include "platform/physics/capsule_collider.hpp"
 #include "platform/ref.hpp"
 #include "platform/scene_builder.hpp"
+#include "platform/type_registry.hpp"
 #include "platform/ui/text.hpp"
 
 namespace rl {
-
-class GameObject;
-class TypeRegistry;
 
 // Farther than this from its target (units, straight line) a contestant heads for it.
 inline constexpr float kContestantRunDistance = 10.0f;
 // How far above the contestant its blood is spawned, units.
 inline constexpr float kContestantBloodRaise = 1.0f;
 
-template <const ContestantTable& Table>
+template <std::size_t Row>
 class Contestant : public Component {
  public:
-  static constexpr const char* kKindName = Table.name.data();
+  static constexpr const ContestantTable& Table = kContestantRows[Row];
   static constexpr const ContestantTable& kTable = Table;
+  static constexpr const char* kKindName = Table.name.data();
   static void register_type(TypeRegistry& registry);
 
   // The first contestant of this class to start while none registered is alive. Nothing in the
@@ -109,60 +115,166 @@ class Contestant : public Component {
 // Registers every contestant class under its name, with its methods callable by name.
 void register_contestant_components(TypeRegistry& registry);
 
-// The classes by the names the scenes use.
-using Anim1G1 = Contestant<kAnim1G1>;
-using Anim2G1 = Contestant<kAnim2G1>;
-using Anim3G1 = Contestant<kAnim3G1>;
-using Anim4G1 = Contestant<kAnim4G1>;
-using Anim1G11 = Contestant<kAnim1G11>;
-using Anim2G11 = Contestant<kAnim2G11>;
-using Anim3G11 = Contestant<kAnim3G11>;
-using Anim4G11 = Contestant<kAnim4G11>;
-using Anim1G2 = Contestant<kAnim1G2>;
-using Anim2 = Contestant<kAnim2>;
-using Anim3G2 = Contestant<kAnim3G2>;
-using Anim4G2 = Contestant<kAnim4G2>;
-using Anim1G22 = Contestant<kAnim1G22>;
-using Anim2G22 = Contestant<kAnim2G22>;
-using Anim3G22 = Contestant<kAnim3G22>;
-using Anim4G22 = Contestant<kAnim4G22>;
-using Anim1G3 = Contestant<kAnim1G3>;
-using Anim2G3 = Contestant<kAnim2G3>;
-using Anim3G3 = Contestant<kAnim3G3>;
-using Anim4G3 = Contestant<kAnim4G3>;
-using Anim1G4 = Contestant<kAnim1G4>;
-using AnimWinG1 = Contestant<kAnimWinG1>;
-using AnimWinG11 = Contestant<kAnimWinG11>;
-using AnimWinG2 = Contestant<kAnimWinG2>;
-using AnimWinG22 = Contestant<kAnimWinG22>;
-using AnimWinG3 = Contestant<kAnimWinG3>;
+namespace contestant_detail {
+inline constexpr int kIdleId = animator_id("Idle");
+inline constexpr int kRunId = animator_id("Run");
+inline constexpr int kDeathId = animator_id("Death");
+}  // namespace contestant_detail
 
-// Defined in contestant.cpp for these classes only.
-extern template class Contestant<kAnim1G1>;
-extern template class Contestant<kAnim2G1>;
-extern template class Contestant<kAnim3G1>;
-extern template class Contestant<kAnim4G1>;
-extern template class Contestant<kAnim1G11>;
-extern template class Contestant<kAnim2G11>;
-extern template class Contestant<kAnim3G11>;
-extern template class Contestant<kAnim4G11>;
-extern template class Contestant<kAnim1G2>;
-extern template class Contestant<kAnim2>;
-extern template class Contestant<kAnim3G2>;
-extern template class Contestant<kAnim4G2>;
-extern template class Contestant<kAnim1G22>;
-extern template class Contestant<kAnim2G22>;
-extern template class Contestant<kAnim3G22>;
-extern template class Contestant<kAnim4G22>;
-extern template class Contestant<kAnim1G3>;
-extern template class Contestant<kAnim2G3>;
-extern template class Contestant<kAnim3G3>;
-extern template class Contestant<kAnim4G3>;
-extern template class Contestant<kAnim1G4>;
-extern template class Contestant<kAnimWinG1>;
-extern template class Contestant<kAnimWinG11>;
-extern template class Contestant<kAnimWinG2>;
-extern template class Contestant<kAnimWinG22>;
-extern template class Contestant<kAnimWinG3>;
+template <std::size_t Row>
+void Contestant<Row>::register_type(TypeRegistry& r) {
+  auto b = r.add<Contestant>(std::string(Table.name));
+  b.field("agent", &Contestant::agent)
+      .field("Timer", &Contestant::Timer)
+      .field("blood", &Contestant::blood)
+      .template method<&Contestant::SetAnimation>("SetAnimation")
+      .template method<&Contestant::Idle>("Idle")
+      .template method<&Contestant::Run>("Run")
+      .template method<&Contestant::Death>("Death")
+      .template method<&Contestant::hit>("hit");
+  if constexpr (Table.is_runner()) b.template method<&Contestant::bloodhit>("bloodhit");
+}
+
+template <std::size_t Row>
+void Contestant<Row>::start() {
+  if (!Instance) Instance = this;
+  anim = object().template get_component<Animator>();
+  target_ = engine().find_with_tag(Table.target_tag);
+  capsule = object().template get_component<CapsuleCollider>();
+  CountDown = Table.countdown_start;
+}
+
+// Within one frame the steps set the bools and the stopped flag several times over: the distance
+// step runs and resumes, then every schedule entry at or above the countdown sets its state in
+// turn. Only the last of each counts: the animator and the crowd read them after the frame's
+// updates. So the steps' requests are gathered and handed over once, when the steps end (also
+// when one of them fails on an empty reference, so the frame leaves what the steps before it
+// asked for). The trace then shows each change once instead of every flip inside the frame, and
+// a frame costs a handful of calls instead of four per schedule entry.
+template <std::size_t Row>
+class Contestant<Row>::FrameScope {
+ public:
+  explicit FrameScope(Contestant& c) : c_(c) { c_.in_frame_ = true; }
+  ~FrameScope() {
+    c_.in_frame_ = false;
+    c_.flush();
+  }
+  FrameScope(const FrameScope&) = delete;
+  FrameScope& operator=(const FrameScope&) = delete;
+
+ private:
+  Contestant& c_;
+};
+
+template <std::size_t Row>
+void Contestant<Row>::update() {
+  FrameScope frame(*this);
+  // Every step reads the countdown as this frame found it; it falls only at the end.
+  SetAnimation();
+  show_countdown(*Timer, CountDown);
+  apply_schedule();
+  lower_countdown(CountDown, engine().delta_time());
+}
+
+template <std::size_t Row>
+void Contestant<Row>::SetAnimation() {
+  target_position_ = target_->position();
+  distance = glm::distance(target_position_, object().position());
+  if constexpr (Table.is_runner()) {
+    if (Table.blood_window()->holds(CountDown)) hit();
+  }
+  if (distance > kContestantRunDistance) {
+    Run();
+    set_stopped(false);
+    agent->set_destination(target_position_);
+  }
+}
+
+template <std::size_t Row>
+void Contestant<Row>::apply_schedule() {
+  // Each entry is tested on its own and every one at or above the countdown applies, in order;
+  // the thresholds fall, so the frame ends in the state of the last of them.
+  for (const ScheduleEntry& e : Table) {
+    if (!(CountDown <= e.threshold)) continue;
+    switch (e.action) {
+      case ContestantAction::Idle:
+        Idle();
+        set_stopped(true);
+        break;
+      case ContestantAction::Run:
+        Run();
+        set_stopped(false);
+        break;
+      case ContestantAction::Death:
+        Death();
+        break;
+    }
+  }
+}
+
+template <std::size_t Row>
+void Contestant<Row>::Idle() {
+  set_bools(true, false, false);
+}
+
+template <std::size_t Row>
+void Contestant<Row>::Run() {
+  set_bools(false, true, false);
+}
+
+template <std::size_t Row>
+void Contestant<Row>::Death() {
+  if (in_frame_) {
+    agent.checked();
+    pending_.halt = true;
+  } else {
+    agent->set_speed(0.0f);
+  }
+  set_bools(false, false, true);
+}
+
+template <std::size_t Row>
+void Contestant<Row>::hit() {
+  engine().spawn(*blood, object().position() + Vec3(0.0f, kContestantBloodRaise, 0.0f),
+                 identity_rotation());
+}
+
+template <std::size_t Row>
+void Contestant<Row>::bloodhit() requires(Table.is_runner()) {
+  if (Table.blood_window()->holds(CountDown)) hit();
+}
+
+template <std::size_t Row>
+void Contestant<Row>::set_bools(bool idle, bool run, bool death) {
+  anim.checked();  // an empty animator fails the step here, as setting the bools would
+  pending_.idle = idle;
+  pending_.run = run;
+  pending_.death = death;
+  pending_.bools = true;
+  if (!in_frame_) flush();
+}
+
+template <std::size_t Row>
+void Contestant<Row>::set_stopped(bool stopped) {
+  agent.checked();
+  pending_.stopped = stopped;
+  pending_.stop = true;
+  if (!in_frame_) flush();
+}
+
+template <std::size_t Row>
+void Contestant<Row>::flush() noexcept {
+  const Pending p = pending_;
+  pending_ = {};
+  if (NavAgent* a = agent.get()) {
+    if (p.halt) a->set_speed(0.0f);
+    if (p.stop) a->set_stopped(p.stopped);
+  }
+  if (Animator* a = anim.get(); a && p.bools) {
+    a->set_bool(contestant_detail::kIdleId, p.idle);
+    a->set_bool(contestant_detail::kRunId, p.run);
+    a->set_bool(contestant_detail::kDeathId, p.death);
+  }
+}
 
 }  // namespace rl

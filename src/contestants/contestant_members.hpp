@@ -7,9 +7,12 @@
 // numbers say.
 
 #include <array>
+#include <cstddef>
 #include <initializer_list>
+#include <string_view>
 
 #include "contestants/contestant_table.hpp"
+#include "levels/level_catalogue.hpp"
 
 namespace rl {
 
@@ -35,96 +38,120 @@ constexpr ContestantTable make(std::string_view name, std::string_view level, st
 }  // namespace members
 
 // clang-format off
-// Runners.
-inline constexpr ContestantTable kAnim1G1 = members::make("Anim1G1", "G1", "Rebot", 50,
-    {members::Idle(50), members::Run(49), members::Death(40)});
-inline constexpr ContestantTable kAnim2G1 = members::make("Anim2G1", "G1", "Robot1", 50,
-    {members::Idle(50), members::Run(49), members::Idle(40), members::Run(37), members::Death(30)});
-inline constexpr ContestantTable kAnim3G1 = members::make("Anim3G1", "G1", "Robot2", 50,
-    {members::Idle(50), members::Run(49), members::Idle(40), members::Run(36), members::Idle(30),
-     members::Run(25), members::Death(17)});
-inline constexpr ContestantTable kAnim4G1 = members::make("Anim4G1", "G1", "Robot3", 50,
-    {members::Idle(50), members::Run(49), members::Idle(40), members::Run(36), members::Idle(30),
-     members::Run(25), members::Idle(17), members::Death(1)});
+inline constexpr auto kContestantRows = std::to_array<ContestantTable>({
+    // Runners.
+    members::make("Anim1G1", "G1", "Rebot", 50,
+        {members::Idle(50), members::Run(49), members::Death(40)}),
+    members::make("Anim2G1", "G1", "Robot1", 50,
+        {members::Idle(50), members::Run(49), members::Idle(40), members::Run(37), members::Death(30)}),
+    members::make("Anim3G1", "G1", "Robot2", 50,
+        {members::Idle(50), members::Run(49), members::Idle(40), members::Run(36), members::Idle(30),
+         members::Run(25), members::Death(17)}),
+    members::make("Anim4G1", "G1", "Robot3", 50,
+        {members::Idle(50), members::Run(49), members::Idle(40), members::Run(36), members::Idle(30),
+         members::Run(25), members::Idle(17), members::Death(1)}),
 
-inline constexpr ContestantTable kAnim1G11 = members::make("Anim1G11", "G11", "Robot1", 50,
-    {members::Idle(50), members::Run(49), members::Idle(45), members::Run(41), members::Idle(35),
-     members::Run(30), members::Idle(22), members::Death(1)});
-inline constexpr ContestantTable kAnim2G11 = members::make("Anim2G11", "G11", "Robot1", 50,
-    {members::Idle(50), members::Run(49), members::Idle(45), members::Run(42), members::Death(35)});
-inline constexpr ContestantTable kAnim3G11 = members::make("Anim3G11", "G11", "Robot2", 50,
-    {members::Idle(50), members::Run(49), members::Idle(45), members::Run(41), members::Idle(35),
-     members::Run(30), members::Death(22)});
-inline constexpr ContestantTable kAnim4G11 = members::make("Anim4G11", "G11", "Robot3", 50,
-    {members::Idle(50), members::Run(49), members::Idle(45), members::Run(41), members::Idle(35),
-     members::Run(30), members::Idle(22), members::Death(1)});
+    members::make("Anim1G11", "G11", "Robot1", 50,
+        {members::Idle(50), members::Run(49), members::Idle(45), members::Run(41), members::Idle(35),
+         members::Run(30), members::Idle(22), members::Death(1)}),
+    members::make("Anim2G11", "G11", "Robot1", 50,
+        {members::Idle(50), members::Run(49), members::Idle(45), members::Run(42), members::Death(35)}),
+    members::make("Anim3G11", "G11", "Robot2", 50,
+        {members::Idle(50), members::Run(49), members::Idle(45), members::Run(41), members::Idle(35),
+         members::Run(30), members::Death(22)}),
+    members::make("Anim4G11", "G11", "Robot3", 50,
+        {members::Idle(50), members::Run(49), members::Idle(45), members::Run(41), members::Idle(35),
+         members::Run(30), members::Idle(22), members::Death(1)}),
 
-inline constexpr ContestantTable kAnim1G2 = members::make("Anim1G2", "G2", "Rebot", 40,
-    {members::Idle(40), members::Run(39), members::Death(30)});
-inline constexpr ContestantTable kAnim2 = members::make("Anim2", "G2", "Robot1", 40,
-    {members::Idle(40), members::Run(39), members::Idle(30), members::Run(27), members::Death(20)});
-inline constexpr ContestantTable kAnim3G2 = members::make("Anim3G2", "G2", "Robot2", 40,
-    {members::Idle(40), members::Run(39), members::Idle(30), members::Run(26), members::Idle(20),
-     members::Run(15), members::Death(7)});
-inline constexpr ContestantTable kAnim4G2 = members::make("Anim4G2", "G2", "Robot3", 40,
-    {members::Idle(40), members::Run(39), members::Idle(30), members::Run(26), members::Idle(20),
-     members::Run(15), members::Idle(7), members::Death(1)});
+    members::make("Anim1G2", "G2", "Rebot", 40,
+        {members::Idle(40), members::Run(39), members::Death(30)}),
+    members::make("Anim2", "G2", "Robot1", 40,
+        {members::Idle(40), members::Run(39), members::Idle(30), members::Run(27), members::Death(20)}),
+    members::make("Anim3G2", "G2", "Robot2", 40,
+        {members::Idle(40), members::Run(39), members::Idle(30), members::Run(26), members::Idle(20),
+         members::Run(15), members::Death(7)}),
+    members::make("Anim4G2", "G2", "Robot3", 40,
+        {members::Idle(40), members::Run(39), members::Idle(30), members::Run(26), members::Idle(20),
+         members::Run(15), members::Idle(7), members::Death(1)}),
 
-inline constexpr ContestantTable kAnim1G22 = members::make("Anim1G22", "G22", "Rebot", 40,
-    {members::Idle(40), members::Run(37), members::Death(28)});
-inline constexpr ContestantTable kAnim2G22 = members::make("Anim2G22", "G22", "Robot1", 40,
-    {members::Idle(40), members::Run(37), members::Idle(28), members::Run(25), members::Death(18)});
-inline constexpr ContestantTable kAnim3G22 = members::make("Anim3G22", "G22", "Robot2", 40,
-    {members::Idle(40), members::Run(37), members::Idle(28), members::Run(24), members::Idle(18),
-     members::Run(13), members::Death(5)});
-inline constexpr ContestantTable kAnim4G22 = members::make("Anim4G22", "G22", "Robot3", 40,
-    {members::Idle(40), members::Run(37), members::Idle(28), members::Run(24), members::Idle(18),
-     members::Run(13), members::Idle(5), members::Death(1)});
+    members::make("Anim1G22", "G22", "Rebot", 40,
+        {members::Idle(40), members::Run(37), members::Death(28)}),
+    members::make("Anim2G22", "G22", "Robot1", 40,
+        {members::Idle(40), members::Run(37), members::Idle(28), members::Run(25), members::Death(18)}),
+    members::make("Anim3G22", "G22", "Robot2", 40,
+        {members::Idle(40), members::Run(37), members::Idle(28), members::Run(24), members::Idle(18),
+         members::Run(13), members::Death(5)}),
+    members::make("Anim4G22", "G22", "Robot3", 40,
+        {members::Idle(40), members::Run(37), members::Idle(28), members::Run(24), members::Idle(18),
+         members::Run(13), members::Idle(5), members::Death(1)}),
 
-inline constexpr ContestantTable kAnim1G3 = members::make("Anim1G3", "G3", "Rebot", 50,
-    {members::Idle(50), members::Run(49), members::Death(40)});
-inline constexpr ContestantTable kAnim2G3 = members::make("Anim2G3", "G3", "Robot1", 30,
-    {members::Idle(30), members::Run(29), members::Idle(20), members::Run(17), members::Death(10)});
-inline constexpr ContestantTable kAnim3G3 = members::make("Anim3G3", "G3", "Robot1", 30,
-    {members::Idle(30), members::Run(29), members::Death(20)});
-inline constexpr ContestantTable kAnim4G3 = members::make("Anim4G3", "G3", "Robot3", 50,
-    {members::Idle(50), members::Run(49), members::Idle(40), members::Run(36), members::Idle(30),
-     members::Run(25), members::Idle(17), members::Death(1)});
+    members::make("Anim1G3", "G3", "Rebot", 50,
+        {members::Idle(50), members::Run(49), members::Death(40)}),
+    members::make("Anim2G3", "G3", "Robot1", 30,
+        {members::Idle(30), members::Run(29), members::Idle(20), members::Run(17), members::Death(10)}),
+    members::make("Anim3G3", "G3", "Robot1", 30,
+        {members::Idle(30), members::Run(29), members::Death(20)}),
+    members::make("Anim4G3", "G3", "Robot3", 50,
+        {members::Idle(50), members::Run(49), members::Idle(40), members::Run(36), members::Idle(30),
+         members::Run(25), members::Idle(17), members::Death(1)}),
 
-inline constexpr ContestantTable kAnim1G4 = members::make("Anim1G4", "G4", "Rebot", 25,
-    {members::Idle(25), members::Run(24), members::Idle(15), members::Run(12), members::Death(9)});
+    members::make("Anim1G4", "G4", "Rebot", 25,
+        {members::Idle(25), members::Run(24), members::Idle(15), members::Run(12), members::Death(9)}),
 
-// Finishers: all run toward "Rebot".
-inline constexpr ContestantTable kAnimWinG1 = members::make("AnimWinG1", "G1", "Rebot", 50,
-    {members::Idle(50), members::Run(49), members::Idle(40), members::Run(36), members::Idle(30),
-     members::Run(25), members::Idle(17), members::Run(15), members::Idle(13)});
-inline constexpr ContestantTable kAnimWinG11 = members::make("AnimWinG11", "G11", "Rebot", 50,
-    {members::Idle(50), members::Run(49), members::Idle(45), members::Run(41), members::Idle(35),
-     members::Run(31), members::Idle(22), members::Run(20), members::Idle(18), members::Run(15),
-     members::Idle(7)});
-inline constexpr ContestantTable kAnimWinG2 = members::make("AnimWinG2", "G2", "Rebot", 40,
-    {members::Idle(40), members::Run(39), members::Idle(30), members::Run(26), members::Idle(20),
-     members::Run(15), members::Idle(7), members::Run(5), members::Idle(3)});
-inline constexpr ContestantTable kAnimWinG22 = members::make("AnimWinG22", "G22", "Rebot", 40,
-    {members::Idle(40), members::Run(37), members::Idle(28), members::Run(24), members::Idle(18),
-     members::Run(13), members::Idle(5), members::Run(3), members::Idle(1)});
-inline constexpr ContestantTable kAnimWinG3 = members::make("AnimWinG3", "G3", "Rebot", 30,
-    {members::Idle(30), members::Run(29), members::Idle(20), members::Run(17), members::Idle(10),
-     members::Run(7), members::Idle(3)});
+    // Finishers: all run toward "Rebot".
+    members::make("AnimWinG1", "G1", "Rebot", 50,
+        {members::Idle(50), members::Run(49), members::Idle(40), members::Run(36), members::Idle(30),
+         members::Run(25), members::Idle(17), members::Run(15), members::Idle(13)}),
+    members::make("AnimWinG11", "G11", "Rebot", 50,
+        {members::Idle(50), members::Run(49), members::Idle(45), members::Run(41), members::Idle(35),
+         members::Run(31), members::Idle(22), members::Run(20), members::Idle(18), members::Run(15),
+         members::Idle(7)}),
+    members::make("AnimWinG2", "G2", "Rebot", 40,
+        {members::Idle(40), members::Run(39), members::Idle(30), members::Run(26), members::Idle(20),
+         members::Run(15), members::Idle(7), members::Run(5), members::Idle(3)}),
+    members::make("AnimWinG22", "G22", "Rebot", 40,
+        {members::Idle(40), members::Run(37), members::Idle(28), members::Run(24), members::Idle(18),
+         members::Run(13), members::Idle(5), members::Run(3), members::Idle(1)}),
+    members::make("AnimWinG3", "G3", "Rebot", 30,
+        {members::Idle(30), members::Run(29), members::Idle(20), members::Run(17), members::Idle(10),
+         members::Run(7), members::Idle(3)}),
+});
 // clang-format on
 
-// Every class, runners then finishers, in level order.
-inline constexpr std::array<const ContestantTable*, 26> kContestantTables{
-    &kAnim1G1,   &kAnim2G1,    &kAnim3G1,   &kAnim4G1,    &kAnim1G11, &kAnim2G11, &kAnim3G11,
-    &kAnim4G11,  &kAnim1G2,    &kAnim2,     &kAnim3G2,    &kAnim4G2,  &kAnim1G22, &kAnim2G22,
-    &kAnim3G22,  &kAnim4G22,   &kAnim1G3,   &kAnim2G3,    &kAnim3G3,  &kAnim4G3,  &kAnim1G4,
-    &kAnimWinG1, &kAnimWinG11, &kAnimWinG2, &kAnimWinG22, &kAnimWinG3};
+inline constexpr std::size_t kContestantCount = kContestantRows.size();
+
+// Every class by address, runners then finishers, in level order.
+inline constexpr auto kContestantTables = [] {
+  std::array<const ContestantTable*, kContestantCount> rows{};
+  for (std::size_t i = 0; i < kContestantCount; ++i) rows[i] = &kContestantRows[i];
+  return rows;
+}();
+
+// The index of the class named `name` ("Anim1G1"); kContestantCount when there is none.
+constexpr std::size_t contestant_index(std::string_view name) {
+  for (std::size_t i = 0; i < kContestantCount; ++i)
+    if (kContestantRows[i].name == name) return i;
+  return kContestantCount;
+}
+
+// The table of a class named on purpose (tests, tools); an unknown name does not compile where a
+// constant is needed.
+constexpr const ContestantTable& contestant_table(std::string_view name) {
+  const std::size_t i = contestant_index(name);
+  if (i == kContestantCount) throw "no contestant class of that name";
+  return kContestantRows[i];
+}
 
 constexpr bool all_well_formed() {
-  for (const ContestantTable* t : kContestantTables)
-    if (!well_formed(*t)) return false;
+  for (std::size_t i = 0; i < kContestantCount; ++i) {
+    if (!well_formed(kContestantRows[i])) return false;
+    if (level_index(kContestantRows[i].level) == kLevelCount) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (kContestantRows[j].name == kContestantRows[i].name) return false;
+  }
   return true;
 }
-static_assert(all_well_formed(), "a contestant table breaks the schedule's shape");
+static_assert(all_well_formed(),
+              "a contestant table breaks the schedule's shape, repeats a name or names no level");
 
 }  // namespace rl

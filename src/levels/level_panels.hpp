@@ -2,32 +2,26 @@
 // The level panel holder (Manager1, Manager11, Manager2, Manager3, Manager4): keeps the level's
 // red panel, shown by the watch schedule from the countdown's last second on, and a win panel
 // shown only on request. Both start hidden. Scene component of a level ("Game22" uses Manager2);
-// does nothing per frame. Each class keeps its own Instance.
+// does nothing per frame. One class per distinct `panels` name of the level catalogue, made from
+// the first row that names it (panels_row); each keeps its own Instance.
 
-#include <string_view>
+#include <cstddef>
+#include <string>
 
+#include "levels/level_catalogue.hpp"
 #include "platform/component.hpp"
 #include "platform/game_object.hpp"
 #include "platform/ref.hpp"
+#include "platform/type_registry.hpp"
 
 namespace rl {
 
-class TypeRegistry;
-
-struct PanelTable {
-  std::string_view name;
-};
-
-inline constexpr PanelTable kManager1{"Manager1"};
-inline constexpr PanelTable kManager11{"Manager11"};
-inline constexpr PanelTable kManager2{"Manager2"};
-inline constexpr PanelTable kManager3{"Manager3"};
-inline constexpr PanelTable kManager4{"Manager4"};
-
-template <const PanelTable& Table>
+template <std::size_t Row>
 class LevelPanels : public Component {
+  static_assert(panels_row(Row) == Row, "a row sharing a panel holder uses the first row's class");
+
  public:
-  static constexpr const char* kKindName = Table.name.data();
+  static constexpr const char* kKindName = kLevelRows[Row].panels.data();
   static void register_type(TypeRegistry& registry);
 
   // The level's panel holder: registered at start when none is alive.
@@ -40,16 +34,34 @@ class LevelPanels : public Component {
   void panelwin();  // shows PanelWin (for a scene's button or event)
 };
 
-using Manager1 = LevelPanels<kManager1>;
-using Manager11 = LevelPanels<kManager11>;
-using Manager2 = LevelPanels<kManager2>;
-using Manager3 = LevelPanels<kManager3>;
-using Manager4 = LevelPanels<kManager4>;
+// The panel holder class of a level catalogue row.
+template <std::size_t Row>
+using PanelsOf = LevelPanels<panels_row(Row)>;
 
-extern template class LevelPanels<kManager1>;
-extern template class LevelPanels<kManager11>;
-extern template class LevelPanels<kManager2>;
-extern template class LevelPanels<kManager3>;
-extern template class LevelPanels<kManager4>;
+template <std::size_t Row>
+void LevelPanels<Row>::register_type(TypeRegistry& r) {
+  r.add<LevelPanels>(std::string(kLevelRows[Row].panels))
+      .field("PanelRed", &LevelPanels::PanelRed)
+      .field("PanelWin", &LevelPanels::PanelWin)
+      .template method<&LevelPanels::panelred>("panelred")
+      .template method<&LevelPanels::panelwin>("panelwin");
+}
+
+template <std::size_t Row>
+void LevelPanels<Row>::start() {
+  if (!Instance) Instance = this;
+  PanelRed->set_active(false);
+  PanelWin->set_active(false);
+}
+
+template <std::size_t Row>
+void LevelPanels<Row>::panelred() {
+  PanelRed->set_active(true);
+}
+
+template <std::size_t Row>
+void LevelPanels<Row>::panelwin() {
+  PanelWin->set_active(true);
+}
 
 }  // namespace rl

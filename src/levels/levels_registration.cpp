@@ -1,7 +1,10 @@
 #include "levels/levels_registration.hpp"
 
+#include <utility>
+
 #include "levels/button_click_sound.hpp"
 #include "levels/game_over_panel.hpp"
+#include "levels/level_catalogue.hpp"
 #include "levels/level_panels.hpp"
 #include "levels/level_sound.hpp"
 #include "levels/menu.hpp"
@@ -17,22 +20,37 @@ namespace rl {
 
 namespace {
 
-template <class... Kinds>
-void register_all(TypeRegistry& registry) {
-  (Kinds::register_type(registry), ...);
+// Every family class of one level catalogue row; a panel holder only for the first row that
+// names it.
+template <std::size_t Row>
+void register_level_row(TypeRegistry& r) {
+  PlayerLevel<Row>::register_type(r);
+  WatcherRobot<Row>::register_type(r);
+  WatchSchedule<Row>::register_type(r);
+  if constexpr (panels_row(Row) == Row) LevelPanels<Row>::register_type(r);
+  GameOverPanel<Row>::register_type(r);
+}
+
+template <std::size_t... Rows>
+void register_level_rows(TypeRegistry& r, std::index_sequence<Rows...>) {
+  (register_level_row<Rows>(r), ...);
+}
+
+template <std::size_t... Rows>
+void register_win_rows(TypeRegistry& r, std::index_sequence<Rows...>) {
+  (WinController<Rows>::register_type(r), ...);
 }
 
 }  // namespace
 
 void register_levels_components(TypeRegistry& registry) {
-  register_all<PlayerG1, PlayerG11, PlayerG2, PlayerG22, PlayerG3, PlayerG4>(registry);
-  register_all<RebotG1, RebotG11, RebotG2, RebotG22, RebotG3, RebotG4>(registry);
-  register_all<TimerSoundBloodG1, TimerSoundBloodG11, TimerSoundBloodG2, TimerSoundBloodG22,
-               TimerSoundBloodG3, TimerSoundBloodG4>(registry);
-  register_all<Manager1, Manager11, Manager2, Manager3, Manager4>(registry);
-  register_all<Over1, Over11, Over2, Over22, Over3, Over4>(registry);
-  register_all<Win1, Win11, Win2, Win22, Win3>(registry);
-  register_all<Menu, LevelSound, SceneSound, ButtonClickSound, VictoryPose>(registry);
+  register_level_rows(registry, std::make_index_sequence<kLevelCount>{});
+  register_win_rows(registry, std::make_index_sequence<kWinCount>{});
+  Menu::register_type(registry);
+  LevelSound::register_type(registry);
+  SceneSound::register_type(registry);
+  ButtonClickSound::register_type(registry);
+  VictoryPose::register_type(registry);
 }
 
 }  // namespace rl

@@ -1,7 +1,8 @@
 #pragma once
-// Registers every component kind of the level rules: the level families (PlayerG*, RebotG*,
-// TimerSoundBloodG*, Manager*, Over*), the scene flow (Menu, Win1 ... Win3), the level sound and
-// the small scene scripts (the scene sound, the button click sound, the victory pose).
+// Registers every component kind of the level rules: the level families once per level
+// catalogue row (PlayerG*, RebotG*, TimerSoundBloodG*, Manager*, Over*), the next-level
+// controllers once per row of theirs (Win1 ... Win3), the menu, the level sound and the small
+// scene scripts (the scene sound, the button click sound, the victory pose).
 
 namespace rl {
 

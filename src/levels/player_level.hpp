@@ -5,50 +5,29 @@
 // the win scene one second after the red line is touched. Sits on the player character, next to
 // PlayerInput and the character's Animator (bool "Death"); its update() runs every frame, and the
 // character's collider entering a trigger tagged "LigneRed" reaches trigger_enter(). Needs the
-// level sound in the scene. Every class of the family is this template over its member table; each
-// keeps its own Instance.
+// level sound in the scene. Every class of the family is this template over a level catalogue
+// row; each keeps its own Instance.
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "levels/countdown.hpp"
 #include "levels/level_catalogue.hpp"
+#include "levels/level_sound.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/animation/animator_id.hpp"
 #include "platform/assets.hpp"
 #include "platform/component.hpp"
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
 #include "platform/ref.hpp"
 #include "platform/scene_builder.hpp"
+#include "platform/type_registry.hpp"
 #include "platform/ui/text.hpp"
+#include "player/player_input.hpp"
 
 namespace rl {
-
-class TypeRegistry;
-
-struct PlayerTable {
-  std::string_view name;  // the class name scene files use
-  const LevelRow& level;
-  std::string_view over_method;  // "Over1": opens the game-over panel, 4 s after a catch
-  std::string_view invoke_over;  // "InvokeOver1": schedules it
-  std::string_view win_method;   // "Win1": loads the win scene, 1 s after the red line
-  std::string_view invoke_win;   // "InvokeWin1": schedules it
-
-  // The check windows, in descending order: the first second of each watch window.
-  constexpr std::size_t check_count() const { return level.watch_count; }
-  constexpr Window check(std::size_t i) const { return level.check(i); }
-};
-
-inline constexpr PlayerTable kPlayerG1{"PlayerG1",    kLevelG1, "Over1",
-                                       "InvokeOver1", "Win1",   "InvokeWin1"};
-inline constexpr PlayerTable kPlayerG11{"PlayerG11",    kLevelG11, "Over11",
-                                        "InvokeOver11", "Win1",    "InvokeWin1"};
-inline constexpr PlayerTable kPlayerG2{"PlayerG2",    kLevelG2, "Over2",
-                                       "InvokeOver2", "Win2",   "InvokeWin2"};
-inline constexpr PlayerTable kPlayerG22{"PlayerG22",    kLevelG22, "Over22",
-                                        "InvokeOver22", "Win2",    "InvokeWin2"};
-inline constexpr PlayerTable kPlayerG3{"PlayerG3",    kLevelG3, "Over3",
-                                       "InvokeOver3", "Win3",   "InvokeWin3"};
-inline constexpr PlayerTable kPlayerG4{"PlayerG4",    kLevelG4, "Over4",
-                                       "InvokeOver4", "Win4",   "InvokeWin4"};
 
 // Seconds from a catch to the game-over panel, and from the red line to the win scene.
 inline constexpr float kOverDelay = 4.0f;
@@ -56,11 +35,11 @@ inline constexpr float kWinDelay = 1.0f;
 // The blood copy appears this far above the player (units).
 inline constexpr float kBloodRaise = 1.0f;
 
-template <const PlayerTable& Table>
+template <std::size_t Row>
 class PlayerLevel : public Component {
  public:
-  static constexpr const char* kKindName = Table.name.data();
-  static constexpr const PlayerTable& kTable = Table;
+  static constexpr const LevelRow& kRow = kLevelRows[Row];
+  static constexpr const char* kKindName = kRow.player.data();
   static void register_type(TypeRegistry& registry);
 
   // The controller of the level: registered at start when none is alive. Nothing reads it.
@@ -89,11 +68,11 @@ class PlayerLevel : public Component {
   void Death();
   // One blood copy 1 unit above the player, unrotated, not parented and not kept.
   void hit();
-  // Schedules one more call of the over method, 4 s from now.
+  // Schedules one more call of the over method ("Over1"), 4 s from now ("InvokeOver1").
   void InvokeOver();
   // The over method: shows PanelOver and stops the level sound.
   void Over();
-  // Schedules one more call of the win method, 1 s from now.
+  // Schedules one more call of the win method ("Win1"), 1 s from now ("InvokeWin1").
   void InvokeWin();
   // The win method: loads the level's win scene.
   void Win();
@@ -106,18 +85,89 @@ class PlayerLevel : public Component {
   static constexpr int kHashDeath = animator_id("Death");
 };
 
-using PlayerG1 = PlayerLevel<kPlayerG1>;
-using PlayerG11 = PlayerLevel<kPlayerG11>;
-using PlayerG2 = PlayerLevel<kPlayerG2>;
-using PlayerG22 = PlayerLevel<kPlayerG22>;
-using PlayerG3 = PlayerLevel<kPlayerG3>;
-using PlayerG4 = PlayerLevel<kPlayerG4>;
+template <std::size_t Row>
+void PlayerLevel<Row>::register_type(TypeRegistry& r) {
+  const std::string over(kRow.over), win(kRow.win_scene);
+  r.add<PlayerLevel>(std::string(kRow.player))
+      .field("Timer", &PlayerLevel::Timer)
+      .field("blood", &PlayerLevel::blood)
+      .field("PanelOver", &PlayerLevel::PanelOver)
+      .field("Panel123", &PlayerLevel::Panel123)
+      .field("PanelText", &PlayerLevel::PanelText)
+      .template method<&PlayerLevel::Death>("Death")
+      .template method<&PlayerLevel::hit>("hit")
+      .template method<&PlayerLevel::InvokeOver>("Invoke" + over)
+      .template method<&PlayerLevel::Over>(over)
+      .template method<&PlayerLevel::InvokeWin>("Invoke" + win)
+      .template method<&PlayerLevel::Win>(win);
+}
 
-extern template class PlayerLevel<kPlayerG1>;
-extern template class PlayerLevel<kPlayerG11>;
-extern template class PlayerLevel<kPlayerG2>;
-extern template class PlayerLevel<kPlayerG22>;
-extern template class PlayerLevel<kPlayerG3>;
-extern template class PlayerLevel<kPlayerG4>;
+template <std::size_t Row>
+void PlayerLevel<Row>::start() {
+  if (!Instance) Instance = this;
+  anim = object().template get_component<Animator>();
+  CountDown = kRow.countdown_start;
+  PanelOver->set_active(false);
+  Panel123->set_active(true);
+  PanelText->set_active(true);
+}
+
+template <std::size_t Row>
+void PlayerLevel<Row>::update() {
+  // Every test reads the countdown as the frame found it; it falls only at the end.
+  show_countdown(*Timer, CountDown);
+  for (std::size_t i = 0; i < kRow.watch_count; ++i) {
+    if (kRow.check(i).holds(CountDown) && !is_still(PlayerInput::Instance->MoveInput()))
+      death_sequence();
+  }
+  if (kTimeOutWindow.holds(CountDown)) death_sequence();
+  lower_countdown(CountDown, engine().delta_time());
+}
+
+template <std::size_t Row>
+void PlayerLevel<Row>::death_sequence() {
+  Death();
+  hit();
+  InvokeOver();
+  Panel123->set_active(false);
+  PanelText->set_active(false);
+}
+
+template <std::size_t Row>
+void PlayerLevel<Row>::trigger_enter(GameObject& other) {
+  if (other.compare_tag("LigneRed")) InvokeWin();
+}
+
+template <std::size_t Row>
+void PlayerLevel<Row>::Death() {
+  anim->set_bool(kHashDeath, true);
+}
+
+template <std::size_t Row>
+void PlayerLevel<Row>::hit() {
+  const Vec3 at = object().position() + Vec3(0.0f, kBloodRaise, 0.0f);
+  engine().spawn(*blood, at, identity_rotation());
+}
+
+template <std::size_t Row>
+void PlayerLevel<Row>::InvokeOver() {
+  invoke(kRow.over, kOverDelay);
+}
+
+template <std::size_t Row>
+void PlayerLevel<Row>::Over() {
+  PanelOver->set_active(true);
+  LevelSound::Instance->Aud();
+}
+
+template <std::size_t Row>
+void PlayerLevel<Row>::InvokeWin() {
+  invoke(kRow.win_scene, kWinDelay);
+}
+
+template <std::size_t Row>
+void PlayerLevel<Row>::Win() {
+  engine().load_scene(kRow.win_scene);
+}
 
 }  // namespace rl

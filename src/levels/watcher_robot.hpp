@@ -3,37 +3,29 @@
 // (bool "Idle") and its turned, watching pose (bool "Rotation"), always setting the two as a pair,
 // and can schedule its own return to rest three seconds later. It decides nothing and does
 // nothing per frame: the watch schedule of its level calls it through Instance. Needs an Animator
-// on its object. The six classes differ only in name; each keeps its own Instance.
+// on its object. The classes differ only in name (one per level catalogue row); each keeps its
+// own Instance.
 
-#include <string_view>
+#include <cstddef>
+#include <string>
 
+#include "levels/level_catalogue.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/animation/animator_id.hpp"
 #include "platform/component.hpp"
+#include "platform/game_object.hpp"
 #include "platform/ref.hpp"
+#include "platform/type_registry.hpp"
 
 namespace rl {
-
-class TypeRegistry;
-
-struct RobotTable {
-  std::string_view name;
-};
-
-inline constexpr RobotTable kRebotG1{"RebotG1"};
-inline constexpr RobotTable kRebotG11{"RebotG11"};
-inline constexpr RobotTable kRebotG2{"RebotG2"};
-inline constexpr RobotTable kRebotG22{"RebotG22"};
-inline constexpr RobotTable kRebotG3{"RebotG3"};
-inline constexpr RobotTable kRebotG4{"RebotG4"};
 
 // Seconds from reteurIdle() to the return to rest it schedules.
 inline constexpr float kReturnDelay = 3.0f;
 
-template <const RobotTable& Table>
+template <std::size_t Row>
 class WatcherRobot : public Component {
  public:
-  static constexpr const char* kKindName = Table.name.data();
+  static constexpr const char* kKindName = kLevelRows[Row].robot.data();
   static void register_type(TypeRegistry& registry);
 
   // The robot of the level: registered at start when none is alive.
@@ -57,18 +49,37 @@ class WatcherRobot : public Component {
   Ref<Animator> anim;  // the own object's animator, found at start
 };
 
-using RebotG1 = WatcherRobot<kRebotG1>;
-using RebotG11 = WatcherRobot<kRebotG11>;
-using RebotG2 = WatcherRobot<kRebotG2>;
-using RebotG22 = WatcherRobot<kRebotG22>;
-using RebotG3 = WatcherRobot<kRebotG3>;
-using RebotG4 = WatcherRobot<kRebotG4>;
+template <std::size_t Row>
+void WatcherRobot<Row>::register_type(TypeRegistry& r) {
+  r.add<WatcherRobot>(std::string(kLevelRows[Row].robot))
+      .template method<&WatcherRobot::animRebot>("animRebot")
+      .template method<&WatcherRobot::idleRebot>("idleRebot")
+      .template method<&WatcherRobot::reteurIdle>("reteurIdle");
+}
 
-extern template class WatcherRobot<kRebotG1>;
-extern template class WatcherRobot<kRebotG11>;
-extern template class WatcherRobot<kRebotG2>;
-extern template class WatcherRobot<kRebotG22>;
-extern template class WatcherRobot<kRebotG3>;
-extern template class WatcherRobot<kRebotG4>;
+template <std::size_t Row>
+void WatcherRobot<Row>::start() {
+  if (!Instance) Instance = this;
+  anim = object().template get_component<Animator>();
+  anim->set_bool(kHashRotation, false);
+  anim->set_bool(kHashIdle, true);
+}
+
+template <std::size_t Row>
+void WatcherRobot<Row>::animRebot() {
+  anim->set_bool(kHashRotation, true);
+  anim->set_bool(kHashIdle, false);
+}
+
+template <std::size_t Row>
+void WatcherRobot<Row>::idleRebot() {
+  anim->set_bool(kHashIdle, true);
+  anim->set_bool(kHashRotation, false);
+}
+
+template <std::size_t Row>
+void WatcherRobot<Row>::reteurIdle() {
+  invoke("idleRebot", kReturnDelay);
+}
 
 }  // namespace rl

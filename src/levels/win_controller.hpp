@@ -2,36 +2,66 @@
 // The next-level controller of a win scene (Win1, Win11, Win2, Win22, Win3). nextLevel() is
 // bound to the scene's next-level button: it loads the next level and asks the ad controller for
 // an interstitial. Win1, Win2 and Win3 are behind the network gate and show their no-internet
-// panel when it fails; Win11 and Win22 have no gate and no panel. "Win4" has no controller: it
-// ends the game. Each class keeps its own Instance.
+// panel when it fails; Win11 and Win22 have no gate and no panel. A win scene uses the gated
+// controller of its own name; the win scene of the last level ("Win4") has none: it ends the
+// game. One class per row below; each keeps its own Instance. The scene generator reads the rows.
 
+#include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
+#include "ads/ad_controller.hpp"
+#include "levels/level_catalogue.hpp"
+#include "levels/network_gate.hpp"
 #include "platform/component.hpp"
+#include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/ref.hpp"
+#include "platform/type_registry.hpp"
 
 namespace rl {
 
-class TypeRegistry;
-
-struct WinTable {
+struct WinRow {
   std::string_view name;        // the class name scene files use
   std::string_view next_scene;  // the level the button loads
   bool gated = true;            // behind the network gate, with a no-internet panel
 };
 
-inline constexpr WinTable kWin1{"Win1", "Game2", true};
-inline constexpr WinTable kWin11{"Win11", "Game2", false};
-inline constexpr WinTable kWin2{"Win2", "Game3", true};
-inline constexpr WinTable kWin22{"Win22", "Game3", false};
-inline constexpr WinTable kWin3{"Win3", "Game4", true};
+// clang-format off
+inline constexpr auto kWinRows = std::to_array<WinRow>({
+    {.name = "Win1", .next_scene = "Game2", .gated = true},
+    {.name = "Win11", .next_scene = "Game2", .gated = false},
+    {.name = "Win2", .next_scene = "Game3", .gated = true},
+    {.name = "Win22", .next_scene = "Game3", .gated = false},
+    {.name = "Win3", .next_scene = "Game4", .gated = true},
+});
+// clang-format on
 
-template <const WinTable& Table>
+inline constexpr std::size_t kWinCount = kWinRows.size();
+
+// The index of a controller row by class name; kWinCount when there is none.
+constexpr std::size_t win_index(std::string_view name) {
+  for (std::size_t i = 0; i < kWinCount; ++i)
+    if (kWinRows[i].name == name) return i;
+  return kWinCount;
+}
+
+constexpr bool win_rows_well_formed() {
+  for (std::size_t i = 0; i < kWinCount; ++i) {
+    if (level_of_scene(kWinRows[i].next_scene) == nullptr) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (kWinRows[j].name == kWinRows[i].name) return false;
+  }
+  return true;
+}
+static_assert(win_rows_well_formed(), "a next-level row repeats a name or leads to no level");
+
+template <std::size_t Row>
 class WinController : public Component {
  public:
-  static constexpr const char* kKindName = Table.name.data();
-  static constexpr const WinTable& kTable = Table;
+  static constexpr const WinRow& kRow = kWinRows[Row];
+  static constexpr const char* kKindName = kRow.name.data();
   static void register_type(TypeRegistry& registry);
 
   // The controller: registered at start when none is alive. Nothing reads it.
@@ -43,16 +73,29 @@ class WinController : public Component {
   void nextLevel();
 };
 
-using Win1 = WinController<kWin1>;
-using Win11 = WinController<kWin11>;
-using Win2 = WinController<kWin2>;
-using Win22 = WinController<kWin22>;
-using Win3 = WinController<kWin3>;
+template <std::size_t Row>
+void WinController<Row>::register_type(TypeRegistry& r) {
+  auto b = r.add<WinController>(std::string(kRow.name));
+  if constexpr (kRow.gated) b.field("PanelInternet", &WinController::PanelInternet);
+  b.template method<&WinController::nextLevel>("nextLevel");
+}
 
-extern template class WinController<kWin1>;
-extern template class WinController<kWin11>;
-extern template class WinController<kWin2>;
-extern template class WinController<kWin22>;
-extern template class WinController<kWin3>;
+template <std::size_t Row>
+void WinController<Row>::start() {
+  if (!Instance) Instance = this;
+  if constexpr (kRow.gated) PanelInternet->set_active(false);
+}
+
+template <std::size_t Row>
+void WinController<Row>::nextLevel() {
+  if constexpr (kRow.gated) {
+    if (!network_gate(engine())) {
+      PanelInternet->set_active(true);
+      return;
+    }
+  }
+  engine().load_scene(kRow.next_scene);
+  AdController::Instance->Showvideo();
+}
 
 }  // namespace rl

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/number_text.hpp"
+
 namespace rl {
 
 Trace::~Trace() {
@@ -30,6 +32,12 @@ void Trace::open_memory() {
   open_ = true;
 }
 
+void Trace::collect(std::string* lines) {
+  collected_ = lines;
+  if (lines) open_ = true;
+  line_.reserve(256);
+}
+
 void Trace::close() {
   if (file_) {
     std::fflush(file_);
@@ -38,6 +46,7 @@ void Trace::close() {
   file_ = nullptr;
   owns_file_ = false;
   to_memory_ = false;
+  collected_ = nullptr;
   open_ = false;
 }
 
@@ -78,9 +87,8 @@ void Trace::append_number(std::string& out, double v) {
     out += "null";
     return;
   }
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  char buf[kNumberTextMax];
+  out.append(buf, number_text(buf, v));
 }
 
 void Trace::append_number(std::string& out, float v) {
@@ -89,9 +97,8 @@ void Trace::append_number(std::string& out, float v) {
     return;
   }
   if (v == 0.0f) v = 0.0f;  // no "-0"
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  char buf[kNumberTextMax];
+  out.append(buf, number_text(buf, v));
 }
 
 Trace::Event Trace::event(std::string_view name) {
@@ -122,6 +129,7 @@ void Trace::finish_line() {
   } else if (file_) {
     std::fwrite(line_.data(), 1, line_.size(), file_);
   }
+  if (collected_) *collected_ += line_;
 }
 
 Trace::Event::~Event() {

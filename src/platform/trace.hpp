@@ -51,6 +51,9 @@ class Trace {
   bool open(const std::string& path);
   // Collects lines in memory (tests).
   void open_memory();
+  // Also appends every line to `lines` (which must outlive the trace, or the next close()),
+  // whether or not a file or memory is open; a trace that was closed is on from here.
+  void collect(std::string* lines);
   void close();
   bool on() const { return open_; }
   // The lines collected by open_memory().
@@ -77,6 +80,7 @@ class Trace {
   bool owns_file_ = false;
   bool open_ = false;
   bool to_memory_ = false;
+  std::string* collected_ = nullptr;
   std::string line_;
   std::string memory_;
   std::uint64_t frame_ = 0;

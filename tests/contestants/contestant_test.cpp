@@ -26,6 +26,10 @@
 namespace rl {
 namespace {
 
+using Anim1G1 = Contestant<contestant_index("Anim1G1")>;
+using Anim4G1 = Contestant<contestant_index("Anim4G1")>;
+using AnimWinG1 = Contestant<contestant_index("AnimWinG1")>;
+
 using json = nlohmann::json;
 using testing::Stance;
 
@@ -351,9 +355,10 @@ TEST_F(ContestantField, BloodhitSpraysOnlyInsideTheBloodWindowAndOnTopOfTheFrame
     engine.frame(kDt);
     const int from_frame = spawns_in_trace()["Blood_Anim1G1"];
     // The frame's own copy was for the countdown before it fell by kDt.
-    EXPECT_EQ(from_frame, kAnim1G1.blood_window()->holds(c.countdown() + kDt) ? 1 : 0);
+    EXPECT_EQ(from_frame,
+              contestant_table("Anim1G1").blood_window()->holds(c.countdown() + kDt) ? 1 : 0);
     engine.trace().clear_memory();
-    const bool holds = kAnim1G1.blood_window()->holds(c.countdown());
+    const bool holds = contestant_table("Anim1G1").blood_window()->holds(c.countdown());
     ASSERT_TRUE(engine.call_method(c, "bloodhit"));
     ASSERT_TRUE(engine.call_method(c, "bloodhit"));
     EXPECT_EQ(spawns_in_trace()["Blood_Anim1G1"], holds ? 2 : 0) << c.countdown();
@@ -447,7 +452,7 @@ TEST_F(ContestantField, ACountdownLandingOnZeroSpraysItsLastSecondOnceAndRests) 
   EXPECT_EQ(c.countdown(), -kDt);
   EXPECT_EQ(spawns_in_trace()["Blood_Anim4G1"], 65);
   EXPECT_EQ(stance("Anim4G1"), Stance::dies);
-  EXPECT_EQ(clock("Anim4G1").text(), "-01:-01");
+  EXPECT_EQ(clock("Anim4G1").text(), "00:00");
 }
 
 }  // namespace

@@ -136,13 +136,13 @@ TEST(ContestantTables, ShapeCheckRefusesBrokenSchedules) {
 
 // The blood window is the second ending at the Death entry, both ends included.
 TEST(ContestantTables, BloodWindowEndsCount) {
-  const Window w = *kAnim1G1.blood_window();
+  const Window w = *contestant_table("Anim1G1").blood_window();
   EXPECT_TRUE(w.holds(40.0f));
   EXPECT_TRUE(w.holds(39.0f));
   EXPECT_FALSE(w.holds(40.001f));
   EXPECT_FALSE(w.holds(38.999f));
-  EXPECT_EQ(*kAnim4G1.blood_window(), (Window{0.0f, 1.0f}));
-  EXPECT_FALSE(kAnimWinG1.blood_window().has_value());
+  EXPECT_EQ(*contestant_table("Anim4G1").blood_window(), (Window{0.0f, 1.0f}));
+  EXPECT_FALSE(contestant_table("AnimWinG1").blood_window().has_value());
 }
 
 }  // namespace

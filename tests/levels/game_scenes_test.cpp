@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/setup/setup.hpp"
+#include "contestants/contestant_members.hpp"
 #include "level_fixture.hpp"
 #include "levels/game_over_panel.hpp"
 #include "levels/level_panels.hpp"
 #include "levels/level_sound.hpp"
+#include "levels/player_level.hpp"
 #include "platform/physics/box_collider.hpp"
 
 namespace rl::testing {
@@ -36,8 +44,12 @@ TEST(GameScenes, EverySceneLoadsAndRuns) {
   }
 }
 
-template <class Player, class Panels, class Over>
-void expect_level(const LevelRow& row) {
+template <std::size_t Row>
+void expect_level() {
+  using Player = PlayerLevel<Row>;
+  using Panels = PanelsOf<Row>;
+  using Over = GameOverPanel<Row>;
+  const LevelRow& row = kLevelRows[Row];
   SCOPED_TRACE(row.scene);
   Engine engine(game_config());
   install_game(engine);
@@ -64,13 +76,57 @@ void expect_level(const LevelRow& row) {
   EXPECT_GT(line->position().z, player->object().position().z + 50.0f);
 }
 
+template <std::size_t... Rows>
+void expect_levels(std::index_sequence<Rows...>) {
+  (expect_level<Rows>(), ...);
+}
+
 TEST(GameScenes, LevelScenesCarryTheirLevelRules) {
-  expect_level<PlayerG1, Manager1, Over1>(kLevelG1);
-  expect_level<PlayerG11, Manager11, Over11>(kLevelG11);
-  expect_level<PlayerG2, Manager2, Over2>(kLevelG2);
-  expect_level<PlayerG22, Manager2, Over22>(kLevelG22);
-  expect_level<PlayerG3, Manager3, Over3>(kLevelG3);
-  expect_level<PlayerG4, Manager4, Over4>(kLevelG4);
+  expect_levels(std::make_index_sequence<kLevelCount>{});
+}
+
+// The component kinds a scene file names, objects and children alike.
+void collect_kinds(const json& objects, std::multiset<std::string>& kinds) {
+  for (const json& o : objects) {
+    for (const json& c : o.value("components", json::array())) kinds.insert(c["type"]);
+    collect_kinds(o.value("children", json::array()), kinds);
+  }
+}
+
+// The committed scenes, the level catalogue and the contestant tables agree: each level scene
+// holds exactly one of each of its row's classes, the contestants of its code and no others, and
+// no class of another level.
+TEST(GameScenes, LevelScenesHoldTheirCatalogueRowAndContestants) {
+  const auto assets = std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets";
+  const json list = json::parse(read_file(assets / "scenes/scenes.json"));
+  const auto listed = list["scenes"].get<std::vector<std::string>>();
+  std::set<std::string> family;  // every level class and contestant class of the game
+  for (const LevelRow* row : kLevels)
+    for (std::string_view k :
+         {row->player, row->robot, row->watch_schedule, row->panels, row->over})
+      family.insert(std::string(k));
+  for (const ContestantTable* t : kContestantTables) family.insert(std::string(t->name));
+
+  for (const LevelRow* row : kLevels) {
+    SCOPED_TRACE(row->scene);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), row->scene), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), row->win_scene), listed.end());
+    std::multiset<std::string> kinds;
+    collect_kinds(
+        json::parse(read_file(assets / "scenes" / (std::string(row->scene) + ".json")))["objects"],
+        kinds);
+    std::multiset<std::string> want;
+    for (std::string_view k :
+         {row->player, row->robot, row->watch_schedule, row->panels, row->over})
+      want.insert(std::string(k));
+    for (const ContestantTable* t : kContestantTables)
+      if (t->level == row->code) want.insert(std::string(t->name));
+    std::multiset<std::string> have;
+    for (const std::string& k : kinds)
+      if (family.count(k)) have.insert(k);
+    EXPECT_EQ(have, want);
+    EXPECT_EQ(kinds.count(LevelSound::kKindName), 1u);
+  }
 }
 
 }  // namespace

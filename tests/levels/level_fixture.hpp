@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -40,14 +41,13 @@ struct LevelKinds {
 };
 
 inline const std::vector<LevelKinds>& all_level_kinds() {
-  static const std::vector<LevelKinds> kinds = {
-      {&kLevelG1, "PlayerG1", "RebotG1", "TimerSoundBloodG1", "Manager1", "Over1"},
-      {&kLevelG11, "PlayerG11", "RebotG11", "TimerSoundBloodG11", "Manager11", "Over11"},
-      {&kLevelG2, "PlayerG2", "RebotG2", "TimerSoundBloodG2", "Manager2", "Over2"},
-      {&kLevelG22, "PlayerG22", "RebotG22", "TimerSoundBloodG22", "Manager2", "Over22"},
-      {&kLevelG3, "PlayerG3", "RebotG3", "TimerSoundBloodG3", "Manager3", "Over3"},
-      {&kLevelG4, "PlayerG4", "RebotG4", "TimerSoundBloodG4", "Manager4", "Over4"},
-  };
+  static const std::vector<LevelKinds> kinds = [] {
+    std::vector<LevelKinds> k;
+    for (const LevelRow* row : kLevels)
+      k.push_back({row, row->player.data(), row->robot.data(), row->watch_schedule.data(),
+                   row->panels.data(), row->over.data()});
+    return k;
+  }();
   return kinds;
 }
 
@@ -165,8 +165,11 @@ class LevelHarness {
   // Writes `scenes` (name -> file) plus an empty scene for every other name of the build, sets
   // the scene list and loads `first`.
   void install_scenes(const std::map<std::string, json>& scenes, const std::string& first) {
-    std::vector<std::string> names = {"Menu",  "Game1", "Game11", "Game2", "Game22", "Game3",
-                                      "Game4", "Win1",  "Win2",   "Win3",  "Win4"};
+    std::vector<std::string> names = {"Menu"};
+    for (const LevelRow* row : kLevels) names.emplace_back(row->scene);
+    for (const LevelRow* row : kLevels)
+      if (std::find(names.begin(), names.end(), row->win_scene) == names.end())
+        names.emplace_back(row->win_scene);
     for (const auto& [name, file] : scenes) {
       if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
@@ -272,14 +275,18 @@ class LevelHarness {
   std::size_t read_ = 0;
 };
 
+template <std::size_t... Rows>
+float read_level_countdown(const Component& c, std::index_sequence<Rows...>) {
+  float countdown = 0.0f;
+  ((dynamic_cast<const PlayerLevel<Rows>*>(&c)
+        ? (countdown = static_cast<const PlayerLevel<Rows>&>(c).countdown(), true)
+        : false) ||
+   ...);
+  return countdown;
+}
+
 inline float LevelHarness::read_countdown(const Component& c) {
-  if (auto* p = dynamic_cast<const PlayerG1*>(&c)) return p->countdown();
-  if (auto* p = dynamic_cast<const PlayerG11*>(&c)) return p->countdown();
-  if (auto* p = dynamic_cast<const PlayerG2*>(&c)) return p->countdown();
-  if (auto* p = dynamic_cast<const PlayerG22*>(&c)) return p->countdown();
-  if (auto* p = dynamic_cast<const PlayerG3*>(&c)) return p->countdown();
-  if (auto* p = dynamic_cast<const PlayerG4*>(&c)) return p->countdown();
-  return 0.0f;
+  return read_level_countdown(c, std::make_index_sequence<kLevelCount>{});
 }
 
 }  // namespace rl::testing

@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/setup/setup.hpp"
 #include "levels/game_over_panel.hpp"
 #include "levels/level_catalogue.hpp"
+#include "levels/level_panels.hpp"
 #include "levels/player_level.hpp"
 #include "levels/watch_schedule.hpp"
 #include "levels/win_controller.hpp"
@@ -111,41 +115,43 @@ const std::vector<DesignRow> kDesign = {
      true},
 };
 
-template <const PlayerTable& P, const WatchTable& W, const OverTable& O>
+// The classes of one catalogue row, held against the design's row.
+template <std::size_t Row>
 void expect_member(const DesignRow& d) {
   SCOPED_TRACE(d.code);
-  EXPECT_EQ(P.level.code, d.code);
-  EXPECT_EQ(P.level.scene, d.scene);
-  EXPECT_EQ(P.level.countdown_start, d.start);
-  ASSERT_EQ(P.check_count(), d.checks.size());
-  for (std::size_t i = 0; i < d.checks.size(); ++i) EXPECT_EQ(P.check(i), d.checks[i]) << i;
-  EXPECT_EQ(P.over_method, d.over);
-  EXPECT_EQ(P.invoke_over, std::string("Invoke") + d.over);
-  EXPECT_EQ(P.win_method, d.win);
-  EXPECT_EQ(P.invoke_win, std::string("Invoke") + d.win);
-  EXPECT_EQ(P.level.win_scene, d.win_scene);
+  const LevelRow& row = PlayerLevel<Row>::kRow;
+  EXPECT_EQ(row.code, d.code);
+  EXPECT_EQ(row.scene, d.scene);
+  EXPECT_EQ(row.countdown_start, d.start);
+  ASSERT_EQ(row.watch_count, d.checks.size());
+  for (std::size_t i = 0; i < d.checks.size(); ++i) EXPECT_EQ(row.check(i), d.checks[i]) << i;
+  EXPECT_EQ(row.over, d.over);
+  EXPECT_EQ(row.win_scene, d.win);
+  EXPECT_EQ(row.win_scene, d.win_scene);
+  EXPECT_EQ(std::string_view(PlayerLevel<Row>::kKindName), std::string("Player") + d.code);
 
   // The watch schedule counts from the same start as the player's controller.
-  EXPECT_EQ(&W.level, &P.level);
-  ASSERT_EQ(W.watch_count(), d.watches.size());
+  EXPECT_EQ(&WatchSchedule<Row>::kRow, &row);
+  ASSERT_EQ(row.watch_count, d.watches.size());
   for (std::size_t i = 0; i < d.watches.size(); ++i) {
-    EXPECT_EQ(W.watch(i), d.watches[i]) << i;
-    EXPECT_EQ(W.cue(i), d.cues[i]) << i;
+    EXPECT_EQ(row.watch(i), d.watches[i]) << i;
+    EXPECT_EQ(row.cue(i), d.cues[i]) << i;
   }
-  EXPECT_EQ(W.final_cue(), d.final_cue);
+  EXPECT_EQ(row.final_cue, d.final_cue);
 
-  EXPECT_EQ(O.name, d.over);
-  EXPECT_EQ(O.level.retry_scene, d.retry_scene);
-  EXPECT_EQ(O.level.retry_advert == RetryAdvert::rewarded, d.retry_rewarded);
+  EXPECT_EQ(std::string_view(GameOverPanel<Row>::kKindName), d.over);
+  EXPECT_EQ(row.retry_scene, d.retry_scene);
+  EXPECT_EQ(row.retry_advert == RetryAdvert::rewarded, d.retry_rewarded);
+}
+
+template <std::size_t... Rows>
+void expect_members(std::index_sequence<Rows...>) {
+  (expect_member<Rows>(kDesign[Rows]), ...);
 }
 
 TEST(LevelTables, MembersMatchTheDesignTables) {
-  expect_member<kPlayerG1, kTimerSoundBloodG1, kOver1>(kDesign[0]);
-  expect_member<kPlayerG11, kTimerSoundBloodG11, kOver11>(kDesign[1]);
-  expect_member<kPlayerG2, kTimerSoundBloodG2, kOver2>(kDesign[2]);
-  expect_member<kPlayerG22, kTimerSoundBloodG22, kOver22>(kDesign[3]);
-  expect_member<kPlayerG3, kTimerSoundBloodG3, kOver3>(kDesign[4]);
-  expect_member<kPlayerG4, kTimerSoundBloodG4, kOver4>(kDesign[5]);
+  ASSERT_EQ(kLevelCount, kDesign.size());
+  expect_members(std::make_index_sequence<kLevelCount>{});
 }
 
 TEST(LevelTables, EveryLevelSceneHasOneRow) {
@@ -159,13 +165,24 @@ TEST(LevelTables, EveryLevelSceneHasOneRow) {
 }
 
 TEST(LevelTables, WinScenesLeadToTheNextLevel) {
-  EXPECT_EQ(kWin1.next_scene, "Game2");
-  EXPECT_EQ(kWin11.next_scene, "Game2");
-  EXPECT_EQ(kWin2.next_scene, "Game3");
-  EXPECT_EQ(kWin22.next_scene, "Game3");
-  EXPECT_EQ(kWin3.next_scene, "Game4");
-  EXPECT_TRUE(kWin1.gated && kWin2.gated && kWin3.gated);
-  EXPECT_FALSE(kWin11.gated || kWin22.gated);
+  struct Design {
+    const char* name;
+    const char* next;
+    bool gated;
+  };
+  const Design design[] = {{"Win1", "Game2", true},
+                           {"Win11", "Game2", false},
+                           {"Win2", "Game3", true},
+                           {"Win22", "Game3", false},
+                           {"Win3", "Game4", true}};
+  ASSERT_EQ(kWinCount, std::size(design));
+  for (const Design& d : design) {
+    const std::size_t i = win_index(d.name);
+    ASSERT_LT(i, kWinCount) << d.name;
+    EXPECT_EQ(kWinRows[i].next_scene, d.next) << d.name;
+    EXPECT_EQ(kWinRows[i].gated, d.gated) << d.name;
+  }
+  EXPECT_EQ(win_index("Win4"), kWinCount);  // the end of the game
 }
 
 TEST(LevelTables, EveryClassIsRegisteredWithItsMethods) {

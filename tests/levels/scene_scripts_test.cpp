@@ -85,6 +85,7 @@ TEST(SceneScripts, WinirTakesTheVictoryPoseAtStart) {
 
 // Each newly loaded scene's level components take over Instance from those of the scene before.
 TEST(SceneScripts, ANewSceneTakesOverInstance) {
+  using RebotG3 = WatcherRobot<level_index("G3")>;
   LevelHarness h;
   h.load_level(level_kinds("G3"));
   h.step(kDt);

@@ -146,7 +146,7 @@ TEST(WatcherRobot, ReturnsToRestThreeSecondsAfterReteurIdle) {
   LevelHarness h;
   h.load_level(level_kinds("G3"), false);
   h.step(kDt);
-  auto* robot = h.engine.find_first<RebotG3>();
+  auto* robot = h.engine.find_first<WatcherRobot<level_index("G3")>>();
   ASSERT_NE(robot, nullptr);
   EXPECT_FALSE(robot->turned());
   robot->animRebot();

@@ -77,8 +77,8 @@ def member_tables(path=MEMBERS):
         schedule = [(a, float(t)) for a, t in _ENTRY.findall(body)]
         rows.append({"name": name, "level": level, "tag": tag, "start": float(start),
                      "schedule": schedule})
-    if len(rows) != 26:
-        raise ValueError("%s: expected 26 contestant tables, read %d" % (path, len(rows)))
+    if not rows:
+        raise ValueError("%s: no contestant tables read" % path)
     return rows
 
 

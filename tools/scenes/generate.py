@@ -4,11 +4,13 @@ scene list (assets/scenes/*.json). The files are committed; run this after chang
 
     python3 tools/scenes/generate.py            # writes the files
     python3 tools/scenes/generate.py --check    # exits 1 if a committed file differs
+                                                # (ctest scene_generator runs it)
 
-The level rules' objects are built here; contestants.py adds each level's contestants and
-camera.py each scene's camera rig (and the player's references to it, player_overrides), and
-looks.py each scene's look (sky, light, grass, props), so those parts change without touching
-this file.
+The level rules' objects are built here from the game's level catalogue, which catalogue.py reads
+from the C++ headers; contestants.py adds each level's contestants (from the contestant member
+tables), camera.py each scene's camera rig (and the player's references to it,
+player_overrides) and looks.py each scene's look (sky, light, grass, props), so those parts
+change without touching this file.
 
 Field size. The player runs at up to PLAYER_SPEED units per second (accelerating at
 PLAYER_ACCELERATION, braking at PLAYER_DECELERATION). Each level's field is long enough that a
@@ -28,6 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import camera  # noqa: E402
+import catalogue  # noqa: E402
 import contestants  # noqa: E402
 import looks  # noqa: E402
 
@@ -45,42 +48,25 @@ MIN_SHORTFALL = 8.0
 # How early before a watch window the careful runner stops (seconds of countdown).
 STOP_LEAD = 0.5
 
-# One row per level variant: its scene, level number, countdown start, the upper ends of its watch
-# windows, its win scene and field length (units from the start line to the red line).
+# One row per level variant, from the game's level catalogue (src/levels/level_catalogue.hpp):
+# its scene, level number, countdown start, the upper ends of its watch windows, its win scene
+# and field length (units from the start line to the red line).
 LEVELS = [
-    {"code": "G1", "scene": "Game1", "level": 1, "start": 50, "watches": [40, 30, 17],
-     "win": "Win1", "length": 230},
-    {"code": "G11", "scene": "Game11", "level": 1, "start": 50, "watches": [45, 35, 22],
-     "win": "Win1", "length": 230},
-    {"code": "G2", "scene": "Game2", "level": 2, "start": 40, "watches": [30, 20, 7],
-     "win": "Win2", "length": 180},
-    {"code": "G22", "scene": "Game22", "level": 2, "start": 40, "watches": [28, 18, 5],
-     "win": "Win2", "length": 180},
-    {"code": "G3", "scene": "Game3", "level": 3, "start": 30, "watches": [20, 10],
-     "win": "Win3", "length": 120},
-    {"code": "G4", "scene": "Game4", "level": 4, "start": 25, "watches": [15, 9],
-     "win": "Win4", "length": 90},
+    {"code": r["code"], "scene": r["scene"], "level": r["level"], "start": r["countdown_start"],
+     "watches": r["watches"], "win": r["win_scene"], "length": r["field_length"]}
+    for r in catalogue.levels()
 ]
 
 # Per level variant: the class names of its level components (the player's controller, the robot,
-# the watch schedule, the panel holder, the game-over panel). Level G22 uses Manager2.
-CLASSES = {
-    "G1": ("PlayerG1", "RebotG1", "TimerSoundBloodG1", "Manager1", "Over1"),
-    "G11": ("PlayerG11", "RebotG11", "TimerSoundBloodG11", "Manager11", "Over11"),
-    "G2": ("PlayerG2", "RebotG2", "TimerSoundBloodG2", "Manager2", "Over2"),
-    "G22": ("PlayerG22", "RebotG22", "TimerSoundBloodG22", "Manager2", "Over22"),
-    "G3": ("PlayerG3", "RebotG3", "TimerSoundBloodG3", "Manager3", "Over3"),
-    "G4": ("PlayerG4", "RebotG4", "TimerSoundBloodG4", "Manager4", "Over4"),
-}
+# the watch schedule, the panel holder, the game-over panel), from the same rows. Level G22 uses
+# Manager2.
+CLASSES = {r["code"]: (r["player"], r["robot"], r["watch_schedule"], r["panels"], r["over"])
+           for r in catalogue.levels()}
 
-# Win scenes: the next-level controller each uses (the gated Win1 and Win2, like Win3) and the
-# level it leads to. "Win4" ends the game and has none.
-WINS = [
-    {"scene": "Win1", "level": 1, "controller": "Win1"},
-    {"scene": "Win2", "level": 2, "controller": "Win2"},
-    {"scene": "Win3", "level": 3, "controller": "Win3"},
-    {"scene": "Win4", "level": 4, "controller": None},
-]
+# Win scenes: the next-level controller each uses (the gated one of the scene's own name, from
+# src/levels/win_controller.hpp) and the level it ends. The last level's win scene ends the game
+# and has none.
+WINS = catalogue.win_scenes()
 
 FIELD_WIDTH = 30.0
 ROBOT_BEYOND_LINE = 8.0  # units from the red line to the robot
@@ -251,8 +237,9 @@ def level_scene(row):
                 text("level_name", "LevelName", "Level %d" % row["level"], anchor="top_left",
                      offset=(24, -20), size=(300, 48), font=36)]),
             obj("panel_text", "PanelText", children=[
+                # Up with the level name, clear of the character and the touch controls.
                 text("hint", "Hint", "Run while the robot looks away. Freeze when it turns!",
-                     anchor="bottom", offset=(0, 100), size=(1000, 44), font=30)]),
+                     anchor="top_left", offset=(24, -104), size=(600, 30), font=20)]),
             image("panel_red", "PanelRed", (0.85, 0.0, 0.0), 0.3, active=False),
             obj("panel_win", "PanelWin", active=False, children=[
                 text("panel_win_text", "WinText", "You made it!", size=(600, 80), font=64)]),
@@ -328,7 +315,7 @@ def win_scene(win):
                            size=(800, 48), font=36))
     else:
         kind = win["controller"]
-        fields = {"PanelInternet": ref("win_internet")} if kind in ("Win1", "Win2", "Win3") else {}
+        fields = {"PanelInternet": ref("win_internet")}  # the gated controllers have the panel
         objects.append(obj("win", "WinController", [component(kind, **fields)]))
         objects.append(click_sound())
         canvas.append(button("next_level", "NextLevel", "Next level",
@@ -390,6 +377,34 @@ def check_field_sizes():
         if reach is None or row["length"] - reach < MIN_SHORTFALL:
             problems.append("%s: a runner who never stops is at %.1f of %.0f at the first check" %
                             (row["scene"], reach or 0.0, row["length"]))
+    return problems
+
+
+def check_catalogue():
+    """Problems between the level catalogue, the next-level controllers and the contestant
+    tables (empty when they agree): every contestant plays in a level of the catalogue, every
+    level has contestants, retries and next-level buttons lead to levels of the catalogue."""
+    problems = []
+    codes = [r["code"] for r in LEVELS]
+    scenes = [r["scene"] for r in LEVELS]
+    tables = contestants.member_tables()
+    for t in tables:
+        if t["level"] not in codes:
+            problems.append("contestant %s plays in level %s, which the catalogue lacks" %
+                            (t["name"], t["level"]))
+    for row in catalogue.levels():
+        if not any(t["level"] == row["code"] for t in tables):
+            problems.append("level %s has no contestants" % row["code"])
+        if row["retry_scene"] not in scenes:
+            problems.append("level %s retries into %s, not a level" % (row["code"],
+                                                                       row["retry_scene"]))
+    for c in catalogue.win_controllers():
+        if c["next_scene"] not in scenes:
+            problems.append("next-level controller %s leads to %s, not a level" %
+                            (c["name"], c["next_scene"]))
+    ends = [w["scene"] for w in WINS if w["controller"] is None]
+    if len(ends) != 1:
+        problems.append("expected one win scene that ends the game, found %s" % (ends or "none"))
     return problems
 
 
@@ -455,7 +470,7 @@ def main():
     parser.add_argument("--report", action="store_true", help="print the field size figures")
     args = parser.parse_args()
 
-    problems = check_field_sizes()
+    problems = check_catalogue() + check_field_sizes()
     if problems:
         for p in problems:
             print("generate.py: " + p, file=sys.stderr)

@@ -1,7 +1,7 @@
 #include "app/windowed/gl_renderer.hpp"
 
-#include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
+#include "app/windowed/gl.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,11 @@ namespace {
 
 // Value noise shared by the lit surfaces and the sky.
 constexpr const char* kNoise = R"(
-float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float hash(vec2 p) {
+  vec3 q = fract(vec3(p.xyx) * 0.1031);
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
 float noise(vec2 p) {
   vec2 i = floor(p);
   vec2 f = fract(p);
@@ -269,7 +273,7 @@ void box_mesh(Vertices& v, Indices& idx) {
 }
 
 void sphere_mesh(Vertices& v, Indices& idx) {
-  constexpr int kStacks = 10, kSlices = 16;
+  constexpr int kStacks = 8, kSlices = 12;
   constexpr float pi = std::numbers::pi_v<float>;
   for (int i = 0; i <= kStacks; ++i) {
     const float phi = pi * static_cast<float>(i) / kStacks;
@@ -292,7 +296,7 @@ void sphere_mesh(Vertices& v, Indices& idx) {
 }
 
 void cylinder_mesh(Vertices& v, Indices& idx) {
-  constexpr int kSlices = 16;
+  constexpr int kSlices = 12;
   constexpr float pi = std::numbers::pi_v<float>;
   for (int j = 0; j <= kSlices; ++j) {
     const float theta = 2.0f * pi * static_cast<float>(j) / kSlices;
@@ -324,7 +328,7 @@ void cylinder_mesh(Vertices& v, Indices& idx) {
 }
 
 void cone_mesh(Vertices& v, Indices& idx) {
-  constexpr int kSlices = 16;
+  constexpr int kSlices = 12;
   constexpr float pi = std::numbers::pi_v<float>;
   const float ny = 0.5f;  // the side's slope: radius 0.5 over height 1
   const float len = std::sqrt(1.0f + ny * ny);
@@ -497,26 +501,6 @@ void GlRenderer::draw(const DrawList& list) {
   const glm::mat4 view_proj = list.projection * list.view;
   const Vec3 light = normalized(list.light_direction);
 
-  // The sky behind everything: no depth test, no depth written.
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
-  glUseProgram(sky_program_);
-  const glm::mat4 inverse = glm::inverse(view_proj);
-  glUniformMatrix4fv(u_sky_inverse_, 1, GL_FALSE, glm::value_ptr(inverse));
-  glUniform3f(u_sky_light_, light.x, light.y, light.z);
-  glUniform3f(u_sky_horizon_, list.clear_colour.r, list.clear_colour.g, list.clear_colour.b);
-  glUniform3f(u_sky_top_, list.sky_top.r, list.sky_top.g, list.sky_top.b);
-  glUniform4f(u_sky_sun_, list.sun_colour.r, list.sun_colour.g, list.sun_colour.b,
-              list.sun_colour.a);
-  glUniform1f(u_sky_clouds_, list.clouds);
-  const float top_light = 0.3f * list.sky_top.r + 0.59f * list.sky_top.g + 0.11f * list.sky_top.b;
-  glUniform1f(u_sky_stars_, std::clamp((0.12f - top_light) * 10.0f, 0.0f, 1.0f));
-  glBindVertexArray(sky_vao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats_.draw_calls;
-  glDepthMask(GL_TRUE);
-
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   // No face culling: the meshes are closed and cheap, and the left-handed world flips their
@@ -534,6 +518,8 @@ void GlRenderer::draw(const DrawList& list) {
               list.ambient_bottom.b);
   for (int s = 0; s < kShapeCount; ++s) {
     if (s == kFirstBlendedShape) {
+      draw_sky(list, view_proj, light);
+      glUseProgram(lit_program_);
       // Shadows, pools and spray over what is drawn, seen through each other.
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -561,6 +547,27 @@ void GlRenderer::draw(const DrawList& list) {
   glDisable(GL_BLEND);
   draw_overlay(list);
   glBindVertexArray(0);
+}
+
+void GlRenderer::draw_sky(const DrawList& list, const glm::mat4& view_proj, const Vec3& light) {
+  // The sky where nothing was drawn: at the far plane, tested against the depth drawn so far,
+  // so the pixels the field and figures cover are never shaded twice.
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glUseProgram(sky_program_);
+  const glm::mat4 inverse = glm::inverse(view_proj);
+  glUniformMatrix4fv(u_sky_inverse_, 1, GL_FALSE, glm::value_ptr(inverse));
+  glUniform3f(u_sky_light_, light.x, light.y, light.z);
+  glUniform3f(u_sky_horizon_, list.clear_colour.r, list.clear_colour.g, list.clear_colour.b);
+  glUniform3f(u_sky_top_, list.sky_top.r, list.sky_top.g, list.sky_top.b);
+  glUniform4f(u_sky_sun_, list.sun_colour.r, list.sun_colour.g, list.sun_colour.b,
+              list.sun_colour.a);
+  glUniform1f(u_sky_clouds_, list.clouds);
+  const float top_light = 0.3f * list.sky_top.r + 0.59f * list.sky_top.g + 0.11f * list.sky_top.b;
+  glUniform1f(u_sky_stars_, std::clamp((0.12f - top_light) * 10.0f, 0.0f, 1.0f));
+  glBindVertexArray(sky_vao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.draw_calls;
 }
 
 void GlRenderer::quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1,

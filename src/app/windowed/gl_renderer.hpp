@@ -1,6 +1,6 @@
 #pragma once
-// Draws a DrawList with OpenGL: the sky first (one triangle over the screen), then each primitive
-// shape as one mesh drawn instanced (one draw call a shape, the blended ones last), then the
+// Draws a DrawList with OpenGL: each primitive shape as one mesh drawn instanced (one draw call a
+// shape), the sky behind them (one triangle over the screen), the blended shapes, then the
 // overlay as one vertex stream cut into a batch per texture change. Shaders are written once in
 // the common subset of GLSL 3.30 core and GLSL ES 3.00; the version line is chosen when they are
 // compiled, so the same source runs on desktops and phones.
@@ -57,6 +57,9 @@ class GlRenderer {
 
   void make_mesh(Mesh& mesh, const std::vector<float>& vertices,
                  const std::vector<std::uint16_t>& indices);
+  // The sky where nothing was drawn yet: at the far plane, tested against the depth so far, so
+  // the pixels the field and figures cover are never shaded twice.
+  void draw_sky(const DrawList& list, const glm::mat4& view_proj, const Vec3& light);
   void draw_overlay(const DrawList& list);
   void quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1,
             const Colour& c, float radius);

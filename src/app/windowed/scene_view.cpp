@@ -6,6 +6,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/windowed/finish_arch.hpp"
 #include "app/windowed/scenery.hpp"
 #include "app/windowed/text_cache.hpp"
 #include "app/windowed/touch_layout.hpp"
@@ -113,10 +114,19 @@ void SceneView::build(Engine& engine, const ViewState& state, int width, int hei
   out.height = std::max(1, height);
   screen_ = {static_cast<float>(out.width), static_cast<float>(out.height)};
   scale_ = std::min(screen_.x / kUiCanvas.x, screen_.y / kUiCanvas.y);
+  const LevelGlance& glance = glancer_.read(engine);
+  hud_layout_ = HudLayout::for_screen(screen_, state.safe_area);
   camera(engine, out);
   world(engine, out);
   ui(engine, state, out);
-  if (state.touch_controls) touch_controls(state, out);
+  hud_.build(glance, hud_layout_, screen_, engine.time(), out);
+  // The touch controls go while they can do nothing: caught, under a panel or an advert.
+  const AdvertService* ads = engine.system<AdvertService>();
+  const bool advert = ads && !ads->video_placement().empty();
+  touch_shown_ =
+      state.touch_controls && !state.paused && !advert && !glance.caught && !glance.game_over;
+  attack_shown_ = touch_shown_ && glance.can_attack;
+  if (touch_shown_) touch_controls(state, attack_shown_, out);
   adverts(engine, out);
   if (state.paused) pause(state, out);
   if (state.muted)
@@ -141,6 +151,8 @@ void SceneView::camera(Engine& engine, DrawList& out) {
     if (const GameObject* a = pose.aim.get())
       pose.look_at += blend_->drawn_position(*a, fraction_) - a->position();
   }
+  pose =
+      presentation_.frame(pose, glancer_.last(), hud_layout_, screen_, engine.frame_delta_time());
   drawn_camera_ = pose;
   Vec3 forward = pose.look_at - pose.position;
   if (glm::length(forward) < 1e-4f) forward = kForward;
@@ -167,6 +179,7 @@ void SceneView::world(Engine& engine, DrawList& out) {
   for (const auto& holder : engine.scene()->objects()) {
     GameObject& o = *holder;
     if (!o.active_in_hierarchy() || o.destroy_pending()) continue;
+    if (o.compare_tag("LigneRed")) add_finish_arch(o, out);
     const Animator* animator = nullptr;
     const Renderer* body = nullptr;
     auto find_body = [&body](const GameObject& holder) {
@@ -359,7 +372,7 @@ void SceneView::adverts(Engine& engine, DrawList& out) {
   }
 }
 
-void SceneView::touch_controls(const ViewState& state, DrawList& out) {
+void SceneView::touch_controls(const ViewState& state, bool attack, DrawList& out) {
   const TouchLayout l = TouchLayout::for_screen(screen_);
   const Vec2 base = state.stick_held ? state.stick_base : l.stick_home;
   const Vec2 knob = state.stick_held ? state.stick_knob : l.stick_home;
@@ -372,7 +385,7 @@ void SceneView::touch_controls(const ViewState& state, DrawList& out) {
     out.text(label, c.x, c.y - radius * 0.32f, radius * 0.55f, {1, 1, 1, 0.9f}, Align::centre);
   };
   round_button(l.jump, l.jump_radius, state.jump_held, "Jump");
-  round_button(l.attack, l.attack_radius, state.attack_held, "Hit");
+  if (attack) round_button(l.attack, l.attack_radius, state.attack_held, "Hit");
 }
 
 void SceneView::pause(const ViewState& state, DrawList& out) {

@@ -20,7 +20,11 @@
 #include <vector>
 
 #include "app/windowed/draw_list.hpp"
+#include "app/windowed/hud_layout.hpp"
+#include "app/windowed/hud_view.hpp"
+#include "app/windowed/presentation_camera.hpp"
 #include "app/windowed/scenery.hpp"
+#include "levels/level_glance.hpp"
 #include "platform/camera/camera_placement.hpp"
 #include "platform/math.hpp"
 #include "platform/render/pose_blend.hpp"
@@ -46,6 +50,7 @@ struct ViewState {
   bool stick_held = false;
   Vec2 stick_base{0.0f}, stick_knob{0.0f};
   bool attack_held = false, jump_held = false;
+  SafeInsets safe_area;  // pixels the screen's notches and rounded corners take
 };
 
 // The pause overlay's two buttons on a screen of `screen` pixels.
@@ -68,6 +73,11 @@ class SceneView {
   // Fills `out` for a frame of `width` x `height` pixels.
   void build(Engine& engine, const ViewState& state, int width, int height, DrawList& out);
 
+  // What the level shows this frame (read in the latest build()).
+  const LevelGlance& glance() const { return glancer_.last(); }
+  // Whether the on-screen touch controls are drawn in the latest build(), and the attack button.
+  bool touch_shown() const { return touch_shown_; }
+  bool attack_shown() const { return attack_shown_; }
   // The camera as the latest build drew it (blended with what it follows).
   const CameraPose& drawn_camera() const { return drawn_camera_; }
 
@@ -81,6 +91,8 @@ class SceneView {
     float phase = 0.0f;      // run cycle, radians
     float robot_yaw = 0.0f;  // degrees turned from rest (robots)
     float head_yaw = 0.0f;
+    float rest_yaw = 0.0f;  // the robot's heading at rest (degrees)
+    bool rest_known = false;
     std::uint64_t seen_frame = 0;
     std::string state;  // current state name, to time the pose from its start
     double state_since = 0.0;
@@ -97,7 +109,7 @@ class SceneView {
   FieldExtent field_extent(const GameObject* floor) const;
   void ui(Engine& engine, const ViewState& state, DrawList& out);
   void adverts(Engine& engine, DrawList& out);
-  void touch_controls(const ViewState& state, DrawList& out);
+  void touch_controls(const ViewState& state, bool attack, DrawList& out);
   void pause(const ViewState& state, DrawList& out);
   void button(const Vec2& min, const Vec2& max, std::string_view label, float font,
               const Colour& colour, bool focused, DrawList& out);
@@ -107,6 +119,11 @@ class SceneView {
   DrawnPose drawn(const GameObject& o) const;
 
   TextCache* text_;
+  LevelGlancer glancer_;
+  HudLayout hud_layout_;
+  HudView hud_;
+  PresentationCamera presentation_;
+  bool touch_shown_ = false, attack_shown_ = false;
   const PoseBlend* blend_ = nullptr;
   float fraction_ = 1.0f;
   CameraPose drawn_camera_;

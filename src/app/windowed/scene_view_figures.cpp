@@ -192,7 +192,18 @@ void SceneView::robot(GameObject& o, const Animator& a, const Colour& colour, fl
     watching = false;
   const DrawnPose drawn_pose = drawn(o);
   const float heading = heading_degrees(drawn_pose.rotation * kForward);
-  if (dt > 0.0f) {
+  // The level says when moving kills: from that very frame the head has whipped round to face
+  // the field, before the body's turn has played, so the player sees it look.
+  const LevelGlance& glance = glancer_.last();
+  const bool level_watch = glance.robot == &o && glance.watching();
+  if (!level_watch && !watching && a.current_state_name() == "Idle") {
+    m.rest_yaw = heading;
+    m.rest_known = true;
+  }
+  if (level_watch && m.rest_known) {
+    watching = true;
+    m.head_yaw = delta_angle(heading, m.rest_yaw + 180.0f);
+  } else if (dt > 0.0f) {
     const float rate = delta_angle(m.robot_yaw, heading) / dt;  // degrees per second
     m.head_yaw +=
         (std::clamp(rate * 0.08f, -45.0f, 45.0f) - m.head_yaw) * std::min(1.0f, dt * 12.0f);

@@ -169,8 +169,9 @@ void SdlInput::feed(InputService& input, float dt) {
   if (glm::length(left) > 1.0f) left = glm::normalize(left);
   bool attack = keys[SDL_SCANCODE_J] != 0 || mouse_attack_;
   bool jump = keys[SDL_SCANCODE_SPACE] != 0;
-  for (auto& [id, pad] : pads_) {
-    auto axis = [&](SDL_GameControllerAxis a) {
+  for (const auto& entry : pads_) {
+    SDL_GameController* pad = entry.second;
+    auto axis = [pad](SDL_GameControllerAxis a) {
       return static_cast<float>(SDL_GameControllerGetAxis(pad, a)) / 32767.0f;
     };
     // Controllers report y down; the game's stick y is forward.

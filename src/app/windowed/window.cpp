@@ -1,7 +1,7 @@
 #include "app/windowed/window.hpp"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "app/windowed/gl.hpp"
 
 #include <stdexcept>
 
@@ -42,18 +42,25 @@ Window::Window(const WindowConfig& config) {
     throw std::runtime_error("cannot open a window: " + reason);
   }
   fullscreen_ = config.fullscreen;
+#ifdef __EMSCRIPTEN__
+  context_ = make_context(window_, true);  // a browser has WebGL 2, which is OpenGL ES 3.0
+  gles_ = true;
+#else
   context_ = make_context(window_, false);
   if (!context_) {
     context_ = make_context(window_, true);
     gles_ = context_ != nullptr;
   }
+#endif
   if (!context_) {
     const std::string reason = SDL_GetError();
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("no OpenGL 3.3 or OpenGL ES 3.0 context: " + reason);
   }
+#ifndef __EMSCRIPTEN__
   gles_ = gles_ || !epoxy_is_desktop_gl();
+#endif
   SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));

@@ -3,10 +3,14 @@
 // character capsule). Nothing outside src/platform/physics includes this.
 
 // Bullet's inline box code trips GCC's uninitialised-use analysis where it is inlined here.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <btBulletCollisionCommon.h>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #include <memory>
 #include <vector>

@@ -1,0 +1,140 @@
+#include "app/timeline/timeline_command.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/timeline/drawing.hpp"
+#include "app/timeline/level_tables.hpp"
+#include "app/timeline/output_file.hpp"
+#include "app/timeline/raster.hpp"
+#include "app/timeline/scene_objects.hpp"
+#include "app/timeline/svg.hpp"
+#include "app/timeline/trace_overlay.hpp"
+
+namespace rl::timeline {
+
+namespace {
+
+constexpr int kBadFlags = 2;
+constexpr int kFailed = 1;
+
+bool fail(const std::string& message) {
+  std::cerr << "redlight: " << message << "\n";
+  return false;
+}
+
+std::string known_levels() {
+  std::string s;
+  for (const std::string& scene : level_scenes()) s += (s.empty() ? "" : ", ") + scene;
+  return s;
+}
+
+bool ends_with(const std::string& s, const char* suffix) {
+  const std::string x = suffix;
+  return s.size() > x.size() && s.compare(s.size() - x.size(), x.size(), x) == 0;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty() || b == "-") return false;
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+}  // namespace
+
+bool timeline_data(const HeadlessOptions& options, const TimelineOptions& timeline,
+                   TimelineData& out, int& exit_code) {
+  exit_code = kBadFlags;
+  if (!ends_with(timeline.file, ".svg") && !ends_with(timeline.file, ".png"))
+    return fail("--timeline: \"" + timeline.file + "\" must end in .svg or .png");
+  for (const std::string* input :
+       {&timeline.from_trace, &options.input, &options.replay, &options.trace}) {
+    if (same_file(timeline.file, *input))
+      return fail("--timeline: " + timeline.file + " is also one of the run's files");
+  }
+  const bool played = options.autoplay || !options.input.empty() || !options.replay.empty();
+  if (!options.scene.empty() && !level_plan(options.scene))
+    return fail("--timeline: \"" + options.scene + "\" is no level scene (the levels are " +
+                known_levels() + ")");
+  if (options.scene.empty() && !played && timeline.from_trace.empty())
+    return fail("--timeline: which level? Give --scene (" + known_levels() +
+                "), or a run or a trace to take its first level from");
+
+  exit_code = kFailed;
+  std::string lines;
+  std::string source;
+  if (played) {
+    HeadlessOptions run = options;
+    run.headless = true;
+    run.trace_lines = &lines;
+    out.run_exit = run_headless(run);
+    if (lines.empty()) {
+      exit_code = out.run_exit != 0 ? out.run_exit : kFailed;
+      return fail("--timeline: the run traced nothing to draw");
+    }
+    source = options.autoplay          ? std::string("autoplay")
+             : !options.replay.empty() ? "replay " + options.replay
+                                       : "input script " + options.input;
+  } else if (!timeline.from_trace.empty()) {
+    std::ifstream in(timeline.from_trace, std::ios::binary);
+    if (!in) return fail("--from-trace: cannot read " + timeline.from_trace);
+    std::ostringstream all;
+    all << in.rdbuf();
+    lines = all.str();
+    source = "trace " + timeline.from_trace;
+  }
+
+  std::string scene = options.scene;
+  if (scene.empty()) {
+    std::istringstream in(lines);
+    std::vector<std::string> levels;
+    std::string error;
+    if (!trace_levels(in, source, levels, error)) return fail(error);
+    if (levels.empty())
+      return fail(source + " enters no level (the levels are " + known_levels() + ")");
+    scene = levels.front();
+  }
+  out.plan = *level_plan(scene);
+  if (!played && timeline.from_trace.empty()) {
+    exit_code = 0;
+    return true;
+  }
+  SceneObjects objects;
+  std::string error;
+  if (!find_scene_objects(out.plan, objects, error)) return fail(error);
+  std::istringstream in(lines);
+  RunOverlay run;
+  if (!read_overlay(in, source, out.plan, objects, run, error)) return fail(error);
+  out.run = std::move(run);
+  exit_code = 0;
+  return true;
+}
+
+int run_timeline(const HeadlessOptions& options, const TimelineOptions& timeline) {
+  TimelineData data;
+  int code = 0;
+  if (!timeline_data(options, timeline, data, code)) return code;
+  const Drawing drawing = draw_chart(make_chart(data.plan, data.run ? &*data.run : nullptr));
+  std::string bytes, error;
+  if (ends_with(timeline.file, ".png")) {
+    FontFiles fonts;
+    if (!find_fonts(fonts, error) || !to_png(drawing, fonts, bytes, error)) {
+      fail("--timeline: " + error);
+      return kFailed;
+    }
+  } else {
+    bytes = to_svg(drawing);
+  }
+  if (!write_whole_file(timeline.file, bytes, error)) {
+    fail("--timeline: " + error);
+    return kFailed;
+  }
+  std::cerr << "redlight: drew " << data.plan.scene << (data.run ? " with the run" : "") << " to "
+            << timeline.file << "\n";
+  return data.run_exit;
+}
+
+}  // namespace rl::timeline

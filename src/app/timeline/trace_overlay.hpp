@@ -1,0 +1,34 @@
+#pragma once
+// What a played run did in a level, read from its trace (the JSON Lines of --trace): the player's
+// forward speed, each catch and the window it fell in, the red line and the win, the robot's
+// turns, the cue restarts and every contestant's state changes, all on the level's countdown
+// axis. A live run draws from the lines it traces, so a saved trace of the same run draws the same.
+
+#include <istream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/timeline/timeline_model.hpp"
+
+namespace rl::timeline {
+
+// The names the trace gives the level's objects: the objects that carry the level's player
+// controller, robot, watch schedule and each contestant class in its scene.
+struct SceneObjects {
+  std::string player, robot, watch_schedule;
+  std::vector<std::pair<std::string, std::string>> contestants;  // class name, object name
+};
+
+// The run's first visit of `plan`'s level, from the trace lines in `in`; `source` names the
+// trace in errors and in the picture. False, with the reason (file, line), for a line that is
+// no trace line, or a trace that never enters the level.
+bool read_overlay(std::istream& in, const std::string& source, const LevelPlan& plan,
+                  const SceneObjects& objects, RunOverlay& out, std::string& error);
+
+// The level scenes the trace enters, in the order it first enters them; false, with the reason,
+// for a line that is no trace line.
+bool trace_levels(std::istream& in, const std::string& source, std::vector<std::string>& levels,
+                  std::string& error);
+
+}  // namespace rl::timeline
