@@ -33,6 +33,7 @@
 #include "platform/engine.hpp"
 #include "platform/input/input_script.hpp"
 #include "platform/input/input_service.hpp"
+#include "platform/load_error.hpp"
 #include "platform/network/network_reachability.hpp"
 #include "platform/render/pose_blend.hpp"
 #include "platform/ui/ui_button.hpp"
@@ -112,18 +113,11 @@ void toggle_mute(Session& s) {
 // Carries out what a button of the front end's own screens asks for.
 void act(Session& s, MenuAction action) {
   switch (s.menus.apply(action)) {
-    case MenuAction::to_menu: {
+    case MenuAction::to_menu:
       // Through the level's own way out, as the game-over panel's Menu button goes.
-      SceneExit* exit = nullptr;
-      s.engine.for_each_object([&exit](GameObject& o) {
-        if (!exit) exit = o.get_component<SceneExit>();
-      });
-      if (exit)
-        exit->ToMenu();
-      else if (!s.engine.scene_list().empty())
-        s.engine.load_scene(s.engine.scene_list().front());
+      SceneExit::leave_to_menu(s.engine);
+      if (s.recorder) s.recorder->to_menu();
       break;
-    }
     case MenuAction::quit:
       s.quit = true;
       break;
@@ -552,18 +546,18 @@ int WindowedGame::finish() {
       p.status = 1;
     }
   }
-  p.settings.fullscreen = p.window->fullscreen();
+  // Fullscreen is the player's setting when they toggled it (the toggle records it), not when
+  // --fullscreen asked for one run in it.
   p.settings.volume = p.audio->volume();
   p.settings.save(p.settings_path, p.engine.log());
-  p.engine.flush_failure_counts();
   if (p.recorder) {
     std::string error;
     if (!p.recorder->save(p.game.record_input, error)) {
-      std::cerr << "redlight: " << error << "\n";
+      std::cerr << "redlight: " << printable(error) << "\n";
       p.status = 1;
     }
   }
-  return p.status;
+  return finish_run(p.engine, p.game, p.status);
 }
 
 int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {
