@@ -113,15 +113,20 @@ void BM_LevelFrame(benchmark::State& state) {
     view.build(engine, {}, 1280, 720, list);
   }
   const std::uint64_t before = bench::allocations();
+  std::uint64_t in_view = 0;  // of which building the draw list (the level display included)
   std::int64_t frames = 0;
   for (auto _ : state) {
     engine.frame(dt);
+    const std::uint64_t view_before = bench::allocations();
     view.build(engine, {}, 1280, 720, list);
+    in_view += bench::allocations() - view_before;
     benchmark::DoNotOptimize(list.instance_count());
     ++frames;
   }
   state.counters["allocs/frame"] =
       static_cast<double>(bench::allocations() - before) / static_cast<double>(frames);
+  state.counters["view_allocs/frame"] =
+      static_cast<double>(in_view) / static_cast<double>(frames);
   state.counters["draw_calls"] = list.draw_calls();
   state.counters["instances"] = static_cast<double>(list.instance_count());
   state.SetLabel(level.name);
