@@ -83,7 +83,7 @@ class Contestant : public Component {
   // One blood copy 1 unit above the contestant, unrotated, not parented and not kept.
   void hit();
   // hit(), but only inside the blood window (an animation event's receiver). Runners only.
-  void bloodhit() requires(Table.is_runner());
+  void bloodhit() requires(kContestantRows[Row].is_runner());
 
   // What the steps last saw, for tests and tools.
   float countdown() const { return CountDown; }
@@ -240,7 +240,7 @@ void Contestant<Row>::hit() {
 }
 
 template <std::size_t Row>
-void Contestant<Row>::bloodhit() requires(Table.is_runner()) {
+void Contestant<Row>::bloodhit() requires(kContestantRows[Row].is_runner()) {
   if (Table.blood_window()->holds(CountDown)) hit();
 }
 

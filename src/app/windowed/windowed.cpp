@@ -152,6 +152,11 @@ void handle_event(Session& s, const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.focus_lost = true;
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s.focus_lost = false;
+      // Hidden (minimised, a phone's other app, a browser's other tab): back to a paused game.
+      if (e.window.event == SDL_WINDOWEVENT_HIDDEN || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        s.view.paused = true;
+        s.view.pause_focus = 0;
+      }
       return;
     case SDL_KEYDOWN: {
       const SDL_Keycode key = e.key.keysym.sym;
@@ -427,7 +432,7 @@ std::unique_ptr<WindowedGame> WindowedGame::start(const HeadlessOptions& game,
   return std::unique_ptr<WindowedGame>(new WindowedGame(std::move(parts)));
 }
 
-bool WindowedGame::frame() {
+bool WindowedGame::frame(bool draw) {
   Parts& p = *p_;
   if (p.recorder) p.recorder->begin_frame(p.input_service);
   SDL_Event e;
@@ -435,12 +440,34 @@ bool WindowedGame::frame() {
   p.pause_when_asked();
   const float dt = p.next_dt();
   if (!p.was_paused) p.advance(dt);
-  p.draw();
-  p.take_screenshots();
-  p.window->swap();
-  p.text->end_frame();
+  if (draw) {
+    p.draw();
+    p.take_screenshots();
+    p.window->swap();
+    p.text->end_frame();
+  }
   ++p.frames;
   return !p.session->quit && (p.options.frames < 0 || p.frames < p.options.frames);
+}
+
+const std::string& WindowedGame::scene() const {
+  return p_->engine.scene_name();
+}
+
+bool WindowedGame::paused() const {
+  return p_->was_paused;
+}
+
+bool WindowedGame::buttons_ready() {
+  SceneView::clickable_buttons(p_->engine, p_->session->buttons);
+  return !p_->session->buttons.empty();
+}
+
+void WindowedGame::save_settings() {
+  Parts& p = *p_;
+  p.settings.fullscreen = p.window->fullscreen();
+  p.settings.volume = p.audio->volume();
+  p.settings.save(p.settings_path, p.engine.log());
 }
 
 int WindowedGame::finish() {
@@ -452,9 +479,7 @@ int WindowedGame::finish() {
       p.status = 1;
     }
   }
-  p.settings.fullscreen = p.window->fullscreen();
-  p.settings.volume = p.audio->volume();
-  p.settings.save(p.settings_path, p.engine.log());
+  save_settings();
   p.engine.flush_failure_counts();
   if (p.recorder) {
     std::string error;

@@ -52,9 +52,17 @@ class WindowedGame {
   WindowedGame& operator=(const WindowedGame&) = delete;
 
   // One frame: the window's events, the game's step (unless paused: --dt with fixed steps, else
-  // the time since the last frame, at most 0.1 s), the drawing and the screenshots due. False
-  // once the run should end (quit, --frames, --seconds, a capture's autoplay at its end).
-  bool frame();
+  // the time since the last frame, at most 0.1 s), then, when `draw`, the drawing and the
+  // screenshots due. False once the run should end (quit, --frames, --seconds, a capture's
+  // autoplay at its end).
+  bool frame(bool draw = true);
+  // What the page around a browser run shows: the current scene, whether the game is held (the
+  // pause overlay or a lost focus), whether a button can be pressed.
+  const std::string& scene() const;
+  bool paused() const;
+  bool buttons_ready();
+  // Writes the settings file now (a browser page may be closed at any time after it is hidden).
+  void save_settings();
   // Ends the run: reports screenshots never taken, saves the settings and the recording.
   // Returns the process exit code.
   int finish();
