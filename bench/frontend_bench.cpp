@@ -149,7 +149,7 @@ void BM_MixTenMilliseconds(benchmark::State& state) {
   clip.length = 2.0f;
   for (int i = 0; i < voices; ++i) {
     clip.path = "audio/bench" + std::to_string(i) + ".json";
-    clip.kind = static_cast<ClipKind>(i % 3);
+    clip.kind = static_cast<ClipKind>(i % 8);  // every kind, the designed ones too
     clip.frequency = 220.0f + 40.0f * static_cast<float>(i);
     mixer.play(bank.get(clip), 0.8f + 0.03f * static_cast<float>(i), 0.5f, true, 0.0f,
                static_cast<std::uint64_t>(i), true);

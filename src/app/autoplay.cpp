@@ -220,7 +220,8 @@ void Autoplay::play_level(const LevelRow& row) {
 }
 
 void Autoplay::before_frame() {
-  if (finished_) return;
+  // Under a video advert the game cannot be touched, and no game time passes to wait on.
+  if (finished_ || engine_.scene_held()) return;
   if (engine_.scene_name() != scene_) on_scene(engine_.scene_name());
   const double shown = engine_.time() - scene_started_;
   stick_ = Vec2{0.0f};
@@ -256,7 +257,8 @@ void Autoplay::before_frame() {
 }
 
 void Autoplay::after_frame() {
-  while (is_due(static_cast<double>(next_second_), engine_.time())) {
+  // One line a second of the program's run, adverts included (no game time passes under them).
+  while (is_due(static_cast<double>(next_second_), engine_.app_time())) {
     print_second();
     ++next_second_;
   }
@@ -288,8 +290,9 @@ void Autoplay::print_summary(double wall_seconds, long peak_kib) const {
   std::fprintf(out_, "  adverts:      %d finished, %d skipped, %d failed\n", adverts_finished_,
                adverts_skipped_, adverts_failed_);
   std::fprintf(out_, "  errors:       %d logged\n", errors_);
-  std::fprintf(out_, "  game time:    %.1f s in %llu frames\n", engine_.time(),
-               static_cast<unsigned long long>(engine_.frame_count()));
+  std::fprintf(out_, "  game time:    %.1f s in %llu frames (and %.1f s under adverts)\n",
+               engine_.time(), static_cast<unsigned long long>(engine_.frame_count()),
+               engine_.app_time() - engine_.time());
   std::fprintf(out_, "  wall time:    %.3f s\n", wall_seconds);
   if (peak_kib > 0) std::fprintf(out_, "  peak memory:  %.1f MiB\n", peak_kib / 1024.0);
 }

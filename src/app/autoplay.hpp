@@ -6,7 +6,8 @@
 // if it is ever caught it presses retry. It ends on the last level's win scene ("Win4"), or when a
 // no-internet panel leaves it nowhere to go. The levels it plays are the level catalogue's rows;
 // a scene that is neither one of them, a win scene nor the menu is refused, not guessed at. It
-// prints one line per second of game time (scene, clock, robot, player) and a summary at the end.
+// prints one line per second of the run (scene, clock, robot, player, or the advert playing: no
+// game time passes under one) and a summary at the end.
 //
 // It drives the game only through the front end's ways in (the touch device's stick and clicks
 // on buttons by name) and reads the game's state without changing it.
@@ -32,7 +33,7 @@ class Autoplay {
 
   // Sets the stick and queues the clicks for the coming frame.
   void before_frame();
-  // Notes what the frame did; prints the line of every second of game time that passed.
+  // Notes what the frame did; prints the line of every second of the run that passed.
   void after_frame();
   bool finished() const { return finished_; }
   // True when the game reached its end ("Win4"), or stopped where it had to (no network).

@@ -81,10 +81,13 @@ int run_autoplay(Engine& engine, const HeadlessOptions& options) {
   const float dt = static_cast<float>(options.dt);
   const double limit = options.seconds_given ? options.seconds : 1800.0;
   const auto frames = static_cast<long long>(limit / options.dt + 0.5);
-  for (long long i = 0; i < frames && !autoplay.finished(); ++i) {
+  // Frames under a video advert pass no game time and do not count toward the limit.
+  for (long long i = 0; i < frames && !autoplay.finished();) {
+    const bool held = engine.scene_held();
     autoplay.before_frame();
     engine.frame(dt);
     autoplay.after_frame();
+    if (!held) ++i;
   }
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
@@ -140,10 +143,13 @@ int run_headless(const HeadlessOptions& given) {
                      input_script_json(options.input));
   const float dt = static_cast<float>(options.dt);
   const auto frames = static_cast<long long>(options.seconds / options.dt + 0.5);
-  for (long long i = 0; i < frames; ++i) {
+  // --seconds is game time: frames under a video advert pass none and are not counted.
+  for (long long i = 0; i < frames;) {
+    const bool held = engine.scene_held();
     if (script) script->before_frame(dt);
     if (recorder) recorder->frame(dt, nullptr);
     engine.frame(dt);
+    if (!held) ++i;
   }
   engine.flush_failure_counts();
   if (recorder) {

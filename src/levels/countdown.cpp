@@ -35,6 +35,8 @@ long whole(float value) {
 }  // namespace
 
 CountdownText::CountdownText(float countdown) {
+  // The countdown itself stays below zero; only its reading stops at 00:00.
+  if (countdown < 0.0f) countdown = 0.0f;
   size_ = put_two_digits(chars_, whole(countdown / 60.0f));
   chars_[size_++] = ':';
   size_ += put_two_digits(chars_ + size_, whole(std::fmod(countdown, 60.0f)));

@@ -39,8 +39,9 @@ inline constexpr Window kTimeOutWindow{0.0f, 1.0f};
 inline constexpr float kFinalTurn = 1.0f;
 
 // The clock text of a countdown: floor(c / 60) and floor(fmod(c, 60)), each at least two digits,
-// zero-padded, a minus sign before negative values, joined by ':'. 50 -> "00:50",
-// 49.99 -> "00:49", 0.5 -> "00:00", -0.01 -> "-01:-01". Built in place: no allocation.
+// zero-padded, joined by ':'. 50 -> "00:50", 49.99 -> "00:49", 0.5 -> "00:00". A countdown that
+// has passed below zero (where it comes to rest) reads "00:00": the floors would give "-01:-01",
+// a clock no player can read as "time is up". Built in place: no allocation.
 class CountdownText {
  public:
   explicit CountdownText(float countdown);

@@ -394,10 +394,18 @@ float Engine::fixed_step_fraction() const {
 
 void Engine::frame(float dt) {
   delta_ = dt;
-  if (first_frame_)
-    first_frame_ = false;
-  else
-    time_ += static_cast<double>(dt);
+  const bool first = first_frame_;
+  first_frame_ = false;
+  if (!first) app_time_ += static_cast<double>(dt);
+  if (held_) {
+    // Only what goes on over the scene runs; the scene's clocks stay where they are, so its
+    // delayed calls, routines, countdowns, animators, physics and crowd all wait.
+    trace_.set_context(frame_, scene_time_, scene_->name());
+    for (auto& [type, sys] : systems_) sys->held_frame(*this);
+    finish_frame();
+    return;
+  }
+  if (!first) time_ += static_cast<double>(dt);
   if (scene_fresh_)
     scene_fresh_ = false;
   else
@@ -416,7 +424,10 @@ void Engine::frame(float dt) {
   run_hook_list(2);
   for (auto& [type, sys] : systems_) sys->late_frame(*this);
   run_destroys();
+  finish_frame();
+}
 
+void Engine::finish_frame() {
   if (!pending_scene_.empty()) {
     const std::string name = std::move(pending_scene_);
     pending_scene_.clear();

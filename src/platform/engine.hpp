@@ -15,6 +15,10 @@
 //   9. the systems' late work (camera placement, pose trace)
 //  10. deferred destroys, then a requested scene load
 //
+// While the scene is held (a full-screen advert covers the game), a frame advances only the
+// application clock and runs the systems' held_frame(); the scene's clocks, starts, fixed steps,
+// updates, delayed calls, routines and systems all wait, and the game goes on from where it was.
+//
 // Front ends feed input before calling frame(); nothing in the loop reads the wall clock.
 
 #include <array>
@@ -69,6 +73,8 @@ class System {
   virtual void fixed_step(Engine&) {}
   virtual void frame(Engine&) {}
   virtual void late_frame(Engine&) {}
+  // Instead of all the above in a frame while the scene is held (see Engine::hold_scene).
+  virtual void held_frame(Engine&) {}
   // After a new scene's objects woke and were enabled (before their start).
   virtual void scene_loaded(Engine&) {}
   // Before the current scene's objects are destroyed for a scene change.
@@ -111,12 +117,20 @@ class Engine {
   float fixed_step_fraction() const;
   double time() const { return time_; }              // game time since the program started
   double scene_time() const { return scene_time_; }  // since the current scene loaded
+  // Seconds since the program started, held frames included: the clock of what goes on over a
+  // held scene (a video advert's length). Equal to time() until the scene is first held.
+  double app_time() const { return app_time_; }
   std::uint64_t frame_count() const { return frame_; }
   void set_fixed_step(float seconds) { config_.fixed_step = seconds; }
   void set_max_fixed_steps(int steps) { config_.max_fixed_steps = steps; }
 
   // --- the loop ---
   void frame(float dt);
+  // Holds the scene from the next frame on, or lets it go on: while held, no game time, scene
+  // time or fixed-step time passes and no component or scene system runs (the advert service
+  // holds it while a full-screen video is on screen). Nothing queued is lost.
+  void hold_scene(bool held) { held_ = held; }
+  bool scene_held() const { return held_; }
 
   // --- scenes ---
   // The build's scenes, start scene first (from a scene list file: {"scenes": ["Menu", ...]}).
@@ -213,6 +227,7 @@ class Engine {
   void run_fixed_steps();
   void run_delayed_calls();
   void run_destroys();
+  void finish_frame();
   void destroy_now(GameObject& object, bool trace_it);
   // A component's last steps: disable (if it was enabled), destroyed (if it woke), its routines
   // stopped, its handle expired.
@@ -240,10 +255,12 @@ class Engine {
   float delta_ = 0.0f;
   double time_ = 0.0;
   double scene_time_ = 0.0;
+  double app_time_ = 0.0;
   double accumulator_ = 0.0;
   std::uint64_t frame_ = 0;
   bool first_frame_ = true;
   bool in_fixed_step_ = false;
+  bool held_ = false;
   std::uint64_t serial_ = 0;
 
   std::vector<Component*> lists_[kHookCount];

@@ -102,16 +102,18 @@ TEST(AdController, OutcomeOfEachBehaviourGoesToTheLog) {
     const char* message;
     double after;  // seconds from the request to the result
     const char* result;
+    bool covers;  // the video reached the screen, so no game time passed until its result
   };
   const Case cases[] = {
       {AdBehaviour::finish, 5.0f, LogLevel::info, "Video completed - Offer a reward to the player",
-       5.0, "finished"},
+       5.0, "finished", true},
       {AdBehaviour::finish, 0.0f, LogLevel::info, "Video completed - Offer a reward to the player",
-       kDt, "finished"},
+       kDt, "finished", true},
       {AdBehaviour::skip, 4.0f, LogLevel::warning, "Video was skipped - Do NOT reward the player",
-       2.0, "skipped"},
-      {AdBehaviour::fail, 5.0f, LogLevel::error, "Video failed to show", kDt, "failed"},
-      {AdBehaviour::unsupported, 5.0f, LogLevel::error, "Video failed to show", kDt, "failed"},
+       2.0, "skipped", true},
+      {AdBehaviour::fail, 5.0f, LogLevel::error, "Video failed to show", kDt, "failed", false},
+      {AdBehaviour::unsupported, 5.0f, LogLevel::error, "Video failed to show", kDt, "failed",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(to_string(c.behaviour)) + " " + std::to_string(c.seconds));
@@ -119,18 +121,24 @@ TEST(AdController, OutcomeOfEachBehaviourGoesToTheLog) {
     a.run_for(2.0);
     for (bool reward : {false, true}) {
       a.log.lines.clear();
-      const double asked = a.engine.time();
+      const double asked = a.engine.app_time();
+      const double game_asked = a.engine.time();
       if (reward)
         AdController::Instance->Showreward();
       else
         AdController::Instance->Showvideo();
       // Never in the same call: the result comes in a later frame.
       EXPECT_TRUE(a.log.lines.empty());
-      while (a.log.lines.empty() && a.engine.time() < asked + 10.0) a.engine.frame(kDt);
+      while (a.log.lines.empty() && a.engine.app_time() < asked + 10.0) a.engine.frame(kDt);
       ASSERT_EQ(a.log.lines.size(), 1u);
       EXPECT_EQ(a.log.lines[0].level, c.level);
       EXPECT_EQ(a.log.lines[0].message, c.message);
-      EXPECT_NEAR(a.engine.time() - asked, c.after, 1.5 * kDt);
+      EXPECT_NEAR(a.engine.app_time() - asked, c.after, 1.5 * kDt);
+      if (c.covers)
+        EXPECT_EQ(a.engine.time(), game_asked);
+      else
+        EXPECT_NEAR(a.engine.time() - game_asked, c.after, 1.5 * kDt);
+      EXPECT_FALSE(a.engine.scene_held());
       const auto result = a.ad_events("result").back();
       EXPECT_EQ(result["placement"], reward ? "RewardOrvane" : "InterstitialOrvane");
       EXPECT_EQ(result["result"], c.result);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/windowed/sound_bank.hpp"
@@ -55,8 +58,10 @@ TEST(AudioMixer, OneShotsOverlapAndPlayReplacesTheMainVoice) {
   EXPECT_FLOAT_EQ(mix(m, 10)[0], 0.5f);  // two one-shots add up
   AudioMixer main(kRate);
   main.play(sound, 1.0f, 1.0f, false, 0.0f, 7, false);
-  main.play(sound, 1.0f, 1.0f, false, 0.0f, 7, false);  // restarts: still one voice
-  EXPECT_FLOAT_EQ(mix(main, 10)[0], 0.25f);
+  main.play(sound, 1.0f, 1.0f, false, 0.0f, 7, false);  // restarts: the old voice fades out
+  const auto restarted = mix(main, 10);
+  EXPECT_FLOAT_EQ(restarted[0], 0.5f);
+  EXPECT_FLOAT_EQ(restarted[9], 0.25f);
   EXPECT_EQ(main.busy_voices(), 1);
 }
 
@@ -73,23 +78,59 @@ TEST(AudioMixer, DelayedStartsLoopsAndStops) {
   looping.play(sound, 1.0f, 0.5f, true, 0.0f, 2, false);
   EXPECT_EQ(sounding(mix(looping, 95)), 95);  // still going after many loops
   looping.stop(2);
-  EXPECT_EQ(sounding(mix(looping, 20)), 0);
+  // A stopped voice fades out over the declick instead of being cut.
+  const auto fading = mix(looping, 20);
+  const int declick = static_cast<int>(AudioMixer::kDeclickSeconds * kRate + 0.5f);
+  EXPECT_EQ(sounding(fading), declick - 1);
+  for (int i = 1; i < declick - 1; ++i) EXPECT_LT(fading[i], fading[i - 1]);
   looping.play(sound, 1.0f, 1.0f, true, 0.0f, 3, true);
   looping.play(sound, 1.0f, 1.0f, false, 0.2f, 4, false);
   looping.stop_all();
-  EXPECT_EQ(sounding(mix(looping, 300)), 0);
+  EXPECT_LT(sounding(mix(looping, 300)), declick);
 }
 
-TEST(AudioMixer, GainMutesAndTheOutputNeverClips) {
+TEST(AudioMixer, GainMutesAndTheLimiterHoldsTheSumUnderTheCeiling) {
   const SoundBuffer loud = constant(0.9f, 100);
   AudioMixer m(kRate);
   for (int i = 0; i < 4; ++i) m.play(loud, 1.0f, 1.0f, false, 0.0f, 1, true);
   std::vector<float> stereo(20);
   m.mix(stereo.data(), 10, 2);
-  EXPECT_FLOAT_EQ(stereo[0], 1.0f);
-  EXPECT_FLOAT_EQ(stereo[1], 1.0f);
+  // 3.6 held down to the ceiling as a whole block: scaled, not clipped.
+  EXPECT_FLOAT_EQ(stereo[0], AudioMixer::kCeiling);
+  EXPECT_FLOAT_EQ(stereo[1], AudioMixer::kCeiling);
+  EXPECT_FLOAT_EQ(m.peak_before_limiter(), 3.6f);
+  EXPECT_EQ(m.limited_blocks(), 1u);
   m.set_gain(0.0f);
   EXPECT_EQ(sounding(mix(m, 10)), 0);
+
+  // A mix under the ceiling passes untouched, and the gain comes back after a loud block.
+  AudioMixer quiet(kRate);
+  const SoundBuffer steady = constant(0.5f, 2000);
+  const SoundBuffer burst = constant(0.5f, 50);
+  quiet.play(steady, 1.0f, 1.0f, false, 0.0f, 1, true);
+  EXPECT_FLOAT_EQ(mix(quiet, 10)[9], 0.5f);
+  for (int i = 0; i < 3; ++i) quiet.play(burst, 1.0f, 1.0f, false, 0.0f, 2, true);
+  const auto held = mix(quiet, 10);
+  EXPECT_FLOAT_EQ(held[0], AudioMixer::kCeiling);
+  mix(quiet, 60);  // the loud voices are over
+  const auto back = mix(quiet, kRate);
+  EXPECT_NEAR(back.back(), 0.5f, 1e-4f);
+  EXPECT_LT(back.front(), back.back());  // ramped, not switched
+}
+
+TEST(AudioMixer, PanSplitsAVoiceBetweenTheChannels) {
+  const SoundBuffer sound = constant(0.5f, 100);
+  struct Case {
+    float pan, left, right;
+  } cases[] = {{0.0f, 0.5f, 0.5f}, {-1.0f, 0.5f, 0.0f}, {1.0f, 0.0f, 0.5f}, {0.5f, 0.25f, 0.5f}};
+  for (const Case& c : cases) {
+    AudioMixer m(kRate);
+    m.play(sound, 1.0f, 1.0f, false, 0.0f, 1, true, c.pan);
+    std::vector<float> stereo(20);
+    m.mix(stereo.data(), 10, 2);
+    EXPECT_FLOAT_EQ(stereo[0], c.left) << "pan " << c.pan;
+    EXPECT_FLOAT_EQ(stereo[1], c.right) << "pan " << c.pan;
+  }
 }
 
 TEST(AudioMixer, MoreSoundsThanVoicesStealTheOldestAndAFullQueueDrops) {
@@ -118,7 +159,18 @@ TEST(SoundBank, ClipsSoundForTheirLengthAndDiffer) {
   AudioClip music = tone;
   music.path = "audio/music.json";
   music.length = 4.0f;
-  for (const AudioClip* c : {&tone, &noise, &click, &music}) {
+  std::vector<AudioClip> designed;
+  for (ClipKind kind :
+       {ClipKind::music, ClipKind::cue, ClipKind::riser, ClipKind::thud, ClipKind::whir}) {
+    AudioClip c = tone;
+    c.kind = kind;
+    c.path = std::string("audio/") + to_string(kind) + ".json";
+    c.length = kind == ClipKind::music ? 4.0f : 0.8f;
+    designed.push_back(c);
+  }
+  std::vector<const AudioClip*> all{&tone, &noise, &click, &music};
+  for (const AudioClip& c : designed) all.push_back(&c);
+  for (const AudioClip* c : all) {
     const SoundBuffer b = synthesise(*c, 48000);
     EXPECT_NEAR(b.seconds(), c->length, 1e-3) << c->path;
     float peak = 0;
@@ -132,6 +184,45 @@ TEST(SoundBank, ClipsSoundForTheirLengthAndDiffer) {
   SoundBank bank;
   EXPECT_EQ(&bank.get(tone), &bank.get(tone));  // made once
   EXPECT_EQ(bank.size(), 1u);
+}
+
+// Played as a loop, music has no seam: the step from its last sample back to its first is no
+// larger than the steps inside it, in either mode and for a length that is not whole bars.
+TEST(SoundBank, MusicLoopsWithoutASeam) {
+  for (MusicMode mode : {MusicMode::minor, MusicMode::major}) {
+    for (float length : {8.0f, 9.3f}) {
+      AudioClip c;
+      c.path = "audio/loop.json";
+      c.kind = ClipKind::music;
+      c.mode = mode;
+      c.frequency = 110.0f;
+      c.tempo = 120.0f;
+      c.length = length;
+      const std::vector<float> s = synthesise(c, 8000).samples;
+      std::vector<float> steps;
+      for (std::size_t i = 1; i < s.size(); ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
+      std::sort(steps.begin(), steps.end());
+      const float typical = steps[steps.size() * 99 / 100];
+      EXPECT_LE(std::abs(s.front() - s.back()), typical) << "length " << length;
+    }
+  }
+}
+
+// The cue is restarted every frame of its window: its first 0.12 s are silent, so what sounds
+// then is its hold clip, not a buzz of its first milliseconds.
+TEST(SoundBank, TheCueOpensWithSilence) {
+  AudioClip c;
+  c.path = "audio/cue.json";
+  c.kind = ClipKind::cue;
+  c.frequency = 880.0f;
+  c.length = 1.0f;
+  const SoundBuffer b = synthesise(c, 48000);
+  const auto gap = static_cast<std::size_t>(0.119 * b.rate);
+  for (std::size_t i = 0; i < gap; ++i) ASSERT_EQ(b.samples[i], 0.0f) << "sample " << i;
+  float after = 0.0f;
+  for (std::size_t i = gap; i < b.samples.size(); ++i)
+    after = std::max(after, std::abs(b.samples[i]));
+  EXPECT_GT(after, 0.5f);
 }
 
 }  // namespace

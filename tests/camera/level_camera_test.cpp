@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/setup/setup.hpp"
 #include "camera/camera_settings.hpp"
 #include "camera/camera_shake.hpp"
+#include "levels/level_catalogue.hpp"
 #include "platform/camera/camera_placement.hpp"
 #include "platform/camera/free_look_rig.hpp"
 #include "platform/engine.hpp"
@@ -72,8 +74,13 @@ TEST_P(LevelCamera, FollowsThePlayerAndShakesItsAim) {
   EXPECT_EQ(head->local_position(), rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelCamera,
-                         ::testing::Values("Game1", "Game11", "Game2", "Game22", "Game3", "Game4"));
+std::vector<std::string> level_scenes() {
+  std::vector<std::string> scenes;
+  for (const LevelRow* row : kLevels) scenes.emplace_back(row->scene);
+  return scenes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelCamera, ::testing::ValuesIn(level_scenes()));
 
 }  // namespace
 }  // namespace rl

@@ -452,7 +452,7 @@ TEST_F(ContestantField, ACountdownLandingOnZeroSpraysItsLastSecondOnceAndRests) 
   EXPECT_EQ(c.countdown(), -kDt);
   EXPECT_EQ(spawns_in_trace()["Blood_Anim4G1"], 65);
   EXPECT_EQ(stance("Anim4G1"), Stance::dies);
-  EXPECT_EQ(clock("Anim4G1").text(), "-01:-01");
+  EXPECT_EQ(clock("Anim4G1").text(), "00:00");
 }
 
 }  // namespace

@@ -18,7 +18,10 @@ import tempfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-LEVELS = ["Game1", "Game11", "Game2", "Game22", "Game3", "Game4"]
+sys.path.insert(0, str(HERE.parent.parent / "tools" / "scenes"))
+import catalogue  # noqa: E402  (the level catalogue, read from the game's C++ header)
+
+LEVELS = [row["scene"] for row in catalogue.levels()]
 POSES = ["--trace-poses", "--trace-camera"]
 
 

@@ -165,8 +165,11 @@ class LevelHarness {
   // Writes `scenes` (name -> file) plus an empty scene for every other name of the build, sets
   // the scene list and loads `first`.
   void install_scenes(const std::map<std::string, json>& scenes, const std::string& first) {
-    std::vector<std::string> names = {"Menu",  "Game1", "Game11", "Game2", "Game22", "Game3",
-                                      "Game4", "Win1",  "Win2",   "Win3",  "Win4"};
+    std::vector<std::string> names = {"Menu"};
+    for (const LevelRow* row : kLevels) names.emplace_back(row->scene);
+    for (const LevelRow* row : kLevels)
+      if (std::find(names.begin(), names.end(), row->win_scene) == names.end())
+        names.emplace_back(row->win_scene);
     for (const auto& [name, file] : scenes) {
       if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }

@@ -150,8 +150,10 @@ TEST(PlayerLevel, ClockText) {
       changes += static_cast<int>(r.texts.size());
       if (!r.texts.empty()) last = r.texts.back();
     }
-    EXPECT_EQ(last, "-01:-01");
-    EXPECT_EQ(changes, start);  // "00:48" ... "00:00", then "-01:-01"
+    // The countdown rests below zero; its clock stops at 00:00 and changes no more.
+    EXPECT_LT(h.countdown(), 0.0f);
+    EXPECT_EQ(last, "00:00");
+    EXPECT_EQ(changes, start - 1);  // "00:48" ... "00:00"
   }
 }
 

@@ -194,6 +194,66 @@ TEST_F(EngineTest, SceneTimeIsZeroInTheFirstFrameAndCountsAfter) {
   EXPECT_EQ(engine.frame_count(), 3u);
 }
 
+// Counts the frames it works in, held or not.
+class FrameCounter : public System {
+ public:
+  int frames = 0;
+  int held = 0;
+  void frame(Engine&) override { ++frames; }
+  void held_frame(Engine&) override { ++held; }
+};
+
+TEST_F(EngineTest, AHeldSceneWaitsAndGoesOnWhereItWas) {
+  scene("S", R"({"objects": [{"name": "a", "components": [{"type": "Recorder"}]}]})");
+  scene(
+      "T",
+      R"({"objects": [{"name": "b", "components": [{"type": "Recorder", "fields": {"tag": "b"}}]}]})");
+  auto& counter = engine.add_system<FrameCounter>();
+  engine.set_fixed_step(1.0f / 64.0f);
+  engine.load_scene_now("S");
+  auto& rec = *engine.find_object("a")->get_component<Recorder>();
+  auto& w = engine.add_component<Waiter>(*engine.find_object("a"));
+  run(1);
+  engine.invoke(rec, "ping", 0.25f);
+  w.start_routine(w.wait_then(0.25f));
+  run(8);  // 0.125 s of the quarter second
+  const double time = engine.time(), scene_time = engine.scene_time(), app = engine.app_time();
+  EXPECT_EQ(app, time);
+
+  engine.hold_scene(true);
+  events.clear();
+  run(100);
+  EXPECT_TRUE(events.empty());  // no start, fixed step, update, delayed call or late update
+  EXPECT_EQ(w.log.size(), 1u);
+  EXPECT_EQ(engine.time(), time);
+  EXPECT_EQ(engine.scene_time(), scene_time);
+  EXPECT_EQ(engine.app_time(), app + 100.0 / 64.0);
+  EXPECT_EQ(counter.frames, 9);
+  EXPECT_EQ(counter.held, 100);
+
+  // Let go, the scene takes the rest of the quarter second: 7 frames, then the call and the wait.
+  engine.hold_scene(false);
+  run(7);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r.ping"), 0);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r.fixed"), 7);  // one step a frame, none lost
+  run(1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r.ping"), 1);
+  EXPECT_EQ(w.log.size(), 2u);
+
+  // A scene loaded under a hold sees its first frame, at scene time 0, once the hold ends.
+  engine.load_scene("T");
+  engine.hold_scene(true);
+  run(1);
+  EXPECT_EQ(engine.scene_name(), "T");
+  events.clear();
+  run(10);
+  EXPECT_TRUE(events.empty());
+  engine.hold_scene(false);
+  run(1);
+  EXPECT_EQ(engine.scene_time(), 0.0);
+  EXPECT_EQ(events.front(), "b.start");
+}
+
 TEST_F(EngineTest, DestroyIsDeferredAndReferencesReadEmptyAfter) {
   GameObject& a = engine.create_object("a");
   GameObject& child = engine.create_object("child", &a);

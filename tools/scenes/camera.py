@@ -10,6 +10,8 @@ aims there too, and its CameraShake jitters that point. The player's objects ref
 by RIG_ID (PlayerInput.keyboardAndMouseCamera1, PlayerController.camerafreelook).
 """
 
+import catalogue
+
 HEAD_TARGET = "HeadTarget"  # the player's child the camera aims at
 SETTINGS_ID = "camera_rig"
 RIG_ID = "camera_free_look"
@@ -24,7 +26,7 @@ START_HEADING = 0.0
 START_HEIGHT = 0.5
 FIELD_OF_VIEW = 60.0
 
-LEVEL_CODES = ("G1", "G11", "G2", "G22", "G3", "G4")
+LEVEL_CODES = tuple(r["code"] for r in catalogue.levels())
 
 
 def ref(path):

@@ -138,7 +138,7 @@ Chart make_chart(const LevelPlan& plan, const RunOverlay* run) {
 
     std::string summary = "Played: " + run->source;
     if (run->visits > 1) summary += " (its first of " + std::to_string(run->visits) + " visits)";
-    if (run->win) summary += "  \xc2\xb7  won with " + seconds_text(*run->win) + " s left";
+    if (run->win) summary += "  \xc2\xb7  won with " + moment_text(*run->win) + " s left";
     if (run->catches.empty()) {
       summary += "  \xc2\xb7  no catch";
     } else {

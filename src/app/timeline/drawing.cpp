@@ -363,10 +363,11 @@ class Layout {
           const TextItem t{
               a == Anchor::start ? cx + 4.0f : cx - 4.0f, base, 11.0f, a, false, kInk, m.label};
           const Box b = text_box(t);
-          if (b.x0 >= kPlotX0 - 4.0f && b.x1 <= width_ - 4.0f && free(b)) {
+          // Labels of neighbouring marks keep a word's gap, so that they read apart.
+          const Box spaced{b.x0 - 8.0f, b.y0, b.x1 + 8.0f, b.y1};
+          if (b.x0 >= kPlotX0 - 4.0f && b.x1 <= width_ - 4.0f && free(spaced)) {
             out_.items.push_back(t);
             placed_.push_back(b);
-            line(cx, row_y + row_h / 2 + 8.0f, cx, base - 8.0f, kGrey);
             done = true;
             break;
           }

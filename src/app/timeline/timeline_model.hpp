@@ -56,21 +56,25 @@ struct Catch {
   float at = 0.0f;        // countdown of the frame that caught
   int check = -1;         // index into LevelPlan::checks; -1 for the time-out window
   bool in_window = true;  // false: a catch no window explains (shown as such)
+  friend bool operator==(const Catch&, const Catch&) = default;
 };
 
 struct SpeedSample {
   float at = 0.0f;     // from this countdown on ...
   float speed = 0.0f;  // ... the character's forward speed, in units per second
+  friend bool operator==(const SpeedSample&, const SpeedSample&) = default;
 };
 
 struct StateChange {
   float at = 0.0f;
   ContestantState state = ContestantState::stand;
+  friend bool operator==(const StateChange&, const StateChange&) = default;
 };
 
 struct PlayedContestant {
   std::string name;                  // as in LevelPlan::contestants, same order
   std::vector<StateChange> changes;  // the state the game set, each change once
+  friend bool operator==(const PlayedContestant&, const PlayedContestant&) = default;
 };
 
 struct RunOverlay {
@@ -85,6 +89,7 @@ struct RunOverlay {
   std::optional<float> win;       // countdown when the win scene loaded
   float ended = 0.0f;             // countdown of the last frame the run spent in the level
   std::string next_scene;         // the scene that followed (empty: the run ended here)
+  friend bool operator==(const RunOverlay&, const RunOverlay&) = default;
 };
 
 }  // namespace rl::timeline

@@ -1,8 +1,11 @@
 #pragma once
 // The mixer that runs on the sound card's thread: a fixed set of voices, each playing one sound
 // buffer at its pitch (linear resampling), looping or not, starting after a delay counted in
-// output frames. The game thread talks to it only through a single-producer single-consumer
-// queue of plain commands, so mix() takes no lock and allocates nothing.
+// output frames, panned between the two channels. A voice that is stopped or replaced fades out
+// over a few milliseconds instead of being cut (no click). The sum goes through a peak limiter
+// that never lets a sample past kCeiling; it only acts when the mix would otherwise clip. The
+// game thread talks to it only through a single-producer single-consumer queue of plain
+// commands, so mix() takes no lock and allocates nothing.
 
 #include <array>
 #include <atomic>
@@ -16,15 +19,21 @@ class AudioMixer {
  public:
   static constexpr int kVoices = 32;
   static constexpr std::uint32_t kQueueSize = 256;  // commands in flight; a power of two
+  static constexpr float kDeclickSeconds = 0.004f;  // the fade of a stopped voice
+  static constexpr float kCeiling = 0.98f;          // no output sample goes above this
+  static constexpr float kLimiterRecovery = 0.4f;   // seconds from full limiting back to 1
 
   explicit AudioMixer(int output_rate) : rate_(output_rate) {}
 
   // --- game thread ---
   // Starts `sound`. Not a one-shot: the source's previous (non-one-shot) voice stops first.
   // Returns false when the queue is full (the command is dropped).
+  // `pan` -1 is the left channel only, 0 both, 1 the right only.
   bool play(const SoundBuffer& sound, float pitch, float volume, bool loop, float delay_seconds,
-            std::uint64_t source, bool one_shot);
-  bool stop(std::uint64_t source);  // every voice of `source`, pending ones too
+            std::uint64_t source, bool one_shot, float pan = 0.0f);
+  // Every voice of `source`, pending ones too; sounding ones fade out over `fade_seconds` (at
+  // least the declick fade).
+  bool stop(std::uint64_t source, float fade_seconds = 0.0f);
   bool stop_all();
   void set_gain(float gain) { gain_.store(gain, std::memory_order_relaxed); }  // master, 0..1
   float gain() const { return gain_.load(std::memory_order_relaxed); }
@@ -36,6 +45,10 @@ class AudioMixer {
   void mix(float* out, int frames, int channels);
   // Voices playing or waiting for their delay (as of the last mix).
   int busy_voices() const { return busy_.load(std::memory_order_relaxed); }
+  // The largest sample of the sum before the limiter, since the start (for measurements), and
+  // the number of mixed blocks in which the limiter had to hold the sum down.
+  float peak_before_limiter() const { return peak_.load(std::memory_order_relaxed); }
+  std::uint64_t limited_blocks() const { return limited_.load(std::memory_order_relaxed); }
 
  private:
   enum class Op : std::uint8_t { play, stop, stop_all };
@@ -46,7 +59,9 @@ class AudioMixer {
     const SoundBuffer* sound = nullptr;
     float pitch = 1.0f;
     float volume = 1.0f;
+    float pan = 0.0f;
     std::int64_t delay_frames = 0;
+    std::int64_t fade_frames = 0;
     std::uint64_t source = 0;
   };
   struct Voice {
@@ -54,15 +69,19 @@ class AudioMixer {
     double position = 0.0;               // in the sound's samples
     double step = 1.0;                   // sound samples per output frame
     float volume = 1.0f;
+    float left = 1.0f, right = 1.0f;  // channel gains from the pan
     bool loop = false;
     bool one_shot = false;
     std::int64_t delay_frames = 0;
+    std::int64_t release = 0;        // frames left of its fade-out; 0: not fading
+    std::int64_t release_total = 0;  // the fade's length
     std::uint64_t source = 0;
     std::uint64_t started = 0;  // start order, for stealing the oldest
   };
 
   bool push(const Command& c);
   void apply(const Command& c);
+  void release(Voice& v, std::int64_t frames);
 
   int rate_;
   std::atomic<float> gain_{1.0f};
@@ -73,6 +92,9 @@ class AudioMixer {
   std::array<Voice, kVoices> voices_{};
   std::uint64_t started_ = 0;
   std::atomic<int> busy_{0};
+  float limit_ = 1.0f;  // the limiter's gain
+  std::atomic<float> peak_{0.0f};
+  std::atomic<std::uint64_t> limited_{0};
 };
 
 }  // namespace rl

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <string>
 
+#include "app/windowed/sound_cues.hpp"
 #include "platform/audio/audio_source.hpp"
+#include "platform/engine.hpp"
 #include "platform/log.hpp"
 
 namespace rl {
 
 SdlAudio::SdlAudio(Log& log) : log_(log), bank_(48000) {
-  known_.reserve(AudioService::kReservedVoices);
-  seen_.reserve(AudioService::kReservedVoices);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log_.warning(std::string("no sound: ") + SDL_GetError());
     return;
@@ -35,6 +35,7 @@ SdlAudio::SdlAudio(Log& log) : log_(log), bank_(48000) {
   channels_ = have.channels;
   mixer_ = std::make_unique<AudioMixer>(have.freq);
   bank_ = SoundBank(have.freq);
+  feed_ = std::make_unique<AudioFeed>(*mixer_, bank_);
   apply_gain();
   SDL_PauseAudioDevice(device_, 0);
 }
@@ -70,22 +71,22 @@ void SdlAudio::set_paused(bool paused) {
   if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
-void SdlAudio::sync(const AudioService& service, double now) {
-  if (!mixer_) return;
-  seen_.clear();
-  for (const AudioVoice& v : service.voices()) {
-    seen_.push_back(v.id);
-    if (std::binary_search(known_.begin(), known_.end(), v.id) || !v.clip) continue;
-    const SoundBuffer& sound = bank_.get(*v.clip);
-    // A voice that began before now (a frame's worth) starts from its beginning anyway: the
-    // mixer cannot seek backwards in time it never heard.
-    const auto delay = static_cast<float>(std::max(0.0, v.start - now));
-    mixer_->play(sound, std::abs(v.pitch), v.volume, v.loop, delay, v.id, true);
+void SdlAudio::sync(Engine& engine) {
+  if (!feed_) return;
+  if (!cues_ && !cues_failed_) {
+    cues_ = engine.system<SoundCues>();
+    if (!cues_) {
+      try {
+        cues_ = &engine.add_system<SoundCues>(engine);
+      } catch (const std::exception& e) {
+        log_.warning(std::string("no falls, turns or menu music: ") + e.what());
+        cues_failed_ = true;
+      }
+    }
   }
-  std::sort(seen_.begin(), seen_.end());
-  for (std::uint64_t id : known_)
-    if (!std::binary_search(seen_.begin(), seen_.end(), id)) mixer_->stop(id);
-  known_.swap(seen_);
+  if (const AudioService* service = engine.system<AudioService>())
+    feed_->sync(*service, engine.time());
+  if (cues_) cues_->after_frame(engine, *feed_);
 }
 
 }  // namespace rl

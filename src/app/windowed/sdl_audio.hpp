@@ -1,20 +1,21 @@
 #pragma once
-// The windowed run's sound: the sound card through SDL, fed by the mixer. Each frame sync() reads
-// the engine's AudioService voices (what the game's audio sources play) and tells the mixer about
-// the new ones (with the delay until their start) and the ones that went. With no sound card it
-// says so once in the log and the game goes on silently.
+// The windowed run's sound: the sound card through SDL, fed by the mixer. Each frame sync() tells
+// the mixer what the game's audio sources play (AudioFeed) and plays the front end's own sounds
+// (SoundCues: falls, the robot's turns, the menu's music). With no sound card it says so once in
+// the log and the game goes on silently.
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+#include "app/windowed/audio_feed.hpp"
 #include "app/windowed/audio_mixer.hpp"
 #include "app/windowed/sound_bank.hpp"
 
 namespace rl {
 
-class AudioService;
+class Engine;
 class Log;
+class SoundCues;
 
 class SdlAudio {
  public:
@@ -32,8 +33,8 @@ class SdlAudio {
   // Pauses the sound card (the game lost focus or is paused) or resumes it.
   void set_paused(bool paused);
 
-  // Starts and stops mixer voices to match the service's voices at game time `now`.
-  void sync(const AudioService& service, double now);
+  // After each frame: the sources' voices and the front end's own sounds to the mixer.
+  void sync(Engine& engine);
 
   AudioMixer* mixer() { return mixer_.get(); }
 
@@ -46,7 +47,9 @@ class SdlAudio {
   int channels_ = 2;
   std::unique_ptr<AudioMixer> mixer_;
   SoundBank bank_;
-  std::vector<std::uint64_t> known_, seen_;  // voice ids the mixer was told about (sorted)
+  std::unique_ptr<AudioFeed> feed_;
+  SoundCues* cues_ = nullptr;  // added to the engine on the first sync
+  bool cues_failed_ = false;
   float volume_ = 1.0f;
   bool muted_ = false;
 };

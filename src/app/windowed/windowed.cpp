@@ -274,7 +274,6 @@ struct WindowedGame::Parts {
   std::optional<Session> session;
 
   InputService* input_service = nullptr;
-  AudioService* audio_service = nullptr;
   std::vector<bool> shot_taken;
   int status = 0;
   long long frames = 0;
@@ -337,7 +336,6 @@ bool WindowedGame::Parts::start_game() {
                           .recorder = recorder ? &*recorder : nullptr});
   shot_taken.assign(options.screenshots.size(), false);
   input_service = engine.system<InputService>();
-  audio_service = engine.system<AudioService>();
   last = std::chrono::steady_clock::now();
   return true;
 }
@@ -376,7 +374,7 @@ void WindowedGame::Parts::advance(float dt) {
     if (autoplay->finished() && options.fixed_step) session->quit = true;
   }
   if (game.seconds_given && is_due(game.seconds, engine.time())) session->quit = true;
-  if (audio_service) audio->sync(*audio_service, engine.time());
+  audio->sync(engine);
 }
 
 void WindowedGame::Parts::draw() {

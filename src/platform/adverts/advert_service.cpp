@@ -72,11 +72,11 @@ void AdvertService::initialise(std::string_view game_id, bool test_mode) {
   game_id_ = std::string(game_id);
   test_mode_ = test_mode;
   initialised_ = true;
-  ready_at_ = engine_.time() + static_cast<double>(settings_.load_seconds);
+  ready_at_ = engine_.app_time() + static_cast<double>(settings_.load_seconds);
 }
 
 bool AdvertService::is_ready(std::string_view placement) const {
-  return initialised_ && !placement.empty() && engine_.time() >= ready_at_;
+  return initialised_ && !placement.empty() && engine_.app_time() >= ready_at_;
 }
 
 void AdvertService::show(std::string_view placement, ResultCallback on_result) {
@@ -84,7 +84,7 @@ void AdvertService::show(std::string_view placement, ResultCallback on_result) {
   Video v;
   v.placement = std::string(placement);
   v.on_result = std::move(on_result);
-  v.started = engine_.time();
+  v.started = engine_.app_time();
   v.asked_frame = engine_.frame_count();
   const bool busy =
       std::any_of(videos_.begin(), videos_.end(), [](const Video& o) { return o.on_screen; });
@@ -94,6 +94,8 @@ void AdvertService::show(std::string_view placement, ResultCallback on_result) {
   } else {
     v.on_screen = true;
     ++videos_shown_;
+    // The video covers the game: the scene waits under it from the next frame on.
+    engine_.hold_scene(true);
     const double length = std::max(0.0f, settings_.video_seconds);
     if (settings_.behaviour == AdBehaviour::skip) {
       v.result = AdShowResult::skipped;
@@ -117,7 +119,7 @@ void AdvertService::banner_hide(bool destroy) {
   if (engine_.trace().on())
     engine_.trace().event("ad").field("action", "banner_hide").field("destroy", destroy);
   banner_wanted_ = false;
-  if (destroy) banner_ready_at_ = engine_.time() + static_cast<double>(settings_.load_seconds);
+  if (destroy) banner_ready_at_ = engine_.app_time() + static_cast<double>(settings_.load_seconds);
 }
 
 void AdvertService::banner_set_position(BannerPosition position) {
@@ -130,7 +132,7 @@ void AdvertService::banner_set_position(BannerPosition position) {
 }
 
 bool AdvertService::banner_visible() const {
-  return banner_wanted_ && is_ready(banner_placement_) && engine_.time() >= banner_ready_at_;
+  return banner_wanted_ && is_ready(banner_placement_) && engine_.app_time() >= banner_ready_at_;
 }
 
 const std::string& AdvertService::video_placement() const {
@@ -145,7 +147,7 @@ float AdvertService::video_progress() const {
     if (!v.on_screen) continue;
     const double length = v.due - v.started;
     if (length <= 0.0) return 1.0f;
-    return static_cast<float>(std::clamp((engine_.time() - v.started) / length, 0.0, 1.0));
+    return static_cast<float>(std::clamp((engine_.app_time() - v.started) / length, 0.0, 1.0));
   }
   return 0.0f;
 }
@@ -153,16 +155,24 @@ float AdvertService::video_progress() const {
 bool AdvertService::close_video() {
   for (Video& v : videos_) {
     if (!v.on_screen) continue;
-    if (!is_due(v.due, engine_.time())) v.result = AdShowResult::skipped;
-    v.due = engine_.time();
+    if (!is_due(v.due, engine_.app_time())) v.result = AdShowResult::skipped;
+    v.due = engine_.app_time();
     return true;
   }
   return false;
 }
 
 void AdvertService::frame(Engine& engine) {
+  report_due(engine);
+}
+
+void AdvertService::held_frame(Engine& engine) {
+  report_due(engine);
+}
+
+void AdvertService::report_due(Engine& engine) {
   if (videos_.empty()) return;
-  const double now = engine.time();
+  const double now = engine.app_time();
   const std::uint64_t frame = engine.frame_count();
   // Results are reported after the list is settled: a callback may ask for another video.
   for (auto it = videos_.begin(); it != videos_.end();) {
@@ -173,6 +183,10 @@ void AdvertService::frame(Engine& engine) {
       ++it;
     }
   }
+  if (reporting_.empty()) return;
+  // The game goes on once no video covers it; a callback that asks for another one holds it again.
+  if (std::none_of(videos_.begin(), videos_.end(), [](const Video& v) { return v.on_screen; }))
+    engine.hold_scene(false);
   for (Video& v : reporting_) {
     if (engine.trace().on())
       engine.trace()

@@ -11,7 +11,11 @@
 //
 // How a video ends is chosen by the behaviour (--ads finish|skip|fail|unsupported) and the
 // video's length (--ad-seconds): finish reports `finished` after the length; skip reports
-// `skipped` halfway through; fail reports `failed` in the next frame. A video asked for before
+// `skipped` halfway through; fail reports `failed` in the next frame. A video on screen covers
+// the game as it does on a phone: the service holds the engine's scene (Engine::hold_scene) from
+// the next frame until the video's result is reported, so no game time passes under it, and it
+// times videos and placement loading on the application clock (Engine::app_time), which runs on.
+// Banners hold nothing. A video asked for before
 // the service is initialised or before its placement is ready, or while another video plays,
 // fails in the next frame. The windowed front end draws the playing video and the banner from
 // the read-outs below. Every operation is traced as {"event":"ad","action":…}; the game id is
@@ -44,8 +48,8 @@ enum class AdBehaviour { finish, skip, fail, unsupported };
 
 struct AdvertSettings {
   AdBehaviour behaviour = AdBehaviour::finish;
-  float video_seconds = 5.0f;  // game seconds a video lasts (0: it ends in the next frame)
-  float load_seconds = 1.0f;   // game seconds from initialise until placements are ready
+  float video_seconds = 5.0f;  // seconds a video lasts (0: it ends in the next frame)
+  float load_seconds = 1.0f;   // seconds from initialise until placements are ready
 };
 
 const char* to_string(AdShowResult result);
@@ -91,6 +95,7 @@ class AdvertService : public System {
   bool close_video();
 
   void frame(Engine& engine) override;
+  void held_frame(Engine& engine) override;
 
  private:
   struct Video {
@@ -98,11 +103,12 @@ class AdvertService : public System {
     ResultCallback on_result;
     AdShowResult result = AdShowResult::failed;
     double started = 0.0;
-    double due = 0.0;               // game time the result is reported
+    double due = 0.0;               // application time the result is reported
     std::uint64_t asked_frame = 0;  // never reported in the frame it was asked for
     bool on_screen = false;         // a failed request never reaches the screen
   };
   void trace_action(const char* action, std::string_view placement) const;
+  void report_due(Engine& engine);
 
   Engine& engine_;
   AdvertSettings settings_;

@@ -1,6 +1,8 @@
 #include "platform/audio/audio_clip.hpp"
 
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace rl {
 
@@ -22,29 +24,38 @@ float read_number(const nlohmann::json& j, const std::string& file, const char* 
   return f;
 }
 
+constexpr std::array<std::pair<ClipKind, const char*>, 8> kKinds{{
+    {ClipKind::tone, "tone"},
+    {ClipKind::noise, "noise"},
+    {ClipKind::click, "click"},
+    {ClipKind::music, "music"},
+    {ClipKind::cue, "cue"},
+    {ClipKind::riser, "riser"},
+    {ClipKind::thud, "thud"},
+    {ClipKind::whir, "whir"},
+}};
+
+// Clips being loaded on this thread: a hold clip is loaded from inside its owner's load.
+thread_local int g_loading = 0;
+
 }  // namespace
 
 const char* to_string(ClipKind kind) {
-  switch (kind) {
-    case ClipKind::tone:
-      return "tone";
-    case ClipKind::noise:
-      return "noise";
-    case ClipKind::click:
-      return "click";
-  }
+  for (const auto& [k, name] : kKinds)
+    if (k == kind) return name;
   return "tone";
 }
 
-AudioClip AudioClip::load(const nlohmann::json& j, const std::string& file, AssetStore&) {
+AudioClip AudioClip::load(const nlohmann::json& j, const std::string& file, AssetStore& assets) {
   if (!j.is_object())
     throw LoadError(file, "", "an audio clip file is an object {\"length\": ...}");
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     if (k != "length" && k != "kind" && k != "frequency" && k != "frequency_end" && k != "volume" &&
-        k != "comment")
+        k != "tempo" && k != "mode" && k != "hold" && k != "comment")
       throw LoadError(file, "/" + k,
-                      "unknown key (a clip has length, kind, frequency, frequency_end, volume)");
+                      "unknown key (a clip has length, kind, frequency, frequency_end, volume, "
+                      "tempo, mode, hold)");
   }
   AudioClip c;
   c.path = file;
@@ -53,17 +64,46 @@ AudioClip AudioClip::load(const nlohmann::json& j, const std::string& file, Asse
   c.frequency = read_number(j, file, "frequency", 1.0f, 20000.0f, 440.0f, false);
   c.frequency_end = read_number(j, file, "frequency_end", 0.0f, 20000.0f, 0.0f, false);
   c.volume = read_number(j, file, "volume", 0.0f, 1.0f, 1.0f, false);
+  c.tempo = read_number(j, file, "tempo", 20.0f, 300.0f, 100.0f, false);
   if (j.contains("kind")) {
     const nlohmann::json& k = j["kind"];
     const std::string s = k.is_string() ? k.get<std::string>() : std::string();
-    if (s == "tone")
-      c.kind = ClipKind::tone;
-    else if (s == "noise")
-      c.kind = ClipKind::noise;
-    else if (s == "click")
-      c.kind = ClipKind::click;
+    bool known = false;
+    for (const auto& [kind, name] : kKinds) {
+      if (s == name) {
+        c.kind = kind;
+        known = true;
+      }
+    }
+    if (!known)
+      throw LoadError(file, "/kind",
+                      "expected \"tone\", \"noise\", \"click\", \"music\", \"cue\", "
+                      "\"riser\", \"thud\" or \"whir\"");
+  }
+  if (j.contains("mode")) {
+    const nlohmann::json& m = j["mode"];
+    const std::string s = m.is_string() ? m.get<std::string>() : std::string();
+    if (s == "major")
+      c.mode = MusicMode::major;
+    else if (s == "minor")
+      c.mode = MusicMode::minor;
     else
-      throw LoadError(file, "/kind", "expected \"tone\", \"noise\" or \"click\"");
+      throw LoadError(file, "/mode", "expected \"major\" or \"minor\"");
+  }
+  if (j.contains("hold")) {
+    const nlohmann::json& h = j["hold"];
+    if (!h.is_string() || h.get<std::string>().empty())
+      throw LoadError(file, "/hold", "expected the path of a clip (\"audio/....json\")");
+    if (g_loading > 0)
+      throw LoadError(file, "/hold", "a hold clip sounds on its own: it has no hold of its own");
+    ++g_loading;
+    try {
+      c.hold = assets.load<AudioClip>(h.get<std::string>(), file, "/hold");
+    } catch (...) {
+      --g_loading;
+      throw;
+    }
+    --g_loading;
   }
   return c;
 }

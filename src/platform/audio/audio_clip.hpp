@@ -3,9 +3,13 @@
 // windowed front end synthesises it. Headless runs only use the length (is-playing, one-shots).
 //
 //   {"length": 0.25, "kind": "noise", "frequency": 220, "frequency_end": 110, "volume": 0.6}
+//   {"length": 17.14, "kind": "music", "frequency": 110, "tempo": 112, "mode": "minor"}
+//   {"length": 1.0, "kind": "cue", "frequency": 880, "hold": "audio/cue_hold.json"}
 //
-// "length" (seconds, > 0) is required; the rest is optional.
+// "length" (seconds, > 0) is required; the rest is optional. "hold" names a clip that sounds in
+// place of this one while a source restarts it frame after frame (it must have no hold itself).
 
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,7 +22,14 @@ enum class ClipKind {
   tone,   // a sine at `frequency`, gliding to `frequency_end` when that is set
   noise,  // filtered noise; `frequency` is the filter's centre
   click,  // a short decaying burst at `frequency`
+  music,  // a loop of whole bars at `tempo` on the root `frequency`, in `mode`; seamless
+  cue,    // a silent head, then a two-note chime from `frequency` down to `frequency_end`
+  riser,  // ticks quickening over a tone rising from `frequency` to `frequency_end`
+  thud,   // a body falling on grass: a low thump gliding down from `frequency`, and a rustle
+  whir,   // a motor turning: a buzzing tone gliding from `frequency` to `frequency_end`, a clunk
 };
+
+enum class MusicMode { major, minor };
 
 struct AudioClip {
   static constexpr const char* kKindName = "AudioClip";
@@ -29,6 +40,9 @@ struct AudioClip {
   float frequency = 440.0f;    // Hz
   float frequency_end = 0.0f;  // Hz at the clip's end; 0 keeps `frequency`
   float volume = 1.0f;         // 0..1, multiplied with the source's volume
+  float tempo = 100.0f;        // beats per minute (music)
+  MusicMode mode = MusicMode::major;
+  std::shared_ptr<const AudioClip> hold;  // sounds while a source restarts this clip every frame
 
   static AudioClip load(const nlohmann::json& j, const std::string& file, AssetStore& assets);
 };

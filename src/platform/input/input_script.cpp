@@ -144,6 +144,9 @@ InputScriptDriver::InputScriptDriver(Engine& engine, InputScript script)
 }
 
 void InputScriptDriver::before_frame(float dt) {
+  // A held frame (an advert over the game) passes no scene time: what is due waits for the frame
+  // after it, and a scene loaded under the advert still sees its first frame afterwards.
+  if (engine_.scene_held()) return;
   InputService* input = engine_.system<InputService>();
   const std::uint64_t loads = input ? input->scene_loads() : 0;
   // The coming frame's scene time: 0 in a scene's first frame, else one delta on. A scene's first

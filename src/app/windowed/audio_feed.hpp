@@ -1,0 +1,67 @@
+#pragma once
+// What the mixer is told to play, on the game thread, once per frame: the voices of the game's
+// audio sources (the AudioService's, started with the delay until their start and stopped when
+// they go) and the front end's own sounds (one-shots and one music track) that no source of the
+// game plays. Used by the sound card's feed and by the offline mixdown alike; knows no SDL.
+//
+// A clip with a hold clip (AudioClip::hold) that a source restarts frame after frame sounds its
+// hold clip instead from the second restart on; the hold fades out in the first frame without a
+// restart, and the clip then plays through as usual.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/handle.hpp"
+
+namespace rl {
+
+class AudioMixer;
+class AudioService;
+class SoundBank;
+struct AudioClip;
+
+class AudioFeed {
+ public:
+  // Restarts closer together than this (seconds) count as "frame after frame".
+  static constexpr double kRestartGap = 0.25;
+  static constexpr float kHoldFade = 0.08f;  // seconds over which a hold fades out
+
+  AudioFeed(AudioMixer& mixer, SoundBank& bank);
+
+  // Starts and stops mixer voices to match the service's voices at game time `now`.
+  void sync(const AudioService& service, double now);
+
+  // A one-shot of the front end's own; `pan` -1 left to 1 right.
+  void play(const AudioClip& clip, float volume, float pan = 0.0f, float pitch = 1.0f);
+  // Loops `clip` as the front end's music; the same clip again goes on where it is.
+  void play_music(const AudioClip& clip, float volume);
+  void stop_music(float fade_seconds);
+  const AudioClip* music() const { return music_clip_; }
+  // Synthesises a clip ahead of its first play (at a scene load, not in the middle of play).
+  void warm(const AudioClip& clip);
+
+  SoundBank& bank() { return bank_; }
+  // One-shots of the front end's own played so far.
+  std::uint64_t played() const { return played_; }
+
+ private:
+  struct Hold {
+    Handle source;  // empty: a free slot
+    const AudioClip* clip = nullptr;
+    double last_start = -1e9;  // game time of the source's last restart of the clip
+    std::uint64_t voice = 0;   // mixer id of the hold voice while it sounds, else 0
+  };
+  void note_restart(const Handle& source, const AudioClip& clip, double start, float volume);
+
+  AudioMixer& mixer_;
+  SoundBank& bank_;
+  std::vector<std::uint64_t> known_, seen_;  // voice ids the mixer was told about (sorted)
+  std::array<Hold, 4> holds_{};
+  std::uint64_t next_own_ = 0;  // the front end's own voice ids count up from kOwnIds
+  std::uint64_t music_voice_ = 0;
+  const AudioClip* music_clip_ = nullptr;
+  std::uint64_t played_ = 0;
+};
+
+}  // namespace rl
