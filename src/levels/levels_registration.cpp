@@ -9,6 +9,7 @@
 #include "levels/level_sound.hpp"
 #include "levels/menu.hpp"
 #include "levels/player_level.hpp"
+#include "levels/scene_exit.hpp"
 #include "levels/scene_sound.hpp"
 #include "levels/victory_pose.hpp"
 #include "levels/watch_schedule.hpp"
@@ -51,6 +52,7 @@ void register_levels_components(TypeRegistry& registry) {
   SceneSound::register_type(registry);
   ButtonClickSound::register_type(registry);
   VictoryPose::register_type(registry);
+  SceneExit::register_type(registry);
 }
 
 }  // namespace rl

@@ -562,7 +562,10 @@ void Engine::load_scene_now(std::string_view name) {
 
 void Engine::load_scene_json(const nlohmann::json& file, const std::string& name) {
   auto next = std::make_unique<Scene>(name);
-  SceneBuilder(*this).build_scene(file, "scenes/" + name + ".json", *next);
+  const bool again =
+      std::find(loaded_scenes_.begin(), loaded_scenes_.end(), name) != loaded_scenes_.end();
+  SceneBuilder(*this).build_scene(file, "scenes/" + name + ".json", *next, again);
+  if (!again) loaded_scenes_.push_back(name);
   switch_scene(std::move(next));
 }
 

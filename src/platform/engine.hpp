@@ -141,6 +141,8 @@ class Engine {
   void set_scene_list(std::vector<std::string> names) { scene_list_ = std::move(names); }
   const std::vector<std::string>& scene_list() const { return scene_list_; }
   // Loads a scene at once (start-up, tests). Throws LoadError; the current scene stays on error.
+  // Root objects marked "once": true in a scene file are built only the first time that scene
+  // loads in a run (a kept service such as the ad controller, which must not be made twice).
   void load_scene_now(std::string_view name);
   // Loads a scene file's JSON at once as the scene `name` (a changed copy of a scene in tests;
   // errors name scenes/<name>.json). Throws LoadError; the current scene stays on error.
@@ -249,6 +251,7 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   Scene persistent_{"(kept across loads)"};
   std::vector<std::string> scene_list_;
+  std::vector<std::string> loaded_scenes_;  // every scene loaded so far (for "once" objects)
   std::string pending_scene_;
   bool scene_fresh_ = true;
 

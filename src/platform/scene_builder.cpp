@@ -38,6 +38,7 @@ struct IdScope {
   std::string file;
   std::map<std::string, GameObject*, std::less<>> ids;
   std::map<std::string, std::string, std::less<>> first_path;
+  std::set<std::string, std::less<>> once_ids;  // ids inside objects built only once
 };
 
 struct PendingFields {
@@ -48,8 +49,8 @@ struct PendingFields {
 };
 
 const std::set<std::string, std::less<>> kObjectKeys = {
-    "id",    "name",     "tag",        "layer",     "active",   "position", "rotation",
-    "scale", "template", "components", "overrides", "children", "lifetime", "comment"};
+    "id",       "name",       "tag",       "layer",    "active",   "position", "rotation", "scale",
+    "template", "components", "overrides", "children", "lifetime", "once",     "comment"};
 
 }  // namespace
 
@@ -80,6 +81,7 @@ class SceneBuild {
   std::vector<std::unique_ptr<GameObject>>& out_;
   std::vector<std::unique_ptr<IdScope>> scopes_;
   std::vector<PendingFields> pending_;
+  bool in_once_ = false;  // building an object marked "once" (or one of its children)
 };
 
 void SceneBuild::apply_values(GameObject& o, const json& e, const std::string& path,
@@ -167,7 +169,11 @@ GameObject& SceneBuild::object(const json& e, const std::string& path, IdScope& 
   }
   if (e.contains("lifetime") && depth == 0 && path != "/object")
     fail(scope, path + "/lifetime", "only a template's root object has a lifetime");
+  if (e.contains("once") && (parent || depth != 0 || path == "/object" || !e["once"].is_boolean()))
+    fail(scope, path + "/once", "\"once\" is true or false, on a root object of a scene file");
 
+  const bool once_root = e.contains("once") && e["once"] == true;
+  if (once_root) in_once_ = true;
   GameObject* o = nullptr;
   if (e.contains("template")) {
     const json& t = e["template"];
@@ -196,6 +202,7 @@ GameObject& SceneBuild::object(const json& e, const std::string& path, IdScope& 
       fail(scope, path + "/id", "duplicate id \"" + key + "\" (first used at " + it->second + ")");
     scope.ids[key] = o;
     scope.first_path[key] = path + "/id";
+    if (in_once_) scope.once_ids.insert(key);
   }
 
   if (e.contains("components")) {
@@ -243,6 +250,7 @@ GameObject& SceneBuild::object(const json& e, const std::string& path, IdScope& 
       pending_.push_back({found, &ov["fields"], p + "/fields", &scope});
     }
   }
+  if (once_root) in_once_ = false;
   return *o;
 }
 
@@ -250,8 +258,12 @@ void SceneBuild::assign_fields() {
   for (const PendingFields& pf : pending_) {
     IdScope& scope = *pf.scope;
     FieldReader reader(scope.file, engine_.assets(),
-                       [&scope](std::string_view ref, FieldReader&) -> GameObject* {
+                       [&scope](std::string_view ref, FieldReader& r) -> GameObject* {
                          const auto slash = ref.find('/');
+                         // A later load leaves such an object out: nothing may hold it.
+                         if (scope.once_ids.contains(ref.substr(0, slash)))
+                           r.fail("reference \"" + std::string(ref) +
+                                  "\" to an object built only once (\"once\")");
                          auto it = scope.ids.find(ref.substr(0, slash));
                          if (it == scope.ids.end()) return nullptr;
                          if (slash == std::string_view::npos) return it->second;
@@ -267,7 +279,8 @@ void SceneBuild::assign_fields() {
   }
 }
 
-void SceneBuilder::build_scene(const json& file, const std::string& file_name, Scene& scene) {
+void SceneBuilder::build_scene(const json& file, const std::string& file_name, Scene& scene,
+                               bool again) {
   if (!file.is_object())
     throw LoadError(file_name, "", "a scene file is an object {\"objects\": [...]}");
   for (auto it = file.begin(); it != file.end(); ++it) {
@@ -280,8 +293,13 @@ void SceneBuilder::build_scene(const json& file, const std::string& file_name, S
   SceneBuild build(engine_, scene, made);
   IdScope& scope = build.new_scope(file_name);
   const json& list = file["objects"];
-  for (std::size_t i = 0; i < list.size(); ++i)
-    build.object(list[i], "/objects/" + std::to_string(i), scope, nullptr, 0);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const json& e = list[i];
+    // Kept services (the ad controller) live on from the first load; a later load of the same
+    // scene does not make a second one. References to such an object from the file read empty.
+    if (again && e.is_object() && e.contains("once") && e["once"] == true) continue;
+    build.object(e, "/objects/" + std::to_string(i), scope, nullptr, 0);
+  }
   build.assign_fields();
   for (auto& o : made) scene.objects_.push_back(std::move(o));
 }

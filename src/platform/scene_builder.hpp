@@ -47,8 +47,10 @@ class SceneBuilder {
  public:
   explicit SceneBuilder(Engine& engine) : engine_(engine) {}
 
-  // Reads a whole scene file into `scene` (which must not be running yet).
-  void build_scene(const nlohmann::json& file, const std::string& file_name, Scene& scene);
+  // Reads a whole scene file into `scene` (which must not be running yet). `again`: the scene was
+  // loaded before in this run, so its root objects marked "once": true are left out.
+  void build_scene(const nlohmann::json& file, const std::string& file_name, Scene& scene,
+                   bool again = false);
   // Makes a copy of a template in `scene`; returns its root (not yet activated).
   GameObject& build_template(const Template& tmpl, Scene& scene);
   // Checks a template by building it into a scratch scene.

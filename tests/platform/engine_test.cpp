@@ -254,6 +254,33 @@ TEST_F(EngineTest, AHeldSceneWaitsAndGoesOnWhereItWas) {
   EXPECT_EQ(events.front(), "b.start");
 }
 
+TEST_F(EngineTest, AnObjectMarkedOnceIsBuiltOnlyTheFirstTimeItsSceneLoads) {
+  scene("S", R"({"objects": [
+    {"name": "service", "once": true, "children": [{"name": "part"}]},
+    {"name": "plain"}]})");
+  scene("T", R"({"objects": []})");
+  engine.load_scene_now("S");
+  EXPECT_NE(engine.find_object("service"), nullptr);
+  EXPECT_NE(engine.find_object("part"), nullptr);
+  engine.load_scene_now("T");
+  engine.load_scene_now("S");
+  EXPECT_EQ(engine.find_object("service"), nullptr);
+  EXPECT_EQ(engine.find_object("part"), nullptr);
+  EXPECT_NE(engine.find_object("plain"), nullptr);
+
+  // Only on a root, as true or false; and nothing may hold such an object, even the first time.
+  const char* bad[] = {
+      R"({"objects": [{"name": "a", "children": [{"name": "b", "once": true}]}]})",
+      R"({"objects": [{"name": "a", "once": 1}]})",
+      R"({"objects": [{"id": "s", "name": "s", "once": true},
+                      {"name": "h", "components": [{"type": "Holder", "fields": {"target": {"ref": "s"}}}]}]})",
+  };
+  for (const char* file : bad) {
+    scene("Bad", file);
+    EXPECT_THROW(engine.load_scene_now("Bad"), LoadError) << file;
+  }
+}
+
 TEST_F(EngineTest, DestroyIsDeferredAndReferencesReadEmptyAfter) {
   GameObject& a = engine.create_object("a");
   GameObject& child = engine.create_object("child", &a);

@@ -247,7 +247,12 @@ def level_scene(row):
                            font=72, colour=(1.0, 0.25, 0.2)),
                       button("retry", "RetryButton", "Try again",
                              [binding("panel_over", over_class, "Restart"),
-                              binding("click_sound", "Button", "audButton")], offset=(0, -20)),
+                              binding("click_sound", "Button", "audButton")],
+                             offset=(-150, -40), size=(280, 90)),
+                      button("over_menu", "MenuButton", "Menu",
+                             [binding("panel_over", "SceneExit", "ToMenu"),
+                              binding("click_sound", "Button", "audButton")],
+                             offset=(150, -40), size=(280, 90)),
                       no_internet_panel("over_internet",
                                         "No internet connection. Connect and try again.",
                                         (0, -140)),
@@ -257,6 +262,7 @@ def level_scene(row):
     # The game-over panel controller sits on the panel the player's controller opens.
     panel_over = objects[-1]["children"][-1]
     panel_over["components"].append(component(over_class, PanelInternet=ref("over_internet")))
+    panel_over["components"].append(component("SceneExit"))
 
     objects += contestants.objects_for_level(code, layout)
     objects += camera.objects_for_level(code, layout)
@@ -269,8 +275,9 @@ def level_scene(row):
 
 def menu_scene():
     objects = [
-        # The ad controller marks its object to survive every later scene load.
-        obj("ads", "Ads", [component("orvaneadsRVB")]),
+        # The ad controller marks its object to survive every later scene load; built only the
+        # first time the menu loads, so going back to the menu makes no second one.
+        obj("ads", "Ads", [component("orvaneadsRVB")], once=True),
         obj("menu", "Menu", [sound("audio/start.json"),
                              component("Menu", PanelInternet=ref("menu_internet"))]),
         click_sound(),
@@ -299,7 +306,8 @@ def win_scene(win):
     ]
     objects = [
         obj("fanfare", "Fanfare", [sound("audio/fanfare.json", volume=0.8), component("aud")]),
-        obj("winner", "Winner", [renderer("capsule", (1.0, 2.0, 1.0), "materials/winner.json"),
+        # The player's own figure celebrates: the player character's body and colour.
+        obj("winner", "Winner", [renderer("capsule", (0.6, 1.8, 0.6), "materials/keldra.json"),
                                  component("Animator", controller="animators/winner.json"),
                                  component("Winir")],
             position=[0.0, 0.0, 0.0], rotation=[0.0, 180.0, 0.0]),  # feet on the floor
@@ -309,6 +317,19 @@ def win_scene(win):
     if last:
         canvas.append(text("thanks", "Subtitle", "Thanks for playing.", offset=(0, 110),
                            size=(800, 48), font=36))
+        # The end of the game: play it again from level 1, or go back to the menu.
+        objects.append(obj("exit", "SceneExit", [component("SceneExit")]))
+        objects.append(click_sound())
+        canvas.append(button("play_again", "PlayAgain", "Play again",
+                             [binding("exit", "SceneExit", "PlayAgain"),
+                              binding("click_sound", "Button", "audButton"),
+                              binding("fanfare", "aud", "soun")],
+                             offset=(-170, -200), size=(300, 96)))
+        canvas.append(button("win_menu", "MenuButton", "Menu",
+                             [binding("exit", "SceneExit", "ToMenu"),
+                              binding("click_sound", "Button", "audButton"),
+                              binding("fanfare", "aud", "soun")],
+                             offset=(170, -200), size=(300, 96)))
     else:
         kind = win["controller"]
         fields = {"PanelInternet": ref("win_internet")}  # the gated controllers have the panel

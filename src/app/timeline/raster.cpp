@@ -154,6 +154,10 @@ class Font {
     return stbtt_InitFont(&info_, bytes, stbtt_GetFontOffsetForIndex(bytes, 0)) != 0;
   }
 
+  float width(const TextItem& t) const {
+    return width(codepoints(t.text), stbtt_ScaleForMappingEmToPixels(&info_, t.size));
+  }
+
   float width(const std::vector<int>& cps, float scale) const {
     float w = 0.0f;
     for (std::size_t i = 0; i < cps.size(); ++i) {
@@ -234,6 +238,12 @@ bool find_fonts(FontFiles& fonts, std::string& error) {
     return false;
   }
   return true;
+}
+
+float rendered_width(const FontFiles& fonts, const TextItem& text) {
+  Font font;
+  if (!font.load(text.bold ? fonts.bold : fonts.regular)) return -1.0f;
+  return font.width(text);
 }
 
 bool to_png(const Drawing& d, const FontFiles& fonts, std::string& png, std::string& error) {

@@ -16,6 +16,10 @@ struct FontFiles {
 // with the reason, when either is missing.
 bool find_fonts(FontFiles& fonts, std::string& error);
 
+// How wide `text` comes out in the PNG, in pixels; negative when its font cannot be read. The
+// layout's estimate (text_width) is meant never to fall short of it.
+float rendered_width(const FontFiles& fonts, const TextItem& text);
+
 // The PNG file's bytes; false, with the reason, when a font cannot be read.
 bool to_png(const Drawing& drawing, const FontFiles& fonts, std::string& png, std::string& error);
 

@@ -11,6 +11,7 @@
 #include "app/timeline/chart.hpp"
 #include "app/timeline/drawing.hpp"
 #include "app/timeline/level_tables.hpp"
+#include "app/timeline/raster.hpp"
 #include "timeline_runs.hpp"
 
 namespace rl::timeline {
@@ -77,16 +78,27 @@ void expect_readable(const Drawing& d, float seconds) {
 }
 
 TEST(TimelineLayout, NoTextOverlapsOnAnyLevelPlanOrRun) {
+  FontFiles fonts;
+  std::string error;
+  ASSERT_TRUE(find_fonts(fonts, error)) << error;
   for (const std::string& scene : level_scenes()) {
     SCOPED_TRACE(scene);
     const LevelPlan plan = *level_plan(scene);
-    expect_readable(draw_chart(make_chart(plan, nullptr)), plan.countdown_start);
     HeadlessOptions options;
     options.scene = scene;
     options.autoplay = true;
     const TimelineData data = testing::timeline_of(options);
     ASSERT_TRUE(data.run);
-    expect_readable(draw_chart(make_chart(data.plan, &*data.run)), plan.countdown_start);
+    for (const Drawing& d :
+         {draw_chart(make_chart(plan, nullptr)), draw_chart(make_chart(data.plan, &*data.run))}) {
+      expect_readable(d, plan.countdown_start);
+      // The layout places texts by its estimate of their widths: the font must not come out wider.
+      for (const Item& item : d.items) {
+        if (const auto* t = std::get_if<TextItem>(&item)) {
+          EXPECT_LE(rendered_width(fonts, *t), text_width(t->text, t->size, t->bold)) << t->text;
+        }
+      }
+    }
   }
 }
 

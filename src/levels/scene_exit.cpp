@@ -1,0 +1,28 @@
+#include "levels/scene_exit.hpp"
+
+#include "levels/level_catalogue.hpp"
+#include "platform/engine.hpp"
+#include "platform/type_registry.hpp"
+
+namespace rl {
+
+void SceneExit::register_type(TypeRegistry& r) {
+  r.add<SceneExit>("SceneExit")
+      .method<&SceneExit::ToMenu>("ToMenu")
+      .method<&SceneExit::PlayAgain>("PlayAgain");
+}
+
+void SceneExit::ToMenu() {
+  const auto& scenes = engine().scene_list();
+  if (scenes.empty()) {
+    engine().log().error("no menu to go back to: the build has no scene list");
+    return;
+  }
+  engine().load_scene(scenes.front());
+}
+
+void SceneExit::PlayAgain() {
+  engine().load_scene(kLevelRows[0].scene);
+}
+
+}  // namespace rl
