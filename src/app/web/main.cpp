@@ -7,7 +7,9 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/headless.hpp"
 #include "app/windowed/windowed.hpp"
@@ -16,17 +18,18 @@ namespace {
 
 // The page's side (index.html): what it shows around the canvas.
 EM_JS(void, page_failed, (const char* message), { Module.redlightFailed(UTF8ToString(message)); });
-EM_JS(void, page_state, (const char* scene, int paused, int buttons_ready),
-      { Module.redlightState(UTF8ToString(scene), paused != 0, buttons_ready != 0); });
+EM_JS(void, page_state, (const char* json),
+      { Module.redlightState(JSON.parse(UTF8ToString(json))); });
+EM_JS(void, page_steps, (double steps, double ms), { Module.redlightSteps(steps, ms); });
 EM_JS(void, page_finished, (int status), { Module.redlightFinished(status); });
 
 struct BrowserRun {
   std::unique_ptr<rl::WindowedGame> game;
   bool fast = false;  // fixed steps, as many per animation frame as fit, the last one drawn
-  std::string scene;
-  bool paused = false;
-  bool buttons_ready = false;
-  bool reported = false;
+  std::vector<rl::WindowedGame::Tappable> tappables;
+  std::string state, reported;  // JSON for the page: this frame's, and the last one sent
+  long long steps = 0;          // with ?fast: frames stepped and not drawn, and their time
+  double step_ms = 0.0;
 };
 
 BrowserRun run;
@@ -36,16 +39,21 @@ BrowserRun run;
 // would leave the page mostly presenting.
 constexpr double kFastBudgetMs = 100.0;
 
+// Tells the page the scene, the pause and the places to tap, when they change.
 void tell_page() {
-  const bool ready = run.game->buttons_ready();
-  if (run.reported && run.game->scene() == run.scene && run.game->paused() == run.paused &&
-      ready == run.buttons_ready)
-    return;
-  run.scene = run.game->scene();
-  run.paused = run.game->paused();
-  run.buttons_ready = ready;
-  run.reported = true;
-  page_state(run.scene.c_str(), run.paused ? 1 : 0, ready ? 1 : 0);
+  run.game->tappables(run.tappables);
+  nlohmann::json taps = nlohmann::json::array();
+  for (const auto& t : run.tappables)
+    taps.push_back({{"name", t.name}, {"rect", {t.min_x, t.min_y, t.max_x, t.max_y}}});
+  run.state = nlohmann::json{{"scene", run.game->scene()},
+                             {"paused", run.game->paused()},
+                             {"tappable", std::move(taps)}}
+                  .dump();
+  // The cost of the game's steps alone (no drawing), for the benchmark page.
+  if (run.fast) page_steps(static_cast<double>(run.steps), run.step_ms);
+  if (run.state == run.reported) return;
+  run.reported = run.state;
+  page_state(run.state.c_str());
 }
 
 void animation_frame() {
@@ -54,8 +62,11 @@ void animation_frame() {
     const double start = emscripten_get_now();
     do {
       const bool last = emscripten_get_now() - start >= kFastBudgetMs;
+      const double before = emscripten_get_now();
       going = run.game->frame(last);
       if (last) break;
+      run.step_ms += emscripten_get_now() - before;
+      ++run.steps;
     } while (going);
   } else {
     going = run.game->frame();

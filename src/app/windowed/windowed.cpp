@@ -456,9 +456,29 @@ bool WindowedGame::paused() const {
   return p_->was_paused;
 }
 
-bool WindowedGame::buttons_ready() {
-  SceneView::clickable_buttons(p_->engine, p_->session->buttons);
-  return !p_->session->buttons.empty();
+void WindowedGame::tappables(std::vector<Tappable>& out) {
+  Session& s = *p_->session;
+  const Vec2 screen = drawable(s.window);
+  out.clear();
+  auto add = [&out](const std::string& name, const Vec2& min, const Vec2& max) {
+    out.push_back({name, min.x, min.y, max.x, max.y});
+  };
+  if (s.view.paused) {
+    const PauseLayout l = PauseLayout::for_screen(screen);
+    add("resume", l.resume_min, l.resume_max);
+    add("quit", l.quit_min, l.quit_max);
+    return;
+  }
+  if (auto* ads = s.engine.system<AdvertService>(); ads && !ads->video_placement().empty()) {
+    const AdvertLayout l = AdvertLayout::for_screen(screen);
+    add("advert-close", l.close_min, l.close_max);
+    return;
+  }
+  SceneView::clickable_buttons(s.engine, s.buttons);
+  for (UiButton* b : s.buttons) {
+    const UiRect r = b->layout.rect(screen);
+    add(b->object().name(), r.min, r.max);
+  }
 }
 
 void WindowedGame::save_settings() {
