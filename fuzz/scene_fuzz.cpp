@@ -1,13 +1,14 @@
-// Scene files: any JSON either builds a whole scene or is refused with a LoadError.
+// Scene files: any bytes either build a whole scene, which then loads as the game loads it (its
+// navigation mesh built) and runs a few frames, or are refused with a LoadError.
 #include "fuzz_engine.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  nlohmann::json j = rl::fuzz::parse(data, size);
-  if (j.is_discarded()) return 0;
-  rl::Scene scene("Fuzz");
+  rl::Engine& engine = rl::fuzz::engine();
   try {
-    rl::SceneBuilder(rl::fuzz::engine()).build_scene(j, "scenes/Fuzz.json", scene);
+    engine.load_scene_json(rl::fuzz::parse(data, size, "scenes/Fuzz.json"), "Fuzz");
   } catch (const rl::LoadError&) {
+    return 0;
   }
+  for (int i = 0; i < 5; ++i) engine.frame(1.0f / 60.0f);
   return 0;
 }

@@ -2,10 +2,9 @@
 #include "fuzz_engine.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  nlohmann::json j = rl::fuzz::parse(data, size);
-  if (j.is_discarded()) return 0;
   try {
-    (void)rl::fuzz::engine().parse_scene_list(j, "scenes/scenes.json");
+    (void)rl::fuzz::engine().parse_scene_list(rl::fuzz::parse(data, size, "scenes/scenes.json"),
+                                              "scenes/scenes.json");
   } catch (const rl::LoadError&) {
   }
   return 0;

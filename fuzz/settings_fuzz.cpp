@@ -1,12 +1,13 @@
-// The settings file: defaults with a warning, or the values it holds, never a crash.
+// The settings file: the values it holds or a LoadError (which the game turns into the defaults
+// and a warning), never a crash; what it holds writes out again.
 #include "app/windowed/settings.hpp"
 #include "fuzz_engine.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  nlohmann::json j = rl::fuzz::parse(data, size);
-  if (j.is_discarded()) return 0;
   try {
-    (void)rl::Settings::parse(j, "settings.json");
+    const rl::Settings s =
+        rl::Settings::parse(rl::fuzz::parse(data, size, "settings.json"), "settings.json");
+    (void)s.to_json().dump(2);
   } catch (const rl::LoadError&) {
   }
   return 0;

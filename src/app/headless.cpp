@@ -16,6 +16,7 @@
 #include "platform/camera/camera_placement.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_script.hpp"
+#include "platform/load_error.hpp"
 #include "platform/network/network_reachability.hpp"
 #include "platform/ui/ui_service.hpp"
 
@@ -23,11 +24,16 @@ namespace rl {
 
 bool prepare_engine(Engine& engine, const HeadlessOptions& options) {
   engine.log().add_sink([](LogLevel level, std::string_view message) {
-    std::fprintf(stderr, "[%s] %.*s\n", to_string(level), static_cast<int>(message.size()),
-                 message.data());
+    const std::string line = printable(message);
+    std::fprintf(stderr, "[%s] %s\n", to_string(level), line.c_str());
   });
+  if (!assets_root_found(engine.assets().root())) {
+    std::cerr << "redlight: no assets folder found: " << printable(assets_search_report()) << "\n";
+    return false;
+  }
   if (!options.trace.empty() && !engine.trace().open(options.trace)) {
-    std::cerr << "redlight: cannot write the trace to " << options.trace << "\n";
+    std::cerr << "redlight: cannot write the trace to " << printable(options.trace) << ": "
+              << engine.trace().error() << "\n";
     return false;
   }
   if (options.trace_lines) engine.trace().collect(options.trace_lines);
@@ -59,6 +65,16 @@ bool start_game(Engine& engine, const HeadlessOptions& options,
     };
   }
   return true;
+}
+
+int finish_run(Engine& engine, const HeadlessOptions& options, int status) {
+  engine.flush_failure_counts();
+  if (!options.trace.empty() && !engine.trace().close()) {
+    std::cerr << "redlight: cannot write the trace to " << printable(options.trace) << ": "
+              << engine.trace().error() << "\n";
+    return status == 0 ? 1 : status;
+  }
+  return status;
 }
 
 RecordingHeader recording_header(const HeadlessOptions& options, const std::string& start_scene) {
@@ -131,11 +147,10 @@ int run_headless(const HeadlessOptions& given) {
       return 1;
     }
   }
-  if (options.autoplay) return run_autoplay(engine, options);
+  if (options.autoplay) return finish_run(engine, options, run_autoplay(engine, options));
   if (replay) {
     while (!replay->finished()) engine.frame(replay->before_frame());
-    engine.flush_failure_counts();
-    return 0;
+    return finish_run(engine, options, 0);
   }
   std::optional<InputRecorder> recorder;
   if (!options.record_input.empty())
@@ -151,15 +166,15 @@ int run_headless(const HeadlessOptions& given) {
     engine.frame(dt);
     if (!held) ++i;
   }
-  engine.flush_failure_counts();
+  int status = 0;
   if (recorder) {
     std::string error;
     if (!recorder->save(options.record_input, error)) {
-      std::cerr << "redlight: " << error << "\n";
-      return 1;
+      std::cerr << "redlight: " << printable(error) << "\n";
+      status = 1;
     }
   }
-  return 0;
+  return finish_run(engine, options, status);
 }
 
 }  // namespace rl

@@ -42,6 +42,10 @@ bool prepare_engine(Engine& engine, const HeadlessOptions& options);
 bool start_game(Engine& engine, const HeadlessOptions& options,
                 std::optional<InputScriptDriver>& script);
 
+// The end of a run: failure counts flushed, the trace closed. A trace that could not be written
+// to its last line (a full disk) is reported and turns a successful `status` into 1.
+int finish_run(Engine& engine, const HeadlessOptions& options, int status);
+
 // Applies the advert and network options to an engine set up by install_game(); front ends call
 // it before loading the first scene.
 void configure_services(Engine& engine, const HeadlessOptions& options);

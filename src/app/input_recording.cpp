@@ -1,11 +1,14 @@
 #include "app/input_recording.hpp"
 
+#include "levels/scene_exit.hpp"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "platform/adverts/advert_service.hpp"
 #include "platform/engine.hpp"
+#include "platform/file_write.hpp"
 #include "platform/json_file.hpp"
 #include "platform/load_error.hpp"
 #include "platform/network/network_reachability.hpp"
@@ -33,6 +36,8 @@ const char* kind_key(RecordedEntry::Kind k) {
       return "click_at";
     case RecordedEntry::Kind::close_advert:
       return "close_advert";
+    case RecordedEntry::Kind::to_menu:
+      return "to_menu";
   }
   return "left";
 }
@@ -132,9 +137,14 @@ RecordedEntry read_entry(const json& e, const std::string& path, const Reader& r
     out.kind = RecordedEntry::Kind::close_advert;
     if (!r.flag(e["close_advert"], path + "/close_advert"))
       r.fail(path + "/close_advert", "expected true");
+  } else if (e.contains("to_menu")) {
+    r.only(e, path, {"frame", "to_menu"});
+    out.kind = RecordedEntry::Kind::to_menu;
+    if (!r.flag(e["to_menu"], path + "/to_menu")) r.fail(path + "/to_menu", "expected true");
   } else {
     r.fail(path,
-           "an entry has \"device\" with a value, \"active\", \"click_at\" or \"close_advert\"");
+           "an entry has \"device\" with a value, \"active\", \"click_at\", \"close_advert\" or "
+           "\"to_menu\"");
   }
   return out;
 }
@@ -167,7 +177,7 @@ InputRecording parse_input_recording(const json& j, const std::string& file,
       r.fail("/recording/ads", "expected \"finish\", \"skip\", \"fail\" or \"unsupported\"");
   }
   if (h.contains("ad_seconds"))
-    out.header.ad_seconds = r.number(h["ad_seconds"], "/recording/ad_seconds", 0.0, 1e6);
+    out.header.ad_seconds = r.number(h["ad_seconds"], "/recording/ad_seconds", 0.0, kMaxAdSeconds);
   if (h.contains("offline")) out.header.offline = r.flag(h["offline"], "/recording/offline");
 
   const json& deltas = r.member(j, "deltas", "");
@@ -204,16 +214,13 @@ InputRecording parse_input_recording(const json& j, const std::string& file,
 InputRecording load_input_recording(const std::filesystem::path& path,
                                     const std::vector<std::string>& known_scenes) {
   const std::string file = path.string();
-  const json j = read_json_file(path, file);
+  const json j = read_json_file(path, file, kMaxRecordingBytes);
   return parse_input_recording(j, file, known_scenes);
 }
 
 std::optional<json> input_script_json(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  json j = json::parse(in, nullptr, false);
-  if (j.is_discarded()) return std::nullopt;
-  return j;
+  return read_json_file(path, path, kMaxJsonFileBytes, kMaxInputScriptDepth);
 }
 
 json to_json(const InputRecording& rec) {
@@ -245,6 +252,9 @@ json to_json(const InputRecording& rec) {
         break;
       case RecordedEntry::Kind::close_advert:
         o["close_advert"] = true;
+        break;
+      case RecordedEntry::Kind::to_menu:
+        o["to_menu"] = true;
         break;
     }
     entries.push_back(std::move(o));
@@ -286,6 +296,13 @@ void InputRecorder::close_advert() {
   recording_.entries.push_back(e);
 }
 
+void InputRecorder::to_menu() {
+  RecordedEntry e;
+  e.frame = frame_;
+  e.kind = RecordedEntry::Kind::to_menu;
+  recording_.entries.push_back(e);
+}
+
 void InputRecorder::frame(float dt, const InputService* fed) {
   if (fed) {
     const State now = read(*fed);
@@ -316,17 +333,14 @@ void InputRecorder::frame(float dt, const InputService* fed) {
 }
 
 bool InputRecorder::save(const std::filesystem::path& path, std::string& error) const {
-  std::ofstream out(path, std::ios::binary);
-  if (!out) {
-    error = "cannot write " + path.string();
+  const std::string text = to_json(recording_).dump() + "\n";
+  // What the game writes its replay must read back.
+  if (text.size() > kMaxRecordingBytes) {
+    error = "cannot write " + path.string() + ": the recording would be larger than " +
+            byte_size_text(kMaxRecordingBytes) + ", the most a replay reads";
     return false;
   }
-  out << to_json(recording_).dump() << "\n";
-  if (!out) {
-    error = "cannot write " + path.string();
-    return false;
-  }
-  return true;
+  return write_file_replacing(path, text, error);
 }
 
 // ---------------------------------------------------------------- replay
@@ -372,6 +386,9 @@ float InputReplay::before_frame() {
         break;
       case RecordedEntry::Kind::close_advert:
         if (auto* ads = engine_.system<AdvertService>()) ads->close_video();
+        break;
+      case RecordedEntry::Kind::to_menu:
+        SceneExit::leave_to_menu(engine_);
         break;
     }
   }

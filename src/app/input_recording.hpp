@@ -10,7 +10,8 @@
 //      {"frame": 12, "device": "physical", "left": [0, 1]},     a value the input library reports
 //      {"frame": 12, "active": "touch"},                        the active device
 //      {"frame": 40, "click_at": [640, 360], "screen": [1280, 720]},   a press on the UI (pixels)
-//      {"frame": 300, "close_advert": true}],                   the video advert's close button
+//      {"frame": 300, "close_advert": true},                    the video advert's close button
+//      {"frame": 900, "to_menu": true}],                        the pause menu's Menu button
 //    "script": {"entries": [...]}}                  the input script the run played, if it did
 //
 // Frames count from 0, the run's first frame. The front end records its input library's values
@@ -34,6 +35,9 @@ namespace rl {
 
 class Engine;
 
+// The longest test video a run or a recording may ask for, in seconds.
+inline constexpr double kMaxAdSeconds = 1e6;
+
 struct RecordingHeader {
   std::uint64_t seed = 1;
   std::string scene;  // the scene the run started in
@@ -43,7 +47,7 @@ struct RecordingHeader {
 };
 
 struct RecordedEntry {
-  enum class Kind { left, right, action1, action2, active, click_at, close_advert };
+  enum class Kind { left, right, action1, action2, active, click_at, close_advert, to_menu };
   std::uint64_t frame = 0;
   Kind kind = Kind::left;
   InputDeviceKind device = InputDeviceKind::touch;  // the device of a value; the active device
@@ -81,6 +85,8 @@ class InputRecorder {
   void begin_frame(const InputService* input);
   void click_at(const Vec2& point, const Vec2& screen);
   void close_advert();
+  // The pause menu's Menu button (the front end's own, not a scene button).
+  void to_menu();
   void frame(float dt, const InputService* fed);
 
   const InputRecording& recording() const { return recording_; }

@@ -130,6 +130,15 @@ constexpr const LevelRow* level_of_scene(std::string_view scene) {
   return nullptr;
 }
 
+// Whether a level has that scene. The compile-time checks use this rather than comparing
+// level_of_scene() with null: under -fsanitize=undefined, GCC does not take an address compared
+// with null as a constant expression.
+constexpr bool is_level_scene(std::string_view scene) {
+  for (const LevelRow* row : kLevels)
+    if (row->scene == scene) return true;
+  return false;
+}
+
 // The row whose panel holder class a row uses: the first with the same `panels` name.
 constexpr std::size_t panels_row(std::size_t row) {
   for (std::size_t i = 0; i < row; ++i)
@@ -146,7 +155,7 @@ constexpr bool catalogue_well_formed() {
       return false;
     for (std::size_t w = 1; w < r.watch_count; ++w)
       if (!(r.watch_tops[w] < r.watch_tops[w - 1])) return false;
-    if (level_of_scene(r.retry_scene) == nullptr) return false;
+    if (!is_level_scene(r.retry_scene)) return false;
     for (std::size_t j = 0; j < i; ++j) {
       const LevelRow& o = kLevelRows[j];
       if (o.code == r.code || o.scene == r.scene || o.player == r.player || o.robot == r.robot ||

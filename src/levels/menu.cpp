@@ -26,6 +26,7 @@ void Menu::StartButton() {
     return;
   }
   invoke("InvokeStart", kStartDelay);
+  if (start_due_ < 0.0) start_due_ = engine().time() + static_cast<double>(kStartDelay);
   start_sound->play();
   AdController::Instance->Showvideo();
 }

@@ -27,8 +27,13 @@ class Menu : public Component {
   void StartButton();
   void InvokeStart();  // loads "Game1"
 
+  // Game time at which the first level loads after a press that passed the gate (the first such
+  // press); negative before one. Read by the front end to say what is happening.
+  double start_due() const { return start_due_; }
+
  private:
   Ref<AudioSource> start_sound;  // the start sound: the own object's source, taken at start
+  double start_due_ = -1.0;
 };
 
 }  // namespace rl

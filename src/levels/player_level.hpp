@@ -14,6 +14,7 @@
 
 #include "levels/countdown.hpp"
 #include "levels/level_catalogue.hpp"
+#include "levels/level_result.hpp"
 #include "levels/level_sound.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/animation/animator_id.hpp"
@@ -135,7 +136,10 @@ void PlayerLevel<Row>::death_sequence() {
 
 template <std::size_t Row>
 void PlayerLevel<Row>::trigger_enter(GameObject& other) {
-  if (other.compare_tag("LigneRed")) InvokeWin();
+  if (!other.compare_tag("LigneRed")) return;
+  // What the win scene shows: the time left when the line was first reached in this level.
+  if (!(g_last_win.controller == handle())) g_last_win = {kRow.level, CountDown, handle()};
+  InvokeWin();
 }
 
 template <std::size_t Row>

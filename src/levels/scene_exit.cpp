@@ -21,6 +21,17 @@ void SceneExit::ToMenu() {
   engine().load_scene(scenes.front());
 }
 
+void SceneExit::leave_to_menu(Engine& engine) {
+  SceneExit* exit = nullptr;
+  engine.for_each_object([&exit](GameObject& o) {
+    if (!exit) exit = o.get_component<SceneExit>();
+  });
+  if (exit)
+    exit->ToMenu();
+  else if (!engine.scene_list().empty())
+    engine.load_scene(engine.scene_list().front());
+}
+
 void SceneExit::PlayAgain() {
   engine().load_scene(kLevelRows[0].scene);
 }

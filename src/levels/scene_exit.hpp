@@ -8,6 +8,7 @@
 
 namespace rl {
 
+class Engine;
 class TypeRegistry;
 
 class SceneExit : public Component {
@@ -20,6 +21,10 @@ class SceneExit : public Component {
   void ToMenu();
   // Loads the first level of the catalogue.
   void PlayAgain();
+
+  // Back to the menu from wherever the game is (the front end's pause menu): through the scene's
+  // SceneExit when it has one, else by loading the build's first scene.
+  static void leave_to_menu(Engine& engine);
 };
 
 }  // namespace rl

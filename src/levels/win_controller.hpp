@@ -49,7 +49,7 @@ constexpr std::size_t win_index(std::string_view name) {
 
 constexpr bool win_rows_well_formed() {
   for (std::size_t i = 0; i < kWinCount; ++i) {
-    if (level_of_scene(kWinRows[i].next_scene) == nullptr) return false;
+    if (!is_level_scene(kWinRows[i].next_scene)) return false;
     for (std::size_t j = 0; j < i; ++j)
       if (kWinRows[j].name == kWinRows[i].name) return false;
   }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace rl {
 
@@ -46,18 +47,50 @@ nlohmann::json AssetStore::read_json(std::string_view asset_path, const std::str
   return read_json_file(resolve(asset_path, referrer, json_path), std::string(asset_path));
 }
 
-fs::path default_assets_root() {
-  if (const char* env = std::getenv("REDLIGHT_ASSETS"); env && *env) return env;
+namespace {
+
+// The folders the game looks in, in order: $REDLIGHT_ASSETS when set, else an "assets" folder
+// beside the executable or in one of the folders above it. Never the current folder: the folder
+// a game is started from must not supply its scenes.
+std::vector<fs::path> assets_candidates() {
+  if (const char* env = std::getenv("REDLIGHT_ASSETS"); env && *env) return {fs::path(env)};
+  std::vector<fs::path> out;
   std::error_code ec;
-  if (fs::is_directory("assets/scenes", ec)) return "assets";
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-         dir = dir.parent_path()) {
-      if (fs::is_directory(dir / "assets" / "scenes", ec)) return dir / "assets";
-    }
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return out;
+  for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    out.push_back(dir / "assets");
+    if (dir == dir.root_path()) break;
   }
-  return "assets";
+  return out;
+}
+
+}  // namespace
+
+fs::path default_assets_root() {
+  const std::vector<fs::path> candidates = assets_candidates();
+  std::error_code ec;
+  for (const fs::path& dir : candidates)
+    if (fs::is_directory(dir / "scenes", ec)) return dir;
+  // None has scenes: the first, so that every load fails with "not found" (never the current
+  // folder, which an empty root would read from).
+  return candidates.empty() ? fs::path("/nonexistent/redlight/assets") : candidates.front();
+}
+
+bool assets_root_found(const fs::path& root) {
+  std::error_code ec;
+  return fs::is_directory(root / "scenes", ec);
+}
+
+std::string assets_search_report() {
+  std::string s;
+  if (const char* env = std::getenv("REDLIGHT_ASSETS"); env && *env) {
+    s = "REDLIGHT_ASSETS names " + std::string(env) + ", which holds no scenes folder";
+  } else {
+    s = "REDLIGHT_ASSETS is not set, and none of these holds a scenes folder:";
+    for (const fs::path& dir : assets_candidates()) s += " " + dir.string();
+  }
+  return s + "; set REDLIGHT_ASSETS to the game's assets folder";
 }
 
 }  // namespace rl

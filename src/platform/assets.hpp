@@ -82,7 +82,12 @@ class Asset {
   std::string path_;
 };
 
-// Default assets root: $REDLIGHT_ASSETS, else ./assets, else the folder next to the executable.
+// Default assets root: $REDLIGHT_ASSETS, else the first "assets" folder with a scenes folder
+// beside the executable or above it (never the current folder).
 std::filesystem::path default_assets_root();
+// Whether `root` looks like an assets folder (it has scenes/).
+bool assets_root_found(const std::filesystem::path& root);
+// Where default_assets_root() looked, for the message when it found nothing.
+std::string assets_search_report();
 
 }  // namespace rl

@@ -534,6 +534,10 @@ std::vector<std::string> Engine::parse_scene_list(const nlohmann::json& j,
     const std::string name = n.get<std::string>();
     if (name.find('/') != std::string::npos || name.find("..") != std::string::npos)
       throw LoadError(file, path, "a scene name is a plain name, not a path");
+    // Names are printed (the autoplay player's lines, messages): no control characters.
+    if (std::any_of(name.begin(), name.end(),
+                    [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f; }))
+      throw LoadError(file, path, "a scene name has no control characters");
     if (std::find(names.begin(), names.end(), name) != names.end())
       throw LoadError(file, path, "scene \"" + name + "\" is listed twice");
     assets_.resolve("scenes/" + name + ".json", file, path);

@@ -1,15 +1,49 @@
 #pragma once
-// Reading a JSON file of outside input (an asset, an input script, a recording): one place that
-// turns an unreadable file or a syntax error into a LoadError naming the file, line and column.
+// Reading a JSON file of outside input (an asset, an input script, a recording, the settings):
+// one place that turns an unreadable file, a syntax error or a document the game cannot hold
+// into a LoadError naming the file, the JSON path and the reason. Limits every reader shares:
+//  - a file holds at most kMaxJsonFileBytes (recordings kMaxRecordingBytes) and is a regular
+//    file (a device or a pipe could stream for ever or block);
+//  - arrays and objects nest at most kMaxJsonDepth deep (values are copied and written out
+//    recursively, so depth is stack);
+//  - a key appears once per object (a second "objects" must not silently replace the first);
+//  - numbers fit a double (1e309 is refused, not read as infinity).
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace rl {
 
-// Throws LoadError (file = `name`) when the file cannot be read or is not JSON.
-nlohmann::json read_json_file(const std::filesystem::path& path, const std::string& name);
+inline constexpr std::size_t kMaxJsonFileBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxRecordingBytes = std::size_t{64} << 20;
+inline constexpr int kMaxJsonDepth = 64;
+// Input scripts nest one level less: a recording keeps the script it played one level down.
+inline constexpr int kMaxInputScriptDepth = kMaxJsonDepth - 1;
+
+// The whole file as text; LoadError (file = `name`) when it is not a regular file, cannot be
+// read or holds more than `max_bytes`.
+std::string read_text_file(const std::filesystem::path& path, const std::string& name,
+                           std::size_t max_bytes = kMaxJsonFileBytes);
+
+// Parses `text` under the limits above. A syntax error is thrown as nlohmann's parse_error (for
+// callers that word it themselves); everything else as LoadError with the JSON path.
+nlohmann::json parse_json_limited(std::string_view text, const std::string& name,
+                                  int max_depth = kMaxJsonDepth);
+
+// As parse_json_limited, with a syntax error as LoadError "malformed JSON: ... line, column".
+nlohmann::json parse_json_text(std::string_view text, const std::string& name,
+                               int max_depth = kMaxJsonDepth);
+
+// read_text_file then parse_json_text.
+nlohmann::json read_json_file(const std::filesystem::path& path, const std::string& name,
+                              std::size_t max_bytes = kMaxJsonFileBytes,
+                              int max_depth = kMaxJsonDepth);
+
+// A human reading of a byte count ("16 MiB", "512 bytes") for messages.
+std::string byte_size_text(std::size_t bytes);
 
 }  // namespace rl

@@ -23,8 +23,8 @@ Template Template::load(const json& j, const std::string& file, AssetStore&) {
   t.root_ = j["object"];
   if (t.root_.contains("lifetime")) {
     const json& l = t.root_["lifetime"];
-    if (!l.is_number() || l.get<double>() < 0.0)
-      throw LoadError(file, "/object/lifetime", "expected a number of seconds, 0 or more");
+    if (!l.is_number() || !(l.get<double>() >= 0.0 && l.get<double>() <= 1e6))
+      throw LoadError(file, "/object/lifetime", "expected a number of seconds from 0 to 1000000");
     t.lifetime_ = l.get<float>();
   }
   return t;
@@ -73,6 +73,16 @@ class SceneBuild {
   [[noreturn]] void fail(const IdScope& scope, const std::string& path, const std::string& why) {
     throw LoadError(scope.file, path, why);
   }
+  // The file being built is at fault, not the template where the count ran out.
+  [[noreturn]] void too_many(const char* what, std::size_t limit, const IdScope& scope,
+                             const std::string& path) {
+    const IdScope& top = *scopes_.front();
+    std::string where = path;
+    if (&scope != &top) where += " of " + scope.file;
+    throw LoadError(top.file, "",
+                    "more than " + std::to_string(limit) + " " + what +
+                        " once its templates are copied in (reached at " + where + ")");
+  }
   Component& make_component(GameObject& o, const json& c, const std::string& path, IdScope& scope);
   void apply_values(GameObject& o, const json& e, const std::string& path, IdScope& scope);
 
@@ -81,6 +91,8 @@ class SceneBuild {
   std::vector<std::unique_ptr<GameObject>>& out_;
   std::vector<std::unique_ptr<IdScope>> scopes_;
   std::vector<PendingFields> pending_;
+  std::size_t objects_ = 0;
+  std::size_t components_ = 0;
   bool in_once_ = false;  // building an object marked "once" (or one of its children)
 };
 
@@ -107,8 +119,8 @@ void SceneBuild::apply_values(GameObject& o, const json& e, const std::string& p
       int layer = layer_from_name(l.get<std::string>());
       if (layer < 0) r.fail("unknown layer \"" + l.get<std::string>() + "\"");
       o.set_layer(layer);
-    } else if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < kLayerCount) {
-      o.set_layer(l.get<int>());
+    } else if (int n = -1; json_to_int(l, n) && n >= 0 && n < kLayerCount) {
+      o.set_layer(n);
     } else {
       r.fail("expected a layer name or a number from 0 to 31");
     }
@@ -121,6 +133,7 @@ void SceneBuild::apply_values(GameObject& o, const json& e, const std::string& p
   if (e.contains("position")) {
     Vec3 p;
     FieldTraits<Vec3>::read(at("position"), r, p);
+    check_range(p, kPlace, r);
     o.set_local_position(p);
   }
   if (e.contains("rotation")) {
@@ -149,6 +162,7 @@ Component& SceneBuild::make_component(GameObject& o, const json& c, const std::s
   const TypeInfo* info = engine_.registry().find(type);
   if (!info || !info->factory)
     fail(scope, path + "/type", "unknown component kind \"" + type + "\"");
+  if (++components_ > kMaxBuildComponents) too_many("components", kMaxBuildComponents, scope, path);
   Component& comp = engine_.attach(o, info->factory(), *info);
   if (c.contains("enabled")) {
     if (!c["enabled"].is_boolean()) fail(scope, path + "/enabled", "expected true or false");
@@ -185,6 +199,7 @@ GameObject& SceneBuild::object(const json& e, const std::string& path, IdScope& 
     IdScope& inner = new_scope(tmpl->path());
     o = &object(tmpl->root(), "/object", inner, parent, depth + 1);
   } else {
+    if (++objects_ > kMaxBuildObjects) too_many("objects", kMaxBuildObjects, scope, path);
     out_.push_back(std::make_unique<GameObject>(engine_, &scene_, "GameObject"));
     o = out_.back().get();
     if (parent) o->set_parent(parent, false);

@@ -25,6 +25,11 @@
 
 namespace rl {
 
+// What one scene file or one template copy may make, counting every object its templates bring
+// in: a few templates that each copy the next twenty times would otherwise make millions.
+inline constexpr std::size_t kMaxBuildObjects = 10000;
+inline constexpr std::size_t kMaxBuildComponents = 50000;
+
 class Engine;
 class GameObject;
 class Scene;

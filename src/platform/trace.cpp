@@ -1,7 +1,9 @@
 #include "platform/trace.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "platform/number_text.hpp"
 
@@ -18,9 +20,13 @@ bool Trace::open(const std::string& path) {
     owns_file_ = false;
   } else {
     file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) return false;
+    if (!file_) {
+      error_ = std::strerror(errno);
+      return false;
+    }
     owns_file_ = true;
   }
+  error_.clear();
   open_ = true;
   line_.reserve(256);
   return true;
@@ -38,16 +44,19 @@ void Trace::collect(std::string* lines) {
   line_.reserve(256);
 }
 
-void Trace::close() {
+bool Trace::close() {
   if (file_) {
-    std::fflush(file_);
-    if (owns_file_) std::fclose(file_);
+    if (std::fflush(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
+    if (std::ferror(file_) && error_.empty()) error_ = "write error";
+    if (owns_file_ && std::fclose(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
   }
+  const bool ok = error_.empty();
   file_ = nullptr;
   owns_file_ = false;
   to_memory_ = false;
   collected_ = nullptr;
   open_ = false;
+  return ok;
 }
 
 void Trace::append_string(std::string& out, std::string_view s) {
@@ -126,8 +135,10 @@ void Trace::finish_line() {
   line_ += "}\n";
   if (to_memory_) {
     memory_ += line_;
-  } else if (file_) {
-    std::fwrite(line_.data(), 1, line_.size(), file_);
+  } else if (file_ && error_.empty()) {
+    // A full disk stops the writing; close() reports it.
+    if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size())
+      error_ = std::strerror(errno);
   }
   if (collected_) *collected_ += line_;
 }

@@ -47,14 +47,18 @@ class Trace {
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
-  // "-" writes to standard output. Returns false when the file cannot be opened.
+  // "-" writes to standard output. Returns false when the file cannot be opened (error() says
+  // why).
   bool open(const std::string& path);
   // Collects lines in memory (tests).
   void open_memory();
   // Also appends every line to `lines` (which must outlive the trace, or the next close()),
   // whether or not a file or memory is open; a trace that was closed is on from here.
   void collect(std::string* lines);
-  void close();
+  // Flushes and closes; false when any line could not be written or the close failed (a full
+  // disk): error() says why.
+  bool close();
+  const std::string& error() const { return error_; }
   bool on() const { return open_; }
   // The lines collected by open_memory().
   const std::string& memory() const { return memory_; }
@@ -82,6 +86,7 @@ class Trace {
   bool to_memory_ = false;
   std::string* collected_ = nullptr;
   std::string line_;
+  std::string error_;
   std::string memory_;
   std::uint64_t frame_ = 0;
   double scene_time_ = 0.0;

@@ -12,7 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +29,7 @@
 
 #include "platform/assets.hpp"
 #include "platform/component.hpp"
+#include "platform/field_range.hpp"
 #include "platform/load_error.hpp"
 #include "platform/math.hpp"
 #include "platform/ref.hpp"
@@ -84,18 +89,41 @@ struct FieldTraits<bool> {
     out = j.get<bool>();
   }
 };
+// A whole number of the JSON that fits an int, or nothing (4294967296 must not wrap to 0).
+inline bool json_to_int(const nlohmann::json& j, int& out) {
+  if (j.is_number_unsigned()) {
+    const auto v = j.get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return false;
+    out = static_cast<int>(v);
+    return true;
+  }
+  if (!j.is_number_integer()) return false;
+  const auto v = j.get<std::int64_t>();
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+// A number of the JSON that is a finite float (1e39 would be infinity), or nothing.
+inline bool json_to_float(const nlohmann::json& j, float& out) {
+  if (!j.is_number()) return false;
+  const double v = j.get<double>();
+  if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
+  out = static_cast<float>(v);
+  return true;
+}
+
 template <>
 struct FieldTraits<int> {
   static void read(const nlohmann::json& j, FieldReader& r, int& out) {
     if (!j.is_number_integer()) r.fail("expected a whole number");
-    out = j.get<int>();
+    if (!json_to_int(j, out)) r.fail("expected a whole number from -2147483648 to 2147483647");
   }
 };
 template <>
 struct FieldTraits<float> {
   static void read(const nlohmann::json& j, FieldReader& r, float& out) {
     if (!j.is_number()) r.fail("expected a number");
-    out = j.get<float>();
+    if (!json_to_float(j, out)) r.fail("expected a number from -3.4e38 to 3.4e38");
   }
 };
 template <>
@@ -110,7 +138,10 @@ inline void read_floats(const nlohmann::json& j, FieldReader& r, float* out) {
   if (!j.is_array() || j.size() != N ||
       !std::all_of(j.begin(), j.end(), [](const auto& v) { return v.is_number(); }))
     r.fail("expected an array of " + std::to_string(N) + " numbers");
-  for (int i = 0; i < N; ++i) out[i] = j[static_cast<std::size_t>(i)].template get<float>();
+  for (int i = 0; i < N; ++i) {
+    if (!json_to_float(j[static_cast<std::size_t>(i)], out[i]))
+      r.fail("expected numbers from -3.4e38 to 3.4e38");
+  }
 }
 template <>
 struct FieldTraits<Vec2> {
@@ -167,6 +198,27 @@ struct FieldTraits<std::vector<T>> {
     }
   }
 };
+
+inline void check_range(const float* v, int n, const FieldRange& range, FieldReader& r) {
+  for (int i = 0; i < n; ++i) {
+    if (!range.holds(v[i])) {
+      char got[48];
+      std::snprintf(got, sizeof got, "%g", static_cast<double>(v[i]));
+      r.fail(n == 1 ? "expected a number " + range.text() + ", not " + got
+                    : "expected numbers " + range.text() + "; item " + std::to_string(i) + " is " +
+                          got);
+    }
+  }
+}
+inline void check_range(const float& v, const FieldRange& range, FieldReader& r) {
+  check_range(&v, 1, range, r);
+}
+inline void check_range(const Vec2& v, const FieldRange& range, FieldReader& r) {
+  check_range(&v.x, 2, range, r);
+}
+inline void check_range(const Vec3& v, const FieldRange& range, FieldReader& r) {
+  check_range(&v.x, 3, range, r);
+}
 
 struct FieldInfo {
   std::string name;
@@ -226,6 +278,19 @@ class TypeBuilder {
     info_.fields.push_back(
         {std::move(name), [member](Component& c, const nlohmann::json& j, FieldReader& r) {
            FieldTraits<F>::read(j, r, static_cast<T&>(c).*member);
+         }});
+    return *this;
+  }
+  // A number field (float, Vec2, Vec3) whose values must lie in `range`.
+  template <class F, class C>
+  requires std::is_base_of_v<C, T> TypeBuilder& field(std::string name, F C::*member,
+                                                      FieldRange range) {
+    info_.fields.push_back(
+        {std::move(name), [member, range](Component& c, const nlohmann::json& j, FieldReader& r) {
+           F value{};
+           FieldTraits<F>::read(j, r, value);
+           check_range(value, range, r);
+           static_cast<T&>(c).*member = value;
          }});
     return *this;
   }

@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "app/windowed/windowed.hpp"
+#include "platform/json_file.hpp"
 #include "platform/load_error.hpp"
 #include "platform/log.hpp"
 #include "temp_assets.hpp"
@@ -26,10 +35,12 @@ TEST(Settings, BadDocumentsNameTheFieldAndReason) {
       {R"({"muted": 1})", "settings.json: /muted: expected true or false"},
       {R"({"colour": 1})",
        "settings.json: /colour: unknown setting (there are volume, muted, fullscreen)"},
+      {R"({"volume": 1e309})", "settings.json: /volume: a number beyond the range of a double"},
+      {R"({"volume": 0.5, "volume": 0.2})", "settings.json: /volume: duplicate key \"volume\""},
   };
   for (const Case& c : cases) {
     try {
-      Settings::parse(nlohmann::json::parse(c.json), "settings.json");
+      Settings::parse(parse_json_text(c.json, "settings.json"), "settings.json");
       ADD_FAILURE() << c.json << " was accepted";
     } catch (const LoadError& e) {
       EXPECT_EQ(std::string(e.what()), c.error);
@@ -73,6 +84,107 @@ TEST(Settings, MissingOrBrokenFilesGiveDefaultsAndSavedOnesComeBack) {
   capture.lines.clear();
   EXPECT_FLOAT_EQ(Settings::load(path, log).volume, Settings{}.volume);
   EXPECT_EQ(capture.count(LogLevel::warning), 1u);
+}
+
+std::string read_text(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs `save` in a child process whose files may not grow past 16 bytes (SIGXFSZ ignored, so a
+// write past it fails as on a full disk); returns what save returned.
+bool save_on_a_full_disk(const std::function<bool()>& save) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{16, 16};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(save() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The file the player keeps is never lost: it is written only when a setting changed, never over
+// a file that could not be read, never over a read-only one, through a link to its target, and
+// a failed write leaves the old file whole.
+TEST(Settings, TheFileIsWrittenOnlyWhenItSafelyCanBe) {
+  namespace fs = std::filesystem;
+  testing::TempAssets dir;
+  Log log;
+  LogCapture capture;
+  log.add_sink(capture.sink());
+  const fs::path path = dir.root() / "settings.json";
+  const std::string good = "{\"volume\": 0.3}\n";
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // the file as it is before the run
+    bool change;                 // the player changes the volume during the run
+    bool saved;                  // what save() returns
+    std::function<void()> check;
+  };
+  auto unchanged = [&](const std::string& text) {
+    return [&, text] { EXPECT_EQ(read_text(path), text); };
+  };
+  Case cases[] = {
+      {"nothing changed", [&] { std::ofstream(path) << good; }, false, true, unchanged(good)},
+      {"malformed", [&] { std::ofstream(path) << "{\"volume\": 0.3,"; }, true, false,
+       unchanged("{\"volume\": 0.3,")},
+      {"a value out of range", [&] { std::ofstream(path) << "{\"volume\": 1e309}"; }, true, false,
+       unchanged("{\"volume\": 1e309}")},
+      {"unreadable: a folder",
+       [&] {
+         fs::remove(path);
+         fs::create_directories(path);
+       },
+       true, false, [&] { EXPECT_TRUE(fs::is_directory(path)); }},
+      {"read-only",
+       [&] {
+         fs::remove_all(path);
+         std::ofstream(path) << good;
+         chmod(path.c_str(), 0444);
+       },
+       true, false, unchanged(good)},
+      {"a symbolic link",
+       [&] {
+         fs::remove(path);
+         std::ofstream(dir.root() / "real.json") << good;
+         fs::create_symlink("real.json", path);
+       },
+       true, true,
+       [&] {
+         EXPECT_TRUE(fs::is_symlink(path));
+         EXPECT_NE(read_text(dir.root() / "real.json").find("0.5"), std::string::npos);
+       }},
+      {"changed",
+       [&] {
+         fs::remove(path);
+         std::ofstream(path) << good;
+       },
+       true, true, [&] { EXPECT_NE(read_text(path).find("0.5"), std::string::npos); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    Settings s = Settings::load(path, log);
+    if (c.change) s.volume = 0.5f;
+    EXPECT_EQ(s.save(path, log), c.saved);
+    c.check();
+    for (const auto& e : fs::directory_iterator(dir.root()))
+      EXPECT_EQ(e.path().filename().string().find(".new"), std::string::npos) << e.path();
+  }
+  // A full disk: the old file stays whole and the failure is reported.
+  fs::remove(path);
+  std::ofstream(path) << good;
+  Settings s = Settings::load(path, log);
+  s.volume = 0.5f;
+  EXPECT_FALSE(save_on_a_full_disk([&] { return s.save(path, log); }));
+  EXPECT_EQ(read_text(path), good);
+  for (const auto& e : fs::directory_iterator(dir.root()))
+    EXPECT_EQ(e.path().filename().string().find(".new"), std::string::npos) << e.path();
 }
 
 TEST(Settings, PlaceFollowsTheEnvironment) {

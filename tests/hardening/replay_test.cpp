@@ -14,6 +14,7 @@
 #include "app/input_recording.hpp"
 #include "hardening/game_run.hpp"
 #include "hardening/random_scripts.hpp"
+#include "levels/scene_exit.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/input/input_service.hpp"
 #include "temp_assets.hpp"
@@ -93,6 +94,11 @@ TEST(Recording, AWindowLikeRunWithJitteryFramesReplaysToTheSameTrace) {
         recorder.begin_frame(input);
         window.feed(*input, recorder, *run.engine.system<UiService>(),
                     *run.engine.system<AdvertService>());
+        // The pause menu's Menu button, in every other run.
+        if (i % 2 == 1 && f == 1500) {
+          SceneExit::leave_to_menu(run.engine);
+          recorder.to_menu();
+        }
         const float dt = 0.005f + 0.045f * static_cast<float>(jitter() / 4294967296.0);
         recorder.frame(dt, input);
         run.engine.frame(dt);

@@ -11,6 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "app/windowed/text_cache.hpp"
+#include "platform/file_write.hpp"
 
 namespace rl {
 
@@ -484,7 +485,17 @@ void GlRenderer::read_pixels(int width, int height, std::vector<std::uint8_t>& r
 bool GlRenderer::save_png(const std::string& file, int width, int height) const {
   std::vector<std::uint8_t> rgba;
   read_pixels(width, height, rgba);
-  return stbi_write_png(file.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+  // Encoded in memory, then written and renamed with every step checked: stb's own file writer
+  // does not check its writes, so a full disk would leave a broken PNG reported as saved.
+  std::string png;
+  auto append = [](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data),
+                                           static_cast<std::size_t>(size));
+  };
+  if (stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) == 0)
+    return false;
+  std::string error;
+  return write_file_replacing(file, png, error);
 }
 
 }  // namespace rl

@@ -1,14 +1,19 @@
 #include "app/windowed/settings.hpp"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "platform/file_write.hpp"
+#include "platform/json_file.hpp"
 #include "platform/load_error.hpp"
 #include "platform/log.hpp"
 
 namespace rl {
+
+namespace {
+// A settings file is a few dozen bytes; anything near this is not one.
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+}  // namespace
 
 Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
   if (!j.is_object()) throw LoadError(file, "", "expected an object {\"volume\": ..., ...}");
@@ -27,6 +32,7 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
       throw LoadError(file, path, "unknown setting (there are volume, muted, fullscreen)");
     }
   }
+  s.remember_as_read();
   return s;
 }
 
@@ -44,43 +50,33 @@ std::filesystem::path Settings::default_path() {
 
 Settings Settings::load(const std::filesystem::path& path, Log& log) {
   std::error_code ec;
-  if (path.empty() || !std::filesystem::exists(path, ec)) return {};
-  std::ifstream in(path);
-  std::string text;
-  if (std::filesystem::is_regular_file(path, ec) && in) {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  if (!std::filesystem::is_regular_file(path, ec) || !in) {
-    log.warning("settings: cannot read " + path.string() + "; using the defaults");
-    return {};
-  }
+  if (path.empty()) return {};
+  // Missing (a dangling link too: save() creates its target): the defaults, saved when changed.
+  if (!std::filesystem::exists(path, ec)) return {};
   try {
-    return parse(nlohmann::json::parse(text), path.string());
-  } catch (const nlohmann::json::parse_error& e) {
-    log.warning("settings: " + path.string() + ": not JSON (" + e.what() + "); using the defaults");
+    return parse(
+        parse_json_text(read_text_file(path, path.string(), kMaxSettingsBytes), path.string()),
+        path.string());
   } catch (const LoadError& e) {
-    log.warning(std::string("settings: ") + e.what() + "; using the defaults");
+    log.warning(std::string("settings: ") + e.what() +
+                "; using the defaults, and leaving the file as it is");
   }
-  return {};
+  Settings defaults;
+  defaults.may_save_ = false;
+  return defaults;
 }
 
 bool Settings::save(const std::filesystem::path& path, Log& log) const {
-  if (path.empty()) return false;
+  if (path.empty() || !changed()) return true;
+  if (!may_save_) {
+    log.warning("settings: not saved: " + path.string() + " could not be read at start");
+    return false;
+  }
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  // Write beside and rename, so a crash mid-write never leaves half a file.
-  const std::filesystem::path temp = path.string() + ".new";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << to_json().dump(2) << "\n";
-    if (!out) {
-      log.warning("settings: cannot write " + path.string());
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    log.warning("settings: cannot write " + path.string() + ": " + ec.message());
+  std::string error;
+  if (!write_file_replacing(path, to_json().dump(2) + "\n", error)) {
+    log.warning("settings: " + error);
     return false;
   }
   return true;

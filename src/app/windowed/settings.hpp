@@ -2,7 +2,9 @@
 // The player's settings that persist between runs: volume, mute, fullscreen. Kept as JSON in
 // $XDG_CONFIG_HOME/redlight/settings.json (or ~/.config/redlight/settings.json). A missing file
 // gives the defaults quietly; an unreadable or malformed one gives the defaults and a warning
-// naming the file, the field and the reason, never a crash. Saved when the game quits.
+// naming the file, the field and the reason, never a crash, and is then never written over (the
+// user's values in it are theirs to fix). Saved when the game quits, and only when the player
+// changed a setting.
 //
 //   {"volume": 0.8, "muted": false, "fullscreen": false}
 
@@ -26,10 +28,32 @@ struct Settings {
 
   // The settings file's place from the environment ("" when neither XDG_CONFIG_HOME nor HOME).
   static std::filesystem::path default_path();
-  // Loads `path`; a bad or unreadable file logs a warning and gives the defaults.
+  // Loads `path`; a bad or unreadable file logs a warning and gives the defaults (and marks the
+  // settings as not to be saved over that file).
   static Settings load(const std::filesystem::path& path, Log& log);
-  // Writes `path` (creating its folder); a failure is a warning.
+  // Writes `path` (creating its folder) when a value differs from what load() gave and the file
+  // was missing or readable: beside it, synced, renamed over it; through a symbolic link to its
+  // target; never over a read-only file. True when there was nothing to write or it was written;
+  // a failure is a warning and the old file stays as it was.
   bool save(const std::filesystem::path& path, Log& log) const;
+
+  bool changed() const {
+    return volume != as_read_volume_ || muted != as_read_muted_ ||
+           fullscreen != as_read_fullscreen_;
+  }
+  // False when the file could not be used at load: it is left alone.
+  bool may_save() const { return may_save_; }
+
+ private:
+  void remember_as_read() {
+    as_read_volume_ = volume;
+    as_read_muted_ = muted;
+    as_read_fullscreen_ = fullscreen;
+  }
+  float as_read_volume_ = 0.8f;
+  bool as_read_muted_ = false;
+  bool as_read_fullscreen_ = false;
+  bool may_save_ = true;
 };
 
 }  // namespace rl

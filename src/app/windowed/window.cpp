@@ -4,6 +4,7 @@
 #include "app/windowed/gl.hpp"
 
 #include <stdexcept>
+#include <string_view>
 
 namespace rl {
 
@@ -42,6 +43,8 @@ Window::Window(const WindowConfig& config) {
     throw std::runtime_error("cannot open a window: " + reason);
   }
   fullscreen_ = config.fullscreen;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  offscreen_ = driver && std::string_view(driver) == "offscreen";
 #ifdef __EMSCRIPTEN__
   context_ = make_context(window_, true);  // a browser has WebGL 2, which is OpenGL ES 3.0
   gles_ = true;
@@ -87,6 +90,10 @@ void Window::window_size(int& w, int& h) const {
 }
 void Window::swap() {
   SDL_GL_SwapWindow(window_);
+  // With no display (the offscreen driver's pbuffer) a swap paces nothing and flushes nothing:
+  // the software rasteriser then queues frame after frame of draw data, over 2 GB in a minute of
+  // captures. Waiting for each frame keeps it at one.
+  if (offscreen_) glFinish();
 }
 
 }  // namespace rl

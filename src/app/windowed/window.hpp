@@ -40,6 +40,7 @@ class Window {
   void* context_ = nullptr;
   bool gles_ = false;
   bool fullscreen_ = false;
+  bool offscreen_ = false;  // SDL's offscreen driver: no display, frames are only captured
   std::string description_;
 };
 

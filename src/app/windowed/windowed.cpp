@@ -16,12 +16,16 @@
 #include "app/setup/setup.hpp"
 #include "app/windowed/draw_list.hpp"
 #include "app/windowed/gl_renderer.hpp"
+#include "app/windowed/menu_screens.hpp"
 #include "app/windowed/scene_view.hpp"
 #include "app/windowed/sdl_audio.hpp"
 #include "app/windowed/sdl_input.hpp"
 #include "app/windowed/settings.hpp"
 #include "app/windowed/text_cache.hpp"
 #include "app/windowed/window.hpp"
+#include "levels/level_result.hpp"
+#include "levels/menu.hpp"
+#include "levels/scene_exit.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/camera/camera_placement.hpp"
@@ -29,6 +33,7 @@
 #include "platform/engine.hpp"
 #include "platform/input/input_script.hpp"
 #include "platform/input/input_service.hpp"
+#include "platform/load_error.hpp"
 #include "platform/network/network_reachability.hpp"
 #include "platform/render/pose_blend.hpp"
 #include "platform/ui/ui_button.hpp"
@@ -75,6 +80,7 @@ struct Session {
   bool quit = false;
   std::vector<UiButton*> buttons{};
   InputRecorder* recorder = nullptr;  // when the run is recorded
+  MenuScreens menus{};                // pause button, pause menu, settings, the menu's extras
 };
 
 Vec2 drawable(const Window& w) {
@@ -94,10 +100,63 @@ bool inside(const Vec2& p, const Vec2& min, const Vec2& max) {
   return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
 }
 
+void toggle_fullscreen(Session& s) {
+  s.window.set_fullscreen(!s.window.fullscreen());
+  s.settings.fullscreen = s.window.fullscreen();
+}
+
+void toggle_mute(Session& s) {
+  s.settings.muted = !s.settings.muted;
+  s.audio.set_muted(s.settings.muted);
+}
+
+// Carries out what a button of the front end's own screens asks for.
+void act(Session& s, MenuAction action) {
+  switch (s.menus.apply(action)) {
+    case MenuAction::to_menu:
+      // Through the level's own way out, as the game-over panel's Menu button goes.
+      SceneExit::leave_to_menu(s.engine);
+      if (s.recorder) s.recorder->to_menu();
+      break;
+    case MenuAction::quit:
+      s.quit = true;
+      break;
+    case MenuAction::volume_down:
+    case MenuAction::volume_up: {
+      const float step = action == MenuAction::volume_up ? 0.1f : -0.1f;
+      s.settings.volume =
+          std::clamp(std::round((s.settings.volume + step) * 10.0f) / 10.0f, 0.0f, 1.0f);
+      s.audio.set_volume(s.settings.volume);
+      break;
+    }
+    case MenuAction::mute:
+      toggle_mute(s);
+      break;
+    case MenuAction::fullscreen:
+      toggle_fullscreen(s);
+      break;
+    default:
+      break;
+  }
+}
+
+// Keyboard and gamepad focus runs over the scene's buttons, then the front end's own (the menu
+// scene's settings and quit); with a pause or settings screen up, over that screen's buttons.
 void press_focused(Session& s) {
+  if (s.menus.open()) {
+    act(s, s.menus.focused());
+    return;
+  }
   SceneView::clickable_buttons(s.engine, s.buttons);
-  if (s.buttons.empty()) return;
-  const int i = s.view.focus < 0 ? 0 : s.view.focus % static_cast<int>(s.buttons.size());
+  const int scene_buttons = static_cast<int>(s.buttons.size());
+  const int n = scene_buttons + static_cast<int>(s.menus.buttons());
+  if (n == 0) return;
+  const int i = s.view.focus < 0 ? 0 : s.view.focus % n;
+  if (i >= scene_buttons) {
+    s.menus.set_focus(i - scene_buttons);
+    act(s, s.menus.focused());
+    return;
+  }
   const Vec2 screen = drawable(s.window);
   const UiRect r = s.buttons[static_cast<std::size_t>(i)]->layout.rect(screen);
   if (auto* ui = s.engine.system<UiService>())
@@ -106,22 +165,32 @@ void press_focused(Session& s) {
 }
 
 void move_focus(Session& s, int step) {
+  if (s.menus.open()) {
+    s.menus.move_focus(step);
+    return;
+  }
   SceneView::clickable_buttons(s.engine, s.buttons);
-  const int n = static_cast<int>(s.buttons.size());
+  const int n = static_cast<int>(s.buttons.size() + s.menus.buttons());
   if (n == 0) return;
   s.view.focus = s.view.focus < 0 ? (step > 0 ? 0 : n - 1) : ((s.view.focus + step) % n + n) % n;
 }
 
-void pause_choose(Session& s, int choice) {
-  if (choice == 0) s.view.paused = false;
-  if (choice == 1) s.quit = true;
+// Esc or the gamepad's Start: the pause menu in a level, or back out of the settings screen.
+void escape(Session& s) {
+  if (s.menus.screen() == MenuScreens::Screen::settings)
+    act(s, MenuAction::back);
+  else if (s.menus.open())
+    act(s, MenuAction::resume);
+  else if (s.engine.scene_name() !=
+           (s.engine.scene_list().empty() ? std::string() : s.engine.scene_list().front()))
+    act(s, MenuAction::pause);
 }
 
 // A test video on screen takes the pointer and Enter/Esc/A: its skip button closes it, and the
 // advert reports what the player did (skipped, or finished when it had played to its end).
 bool advert_takes(Session& s, const SDL_Event& e, const PointerSpace& space) {
   AdvertService* ads = s.engine.system<AdvertService>();
-  if (!ads || ads->video_placement().empty() || s.view.paused) return false;
+  if (!ads || ads->video_placement().empty() || s.menus.open()) return false;
   bool close = false;
   if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN) {
     const AdvertLayout l = AdvertLayout::for_screen(space.screen);
@@ -162,64 +231,52 @@ void handle_event(Session& s, const SDL_Event& e) {
       const SDL_Keycode key = e.key.keysym.sym;
       const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
       if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
-        if (!e.key.repeat) {
-          s.window.set_fullscreen(!s.window.fullscreen());
-          s.settings.fullscreen = s.window.fullscreen();
-        }
+        if (!e.key.repeat) toggle_fullscreen(s);
         return;
       }
       if (key == SDLK_m && !e.key.repeat) {
-        s.settings.muted = !s.settings.muted;
-        s.audio.set_muted(s.settings.muted);
+        toggle_mute(s);
         return;
       }
       if (key == SDLK_ESCAPE && !e.key.repeat) {
-        s.view.paused = !s.view.paused;
-        s.view.pause_focus = 0;
-        return;
-      }
-      if (s.view.paused) {
-        if (key == SDLK_UP || key == SDLK_DOWN) s.view.pause_focus ^= 1;
-        if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE)
-          pause_choose(s, s.view.pause_focus);
+        escape(s);
         return;
       }
       if (key == SDLK_UP || key == SDLK_LEFT) move_focus(s, -1);
       if (key == SDLK_DOWN || key == SDLK_RIGHT || key == SDLK_TAB) move_focus(s, +1);
+      if (s.menus.open()) {
+        if ((key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE) && !e.key.repeat)
+          press_focused(s);
+        return;
+      }
       if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && !e.key.repeat) press_focused(s);
       break;
     }
     case SDL_CONTROLLERBUTTONDOWN: {
       const auto b = e.cbutton.button;
       if (b == SDL_CONTROLLER_BUTTON_START) {
-        s.view.paused = !s.view.paused;
+        escape(s);
         return;
       }
-      if (s.view.paused) {
-        if (b == SDL_CONTROLLER_BUTTON_DPAD_UP || b == SDL_CONTROLLER_BUTTON_DPAD_DOWN)
-          s.view.pause_focus ^= 1;
-        if (b == SDL_CONTROLLER_BUTTON_A) pause_choose(s, s.view.pause_focus);
+      if (b == SDL_CONTROLLER_BUTTON_B && s.menus.open()) {
+        escape(s);
         return;
       }
       if (b == SDL_CONTROLLER_BUTTON_DPAD_UP || b == SDL_CONTROLLER_BUTTON_DPAD_LEFT)
         move_focus(s, -1);
       if (b == SDL_CONTROLLER_BUTTON_DPAD_DOWN || b == SDL_CONTROLLER_BUTTON_DPAD_RIGHT)
         move_focus(s, +1);
-      if (b == SDL_CONTROLLER_BUTTON_A) {
-        SceneView::clickable_buttons(s.engine, s.buttons);
-        if (!s.buttons.empty() && s.view.focus >= 0) press_focused(s);
-      }
+      if (b == SDL_CONTROLLER_BUTTON_A && (s.menus.open() || s.view.focus >= 0)) press_focused(s);
+      if (s.menus.open()) return;
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_FINGERDOWN:
-      if (s.view.paused) {
-        const Vec2 at = *space.at(e);
-        const PauseLayout l = PauseLayout::for_screen(space.screen);
-        if (inside(at, l.resume_min, l.resume_max)) pause_choose(s, 0);
-        if (inside(at, l.quit_min, l.quit_max)) pause_choose(s, 1);
+      if (const MenuAction a = s.menus.at(*space.at(e)); a != MenuAction::none) {
+        act(s, a);
         return;
       }
+      if (s.menus.open()) return;
       break;
     default:
       break;
@@ -278,6 +335,7 @@ struct WindowedGame::Parts {
   int status = 0;
   long long frames = 0;
   bool was_paused = false;
+  bool was_quiet = false;
   std::chrono::steady_clock::time_point last;
 
   bool open_window();
@@ -342,9 +400,12 @@ bool WindowedGame::Parts::start_game() {
 
 // The pause overlay or a lost focus hold the game: its sound pauses and the player lets go.
 void WindowedGame::Parts::pause_when_asked() {
-  const bool paused = session->view.paused || session->focus_lost;
+  const bool paused = session->menus.open() || session->focus_lost;
+  // Under a video advert the game goes quiet too; its frames still run (the advert's clock).
+  const bool quiet = paused || engine.scene_held();
+  if (quiet != was_quiet) audio->set_paused(quiet);
+  was_quiet = quiet;
   if (paused == was_paused) return;
-  audio->set_paused(paused);
   if (paused) input->release();
   was_paused = paused;
 }
@@ -389,7 +450,42 @@ void WindowedGame::Parts::draw() {
   v.stick_knob = input->stick_knob();
   v.attack_held = input->attack_held();
   v.jump_held = input->jump_held();
+  if (session->menus.open()) v.touch_controls = false;
   view->build(engine, v, static_cast<int>(screen.x), static_cast<int>(screen.y), list);
+  MenuScreens& menus = session->menus;
+  MenuContext c{.screen = screen, .safe = v.safe_area};
+  const LevelGlance& glance = view->glance();
+  c.in_level = glance.in_level;
+  c.playing = !glance.caught && !glance.game_over;
+  c.on_menu = !engine.scene_list().empty() && engine.scene_name() == engine.scene_list().front();
+  const auto* ads = engine.system<AdvertService>();
+  c.covered = ads && !ads->video_placement().empty();
+  c.can_quit = true;  // the desktop build
+  if (const Menu* m = engine.find_first<Menu>(); m && m->start_due() >= 0.0) {
+    c.starting = true;
+    c.start_in = static_cast<float>(m->start_due() - engine.time());
+    if (const GameObject* b = engine.find_object("StartButton"))
+      if (const auto* ui = b->get_component<UiButton>()) {
+        const UiRect r = ui->layout.rect(screen);
+        c.start_min = r.min;
+        c.start_max = r.max;
+      }
+  }
+  if (engine.scene_name().starts_with("Win") && g_last_win.level > 0) {
+    c.won_level = g_last_win.level;
+    c.won_left = g_last_win.countdown;
+  }
+  c.volume = settings.volume;
+  c.muted = settings.muted;
+  c.fullscreen = window->fullscreen();
+  menus.layout(c);
+  if (!menus.open()) {
+    // The keyboard focus past the scene's buttons lands on the front end's own.
+    SceneView::clickable_buttons(engine, session->buttons);
+    const int past = v.focus - static_cast<int>(session->buttons.size());
+    menus.set_focus(v.focus >= 0 && past >= 0 ? past : -1);
+  }
+  menus.build(list);
   renderer->draw(list);
   // Every drawn frame's camera, as drawn: the pacing of what the player sees can be read off it.
   const auto* placement = engine.system<CameraPlacement>();
@@ -483,7 +579,8 @@ void WindowedGame::tappables(std::vector<Tappable>& out) {
 
 void WindowedGame::save_settings() {
   Parts& p = *p_;
-  p.settings.fullscreen = p.window->fullscreen();
+  // Fullscreen is the player's setting when they toggled it (the toggle records it), not when
+  // --fullscreen asked for one run in it.
   p.settings.volume = p.audio->volume();
   p.settings.save(p.settings_path, p.engine.log());
 }
@@ -498,15 +595,14 @@ int WindowedGame::finish() {
     }
   }
   save_settings();
-  p.engine.flush_failure_counts();
   if (p.recorder) {
     std::string error;
     if (!p.recorder->save(p.game.record_input, error)) {
-      std::cerr << "redlight: " << error << "\n";
+      std::cerr << "redlight: " << printable(error) << "\n";
       p.status = 1;
     }
   }
-  return p.status;
+  return finish_run(p.engine, p.game, p.status);
 }
 
 int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {

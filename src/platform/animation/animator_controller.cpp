@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/animation/animator_id.hpp"
+#include "platform/json_file.hpp"
 #include "platform/load_error.hpp"
 
 namespace rl {
@@ -606,7 +607,7 @@ AnimatorController AnimatorController::from_json(const json& j, const std::strin
 AnimatorController AnimatorController::parse(std::string_view text, const std::string& file) {
   json j;
   try {
-    j = json::parse(text);
+    j = parse_json_limited(text, file);
   } catch (const json::parse_error& e) {
     std::size_t line = 1, column = 1;
     const std::size_t end = std::min<std::size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
@@ -626,11 +627,7 @@ AnimatorController AnimatorController::parse(std::string_view text, const std::s
 }
 
 AnimatorController AnimatorController::read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(path.string(), "", "cannot read the file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse(text.str(), path.string());
+  return parse(read_text_file(path, path.string()), path.string());
 }
 
 }  // namespace rl

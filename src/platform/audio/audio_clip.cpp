@@ -15,13 +15,12 @@ float read_number(const nlohmann::json& j, const std::string& file, const char* 
     return fallback;
   }
   const nlohmann::json& v = j[key];
-  if (!v.is_number() || !std::isfinite(v.get<double>()))
-    throw LoadError(file, std::string("/") + key, "expected a number");
-  const float f = v.get<float>();
-  if (f < min || f > max)
+  if (!v.is_number()) throw LoadError(file, std::string("/") + key, "expected a number");
+  const double d = v.get<double>();
+  if (!(d >= min && d <= max))
     throw LoadError(file, std::string("/") + key,
                     "out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
-  return f;
+  return static_cast<float>(d);
 }
 
 constexpr std::array<std::pair<ClipKind, const char*>, 8> kKinds{{

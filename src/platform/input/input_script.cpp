@@ -26,13 +26,12 @@ class EntryReader {
   Vec2 stick(const nlohmann::json& v, std::string_view key) const {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
       fail(key, "expected [x, y] with each axis from -1 to 1");
-    Vec2 s(v[0].get<float>(), v[1].get<float>());
     for (int i = 0; i < 2; ++i) {
       const double a = v[static_cast<std::size_t>(i)].get<double>();
       if (!std::isfinite(a) || a < -1.0 || a > 1.0)
         fail(key, "stick axes run from -1 to 1 (got " + v.dump() + ")");
     }
-    return s;
+    return Vec2(v[0].get<float>(), v[1].get<float>());
   }
   bool flag(const nlohmann::json& v, std::string_view key) const {
     if (!v.is_boolean()) fail(key, "expected true or false");
@@ -132,7 +131,7 @@ InputScript parse_input_script(const nlohmann::json& j, const std::string& file,
 InputScript load_input_script(const std::filesystem::path& path,
                               const std::vector<std::string>& known_scenes) {
   const std::string file = path.string();
-  const nlohmann::json j = read_json_file(path, file);
+  const nlohmann::json j = read_json_file(path, file, kMaxJsonFileBytes, kMaxInputScriptDepth);
   return parse_input_script(j, file, known_scenes);
 }
 

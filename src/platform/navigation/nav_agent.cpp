@@ -21,9 +21,11 @@ bool same(const NavAgentParams& a, const NavAgentParams& b) {
 }  // namespace
 
 void NavAgent::register_type(TypeRegistry& registry) {
-  registry.add<NavAgent>(kKindName)
-      .field("radius", &NavAgent::radius)
-      .field("height", &NavAgent::height)
+  registry
+      .add<NavAgent>(kKindName)
+      // The mesh is built for the widest and tallest agent: at most 100 m.
+      .field("radius", &NavAgent::radius, FieldRange{0.0f, 100.0f, true})
+      .field("height", &NavAgent::height, FieldRange{0.0f, 100.0f, true})
       .field("speed", &NavAgent::speed)
       .field("acceleration", &NavAgent::acceleration)
       .field("angular_speed", &NavAgent::angular_speed)

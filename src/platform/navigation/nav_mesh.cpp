@@ -43,8 +43,16 @@ struct DetourDeleter {
   void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
 };
 
+// Recast rasterises in floats relative to the floor's corner: far from the origin a cell is
+// below a float's step and its rasteriser walks out of its grid. Floors stay within this.
+constexpr float kMaxCoordinate = 1e5f;
+
 bool finite(const Vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool near_origin(const Vec3& v) {
+  return std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate &&
+         std::fabs(v.z) <= kMaxCoordinate;
 }
 
 void check_settings(const NavMeshSettings& s) {
@@ -178,6 +186,11 @@ NavMesh NavMesh::build(const NavGeometry& geometry, const NavMeshSettings& setti
     if (!finite(geometry.vertices[i])) {
       throw NavBuildError("floor vertex " + std::to_string(i) + " is not a finite point");
     }
+    if (!near_origin(geometry.vertices[i])) {
+      throw NavBuildError("floor vertex " + std::to_string(i) +
+                          " lies more than 100000 units "
+                          "from the origin");
+    }
   }
   for (std::size_t i = 0; i < geometry.obstacles.size(); ++i) {
     const NavObstacleBox& b = geometry.obstacles[i];
@@ -185,6 +198,11 @@ NavMesh NavMesh::build(const NavGeometry& geometry, const NavMeshSettings& setti
     if (!finite(b.center) || !finite(b.half_extents) || !finite(Vec3{r.x, r.y, r.z}) ||
         !std::isfinite(r.w)) {
       throw NavBuildError("obstacle box " + std::to_string(i) + " has a non-finite value");
+    }
+    if (!near_origin(b.center) || !near_origin(b.half_extents)) {
+      throw NavBuildError("obstacle box " + std::to_string(i) +
+                          " lies more than 100000 units "
+                          "from the origin");
     }
   }
 
@@ -253,6 +271,12 @@ NavMesh NavMesh::build(const NavGeometry& geometry, const NavMeshSettings& setti
                         std::to_string(cfg.bmax[2] - cfg.bmin[2]) + " units at cell size " +
                         std::to_string(cfg.cs) + " needs more than " +
                         std::to_string(kMaxGridCells) + " cells a side");
+  }
+  // A floor narrower than a cell (a zero-size surface) has no grid to rasterise into.
+  if (!(width >= 1.0 && depth >= 1.0)) {
+    throw NavBuildError("floor of " + std::to_string(cfg.bmax[0] - cfg.bmin[0]) + " x " +
+                        std::to_string(cfg.bmax[2] - cfg.bmin[2]) +
+                        " units is narrower than one cell of " + std::to_string(cfg.cs));
   }
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 

@@ -7,8 +7,8 @@ namespace rl {
 
 void NavObstacle::register_type(TypeRegistry& registry) {
   registry.add<NavObstacle>(kKindName)
-      .field("size", &NavObstacle::size)
-      .field("center", &NavObstacle::center);
+      .field("size", &NavObstacle::size, kLength)
+      .field("center", &NavObstacle::center, kPlace);
 }
 
 void NavObstacle::enable() {

@@ -7,8 +7,8 @@ namespace rl {
 
 void NavSurface::register_type(TypeRegistry& registry) {
   registry.add<NavSurface>(kKindName)
-      .field("size", &NavSurface::size)
-      .field("center", &NavSurface::center);
+      .field("size", &NavSurface::size, kLength)
+      .field("center", &NavSurface::center, kPlace);
 }
 
 void NavSurface::enable() {

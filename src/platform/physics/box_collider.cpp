@@ -6,7 +6,7 @@ namespace rl {
 
 void BoxCollider::register_type(TypeRegistry& registry) {
   auto b = registry.add<BoxCollider>("BoxCollider");
-  base_fields(b).field("size", &BoxCollider::size);
+  base_fields(b).field("size", &BoxCollider::size, kLength);
 }
 
 ColliderShape BoxCollider::shape() const {

@@ -7,8 +7,8 @@ namespace rl {
 void CapsuleCollider::register_type(TypeRegistry& registry) {
   auto b = registry.add<CapsuleCollider>("CapsuleCollider");
   base_fields(b)
-      .field("radius", &CapsuleCollider::radius)
-      .field("height", &CapsuleCollider::height);
+      .field("radius", &CapsuleCollider::radius, kPositiveLength)
+      .field("height", &CapsuleCollider::height, kLength);
 }
 
 ColliderShape CapsuleCollider::shape() const {

@@ -8,8 +8,8 @@ namespace rl {
 void CharacterController::register_type(TypeRegistry& registry) {
   registry.add<CharacterController>("CharacterController")
       .field<Vec3>("center", &Collider::center)
-      .field("radius", &CharacterController::radius)
-      .field("height", &CharacterController::height)
+      .field("radius", &CharacterController::radius, kPositiveLength)
+      .field("height", &CharacterController::height, kLength)
       .field("slope_limit", &CharacterController::slope_limit)
       .field("step_offset", &CharacterController::step_offset)
       .field("skin_width", &CharacterController::skin_width);

@@ -11,6 +11,7 @@
 // with the other object, once per entry.
 
 #include "platform/component.hpp"
+#include "platform/field_range.hpp"
 #include "platform/physics/physics_types.hpp"
 
 namespace rl {
@@ -75,7 +76,7 @@ Collider* collider_of(const OverlapHit& hit);
 template <class Builder>
 Builder& Collider::base_fields(Builder& b) {
   return b.template field<bool>("is_trigger", &Collider::is_trigger)
-      .template field<Vec3>("center", &Collider::center);
+      .template field<Vec3>("center", &Collider::center, kPlace);
 }
 
 }  // namespace rl

@@ -6,7 +6,7 @@ namespace rl {
 
 void SphereCollider::register_type(TypeRegistry& registry) {
   auto b = registry.add<SphereCollider>("SphereCollider");
-  base_fields(b).field("radius", &SphereCollider::radius);
+  base_fields(b).field("radius", &SphereCollider::radius, kPositiveLength);
 }
 
 ColliderShape SphereCollider::shape() const {

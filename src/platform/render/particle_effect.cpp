@@ -1,5 +1,7 @@
 #include "platform/render/particle_effect.hpp"
 
+#include <cmath>
+
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/type_registry.hpp"
@@ -57,7 +59,8 @@ void ParticleEffect::update() {
   time_ += engine().delta_time();
   if (time_ < duration) return;
   if (loop && duration > 0.0f) {
-    while (time_ >= duration) time_ -= duration;
+    // fmod, not repeated subtraction: a tiny duration leaves time_ unchanged by a subtraction.
+    time_ = std::fmod(time_, duration);
     return;
   }
   // A finished run stops quietly: its end is part of the effect, not a stop request.

@@ -24,6 +24,9 @@ TEST(AudioClipLoad, RefusesBadClipFiles) {
       {R"({"length": 1, "volume": 2})", "/volume"},
       {R"({"length": 1, "frequency": 0})", "/frequency"},
       {R"({"length": 1, "loud": true})", "/loud"},
+      {R"({"length": 1, "kind": "music", "mode": "dorian"})", "/mode"},
+      {R"({"length": 1, "kind": "music", "tempo": 0})", "/tempo"},
+      {R"({"length": 1, "hold": 3})", "/hold"},
       {R"([1])", ""},
   };
   AssetStore store(".");
@@ -60,6 +63,33 @@ class AudioSourceTest : public ServiceTest {
   std::size_t voices() const { return engine.system<AudioService>()->voices().size(); }
   AudioSource* source = nullptr;
 };
+
+// A clip's hold is loaded with it; a hold of a hold (which could loop back on itself) and a
+// missing hold file are refused, naming the file and field.
+TEST_F(AudioSourceTest, AHoldClipLoadsWithItsClipAndHasNoHoldOfItsOwn) {
+  assets.write("audio/cue.json", R"({"length": 1, "kind": "cue", "hold": "audio/riser.json"})");
+  assets.write("audio/riser.json", R"({"length": 3, "kind": "riser"})");
+  const Asset<AudioClip> cue = clip("audio/cue.json");
+  ASSERT_TRUE(cue->hold);
+  EXPECT_EQ(cue->hold->path, "audio/riser.json");
+  EXPECT_EQ(cue->hold->kind, ClipKind::riser);
+
+  assets.write("audio/a.json", R"({"length": 1, "hold": "audio/b.json"})");
+  assets.write("audio/b.json", R"({"length": 1, "hold": "audio/a.json"})");
+  assets.write("audio/lost.json", R"({"length": 1, "hold": "audio/none.json"})");
+  struct Case {
+    const char* clip;
+    const char* file;  // where the error is
+  } cases[] = {{"audio/a.json", "audio/b.json"}, {"audio/lost.json", "audio/none.json"}};
+  for (const Case& c : cases) {
+    try {
+      engine.assets().load<AudioClip>(c.clip);
+      ADD_FAILURE() << "accepted " << c.clip;
+    } catch (const LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << e.what();
+    }
+  }
+}
 
 TEST_F(AudioSourceTest, PlayLastsTheClipLengthOverThePitchAndRestarts) {
   struct Case {

@@ -1,0 +1,18 @@
+#pragma once
+// How the last level was won, for the win scene to show: the level's number and the countdown
+// when the player first touched the red line. Written by the player's level controller at the
+// first contact of each level it runs; read by the front end. It drives nothing in the rules.
+
+#include "platform/handle.hpp"
+
+namespace rl {
+
+struct LevelResult {
+  int level = 0;        // 0: no level won yet in this run
+  float countdown = 0;  // seconds left on the level's countdown at the first contact
+  Handle controller{};  // the controller that wrote it (one record per level played)
+};
+
+inline LevelResult g_last_win;
+
+}  // namespace rl

@@ -1,0 +1,227 @@
+// The front end's own screens: the pause button shows only while a level is played, the pause
+// menu offers quit only where a program can quit, the settings screen leads back where it came
+// from; and pictures of them over the real scenes, drawn offscreen (SDL_VIDEODRIVER=offscreen).
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/windowed/draw_list.hpp"
+#include "app/windowed/gl_renderer.hpp"
+#include "app/windowed/menu_screens.hpp"
+#include "app/windowed/scene_view.hpp"
+#include "app/windowed/text_cache.hpp"
+#include "app/windowed/window.hpp"
+#include "hardening/game_run.hpp"
+#include "levels/menu.hpp"
+#include "platform/camera/free_look_rig.hpp"
+#include "platform/ui/ui_button.hpp"
+#include "platform/ui/ui_service.hpp"
+#include "temp_assets.hpp"
+
+namespace rl {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Vec2 kScreen{1280.0f, 720.0f};
+
+std::vector<MenuAction> actions(const MenuScreens& m) {
+  std::vector<MenuAction> out;
+  MenuScreens copy = m;
+  for (std::size_t i = 0; i < m.buttons(); ++i) {
+    copy.set_focus(static_cast<int>(i));
+    out.push_back(copy.focused());
+  }
+  return out;
+}
+
+TEST(MenuScreens, ThePauseButtonShowsOnlyWhileALevelIsPlayed) {
+  struct Case {
+    bool in_level, playing, covered, shown;
+  };
+  const Case cases[] = {
+      {true, true, false, true},    // playing
+      {true, false, false, false},  // caught, or the game-over panel is up
+      {true, true, true, false},    // a video advert covers the game
+      {false, true, false, false},  // a menu or win scene
+  };
+  for (const Case& c : cases) {
+    MenuScreens m;
+    MenuContext ctx;
+    ctx.in_level = c.in_level;
+    ctx.playing = c.playing;
+    ctx.covered = c.covered;
+    m.layout(ctx);
+    // The button sits at the top, left of the watch signal.
+    const HudLayout hud = HudLayout::for_screen(kScreen);
+    const Vec2 at{hud.signal.min.x - 50.0f, hud.signal.min.y + 30.0f};
+    EXPECT_EQ(m.at(at) == MenuAction::pause, c.shown) << c.in_level << c.playing << c.covered;
+  }
+}
+
+TEST(MenuScreens, PauseSettingsAndBackWithQuitOnlyOnDesktop) {
+  using A = MenuAction;
+  for (bool desktop : {true, false}) {
+    SCOPED_TRACE(desktop ? "desktop" : "web");
+    MenuContext level;
+    level.in_level = level.playing = true;
+    level.can_quit = desktop;
+    MenuScreens m;
+    m.layout(level);
+    EXPECT_EQ(m.apply(A::pause), A::pause);
+    m.layout(level);
+    ASSERT_TRUE(m.open());
+    std::vector<A> pause{A::resume, A::settings, A::to_menu};
+    if (desktop) pause.push_back(A::quit);
+    EXPECT_EQ(actions(m), pause);
+    EXPECT_EQ(m.focused(), A::resume);  // Enter at once resumes
+
+    m.apply(A::settings);
+    m.layout(level);
+    EXPECT_EQ(actions(m),
+              (std::vector<A>{A::volume_down, A::volume_up, A::mute, A::fullscreen, A::back}));
+    m.apply(A::back);  // back to the pause menu, on its settings button
+    m.layout(level);
+    EXPECT_EQ(m.screen(), MenuScreens::Screen::pause);
+    EXPECT_EQ(m.focused(), A::settings);
+    m.apply(A::resume);
+    EXPECT_FALSE(m.open());
+
+    // On the menu scene: settings (and quit) below the start button; back closes the screen.
+    MenuContext menu;
+    menu.on_menu = true;
+    menu.can_quit = desktop;
+    m.layout(menu);
+    EXPECT_EQ(actions(m),
+              desktop ? (std::vector<A>{A::settings, A::quit}) : (std::vector<A>{A::settings}));
+    m.apply(A::settings);
+    m.layout(menu);
+    m.apply(A::back);
+    EXPECT_FALSE(m.open());
+  }
+}
+
+TEST(MenuScreens, APauseMenuLeftBehindByItsLevelCloses) {
+  MenuScreens m;
+  m.open_pause();
+  MenuContext menu;
+  menu.on_menu = true;
+  m.layout(menu);
+  EXPECT_FALSE(m.open());
+}
+
+// The screens drawn over the running game, as the windowed front end draws them.
+class MenuPictures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SDL_Init(0);
+  }
+  static void TearDownTestSuite() { SDL_Quit(); }
+
+  // Draws the scene and the screens in `m` laid out with `c`; saves and returns the picture.
+  std::string draw(Engine& engine, MenuScreens& m, MenuContext c, const std::string& name) {
+    if (!window) {
+      try {
+        window.emplace(WindowConfig{.width = 1280, .height = 720, .vsync = false});
+      } catch (const std::exception&) {
+        return {};
+      }
+      text.emplace(engine.log());
+      gl.emplace(window->gles(), *text);
+    }
+    SceneView view(&*text);
+    ViewState v;
+    v.touch_controls = !m.open() && engine.find_first<FreeLookRig>() != nullptr;
+    view.build(engine, v, 1280, 720, list);
+    c.screen = kScreen;
+    c.in_level = view.glance().in_level;
+    c.playing = !view.glance().caught && !view.glance().game_over;
+    m.layout(c);
+    m.build(list);
+    gl->draw(list);
+    const std::string file = (out.root() / name).string();
+    EXPECT_TRUE(gl->save_png(file, list.width, list.height));
+    text->end_frame();
+    return file;
+  }
+  static int colours(const std::string& file) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* p = stbi_load(file.c_str(), &w, &h, &n, 4);
+    if (!p) return 0;
+    std::vector<bool> seen(1 << 15);
+    int k = 0;
+    for (int i = 0; i < w * h * 4; i += 4) {
+      const unsigned c = (p[i] >> 3) << 10 | (p[i + 1] >> 3) << 5 | p[i + 2] >> 3;
+      if (!seen[c]) seen[c] = true, ++k;
+    }
+    stbi_image_free(p);
+    return k;
+  }
+
+  testing::TempAssets out;
+  std::optional<Window> window;
+  std::optional<TextCache> text;
+  std::optional<GlRenderer> gl;
+  DrawList list;
+};
+
+TEST_F(MenuPictures, PauseMenuSettingsStartFeedbackAndTheLastWinScene) {
+  testing::GameRun run;
+  run.engine.load_scene_now("Menu");
+  run.run(0.5);
+  // Start pressed before the advert service is ready: the menu answers at once.
+  run.engine.system<UiService>()->click("StartButton");
+  run.run(0.1);
+  MenuScreens m;
+  MenuContext c;
+  c.on_menu = c.can_quit = true;
+  const Menu* menu = run.engine.find_first<Menu>();
+  ASSERT_NE(menu, nullptr);
+  c.starting = menu->start_due() >= 0.0;
+  c.start_in = static_cast<float>(menu->start_due() - run.engine.time());
+  if (const auto* b = run.engine.find_object("StartButton")->get_component<UiButton>()) {
+    const UiRect r = b->layout.rect(kScreen);
+    c.start_min = r.min;
+    c.start_max = r.max;
+  }
+  EXPECT_TRUE(c.starting);
+  const std::string starting = draw(run.engine, m, c, "menu_starting.png");
+  if (starting.empty()) GTEST_SKIP() << "no offscreen window here";
+  const char* keep = std::getenv("REDLIGHT_KEEP_PICTURES");
+
+  run.engine.load_scene("Game1");
+  run.run(3.0);
+  MenuScreens level;
+  const std::string playing = draw(run.engine, level, {}, "level_pause_button.png");
+  level.open_pause();
+  MenuContext desktop;
+  desktop.can_quit = true;
+  const std::string paused = draw(run.engine, level, desktop, "pause_menu.png");
+  level.apply(MenuAction::settings);
+  desktop.volume = 0.7f;
+  const std::string settings = draw(run.engine, level, desktop, "settings.png");
+
+  run.engine.load_scene("Win4");
+  run.run(1.0);
+  MenuScreens none;
+  MenuContext won;
+  won.won_level = 4;
+  won.won_left = 6.4f;
+  const std::string end = draw(run.engine, none, won, "win4.png");
+  for (const std::string& f : {starting, playing, paused, settings, end}) {
+    EXPECT_GT(colours(f), 20) << f << " looks blank";
+    if (keep)
+      fs::copy_file(f, fs::path(keep) / fs::path(f).filename(),
+                    fs::copy_options::overwrite_existing);
+  }
+}
+
+}  // namespace
+}  // namespace rl
