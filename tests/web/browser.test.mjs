@@ -111,7 +111,7 @@ test("autoplay plays from the menu to Win4 as the native build does, frame for f
   await page.close();
 });
 
-test("played by touch: Start, the advert's skip, Game1, the stick moves the player", async () => {
+test("played by touch: Start, the advert's skip, Game1, the stick moves the player, pause", async () => {
   const {page, lines, problems} = await open("?trace=poses&ad-seconds=60");
   // The advert service is ready once it shows its banner; Start asks it for a video.
   await until(page, "the banner", () => lines.some((l) => l.includes('"banner_show"')));
@@ -134,6 +134,11 @@ test("played by touch: Start, the advert's skip, Game1, the stick moves the play
   const inputs = traceOf(lines).filter((e) => e.event === "input" && e.scene === "Game1");
   assert.ok(inputs.some((e) => e.device === "touch" && e.left && e.left[1] > 0.5),
             "the touch stick pushed forward");
+  // The pause button holds the game; its menu's resume lets it go on.
+  await tap(page, "pause");
+  await until(page, "the pause", (s) => s.paused);
+  await tap(page, "resume");
+  await until(page, "the game going on", (s) => !s.paused);
   assert.deepEqual(problems, []);
   await page.close();
 });

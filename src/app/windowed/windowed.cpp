@@ -223,8 +223,7 @@ void handle_event(Session& s, const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s.focus_lost = false;
       // Hidden (minimised, a phone's other app, a browser's other tab): back to a paused game.
       if (e.window.event == SDL_WINDOWEVENT_HIDDEN || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-        s.view.paused = true;
-        s.view.pause_focus = 0;
+        if (!s.menus.open()) s.menus.open_pause();
       }
       return;
     case SDL_KEYDOWN: {
@@ -559,12 +558,37 @@ void WindowedGame::tappables(std::vector<Tappable>& out) {
   auto add = [&out](const std::string& name, const Vec2& min, const Vec2& max) {
     out.push_back({name, min.x, min.y, max.x, max.y});
   };
-  if (s.view.paused) {
-    const PauseLayout l = PauseLayout::for_screen(screen);
-    add("resume", l.resume_min, l.resume_max);
-    add("quit", l.quit_min, l.quit_max);
-    return;
-  }
+  auto menu_name = [](MenuAction a) -> std::string {
+    switch (a) {
+      case MenuAction::pause:
+        return "pause";
+      case MenuAction::resume:
+        return "resume";
+      case MenuAction::settings:
+        return "settings";
+      case MenuAction::back:
+        return "back";
+      case MenuAction::to_menu:
+        return "to-menu";
+      case MenuAction::quit:
+        return "quit";
+      case MenuAction::volume_down:
+        return "volume-down";
+      case MenuAction::volume_up:
+        return "volume-up";
+      case MenuAction::mute:
+        return "mute";
+      case MenuAction::fullscreen:
+        return "fullscreen";
+      case MenuAction::none:
+        break;
+    }
+    return "";
+  };
+  for (const auto& item : s.menus.items()) add(menu_name(item.action), item.min, item.max);
+  if (s.menus.open()) return;
+  if (const auto& p = s.menus.pause_button(); p.action != MenuAction::none)
+    add(menu_name(p.action), p.min, p.max);
   if (auto* ads = s.engine.system<AdvertService>(); ads && !ads->video_placement().empty()) {
     const AdvertLayout l = AdvertLayout::for_screen(screen);
     add("advert-close", l.close_min, l.close_max);
