@@ -6,8 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   rl::Engine& engine = rl::fuzz::engine();
   static int runs = 0;
-  if (runs++ % 64 == 0) engine.load_scene_now("Menu");
   try {
+    if (runs++ % 64 == 0) engine.load_scene_now("Menu");
     rl::InputRecording rec = rl::parse_input_recording(
         rl::fuzz::parse(data, size, "fuzz.json"), "fuzz.json", engine.scene_list());
     (void)rl::to_json(rec).dump();

@@ -7,8 +7,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rl::Engine& engine = rl::fuzz::engine();
   // A fresh field every 64 inputs, so that copies do not pile up.
   static int runs = 0;
-  if (runs++ % 64 == 0) engine.load_scene_now("Field");
   try {
+    if (runs++ % 64 == 0) engine.load_scene_now("Field");
     const rl::Template t = rl::Template::load(rl::fuzz::parse(data, size, "templates/fuzz.json"),
                                               "templates/fuzz.json", engine.assets());
     rl::SceneBuilder(engine).validate(t);
