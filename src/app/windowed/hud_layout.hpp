@@ -14,10 +14,7 @@
 
 namespace rl {
 
-// Pixels along each edge that notches and rounded corners take away.
-struct SafeInsets {
-  float left = 0, top = 0, right = 0, bottom = 0;
-};
+using SafeInsets = UiInsets;
 
 struct HudLayout {
   float scale = 1.0f;  // pixels per canvas unit
@@ -31,14 +28,16 @@ struct HudLayout {
   float bottom_band = 0.0f;
   UiRect banner;  // where the advert banner stands (bottom centre)
 
-  static HudLayout for_screen(const Vec2& screen, const SafeInsets& safe = {}) {
+  static HudLayout for_screen(const Vec2& screen) { return for_screen(screen, safe_insets(screen)); }
+  static HudLayout for_screen(const Vec2& screen, const SafeInsets& safe) {
     HudLayout l;
-    const float s = std::min(screen.x / kUiCanvas.x, screen.y / kUiCanvas.y);
+    // The same scale and margins as the scene's own elements laid out in the safe area.
+    const Vec2 area = screen - Vec2{safe.left + safe.right, safe.top + safe.bottom};
+    const float s = std::min(area.x / kUiCanvas.x, area.y / kUiCanvas.y);
     l.scale = s;
-    const float margin = 24.0f * s;
-    const float right = screen.x - std::max(safe.right, margin);
-    const float left = std::max(safe.left, margin);
-    const float top = std::max(safe.top, 16.0f * s);
+    const float right = screen.x - safe.right - 24.0f * s;
+    const float left = safe.left + 24.0f * s;
+    const float top = safe.top + 16.0f * s;
     l.signal = {{right - 330.0f * s, top}, {right, top + 116.0f * s}};
     l.progress = {{left, top + 60.0f * s}, {left + 300.0f * s, top + 82.0f * s}};
     l.top_band = top + 126.0f * s;

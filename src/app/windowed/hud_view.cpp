@@ -56,10 +56,8 @@ void HudView::signal(const LevelGlance& glance, const HudLayout& layout, double 
     out.rect(r.min.x, r.min.y, w, h, {0.9f, 0.02f, 0.02f, 1.0f});
     out.rect(ix, iy, icon, icon, {1, 1, 1, 1});
     out.rect(ix + 8 * s, iy + 8 * s, icon - 16 * s, icon - 16 * s, {0.9f, 0.02f, 0.02f, 1.0f});
-    // Two bars: "hold still".
-    const float bw = icon * 0.16f, bh = icon * 0.5f;
-    out.rect(ix + icon * 0.3f, iy + icon * 0.25f, bw, bh, {1, 1, 1, 1});
-    out.rect(ix + icon * 0.54f, iy + icon * 0.25f, bw, bh, {1, 1, 1, 1});
+    // A solid square in the middle: "stop" (not two bars, which read as the pause button).
+    out.rect(ix + icon * 0.3f, iy + icon * 0.3f, icon * 0.4f, icon * 0.4f, {1, 1, 1, 1});
     out.text(kSignalFreeze, tx, r.min.y + 14 * s, 44 * s, {1, 1, 1, 1});
     out.text(kSignalFreezeLine, tx, r.min.y + 72 * s, 20 * s, {1, 1, 1, 1});
   } else {

@@ -109,6 +109,8 @@ CameraPose PresentationCamera::frame(const CameraPose& rig, const LevelGlance& g
   // Ease toward the framing, quickly: the face is never long under the display.
   const float follow = dt > 0.0f ? 1.0f - std::exp(-dt * 10.0f) : 1.0f;
   pitch_ += (target * kDeg - pitch_) * follow;
+  // Never lagging below what keeps the face clear.
+  pitch_ = std::max(pitch_, (low - base_pitch) * kDeg);
   widen_ += (widen - widen_) * follow;
   back_ += (back - back_) * follow;
   pose.position = rig_eye - ahead * back_ + Vec3(0.0f, back_ * 0.35f, 0.0f);

@@ -132,7 +132,7 @@ void SceneView::build(Engine& engine, const ViewState& state, int width, int hei
   screen_ = {static_cast<float>(out.width), static_cast<float>(out.height)};
   scale_ = std::min(screen_.x / kUiCanvas.x, screen_.y / kUiCanvas.y);
   const LevelGlance& glance = glancer_.read(engine);
-  hud_layout_ = HudLayout::for_screen(screen_, state.safe_area);
+  hud_layout_ = HudLayout::for_screen(screen_);
   camera(engine, out);
   world(engine, out);
   ui(engine, state, out);
@@ -453,7 +453,11 @@ void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
       const UiRect r = e->layout.rect(screen_);
       const Colour colour{e->colour.x, e->colour.y, e->colour.z, e->alpha};
       if (dynamic_cast<const Image*>(e)) {
-        out.rect(r.min.x, r.min.y, r.max.x - r.min.x, r.max.y - r.min.y, colour);
+        // An image the size of the whole canvas is a backdrop: it fills any screen shape.
+        if (e->layout.size.x >= kUiCanvas.x && e->layout.size.y >= kUiCanvas.y)
+          out.rect(0, 0, screen_.x, screen_.y, colour);
+        else
+          out.rect(r.min.x, r.min.y, r.max.x - r.min.x, r.max.y - r.min.y, colour);
       } else if (auto* t = dynamic_cast<const Text*>(e)) {
         const float px = t->font_size * scale_;
         // A dark outline keeps text readable over the field and over the red tint.

@@ -47,7 +47,6 @@ struct ViewState {
   bool stick_held = false;
   Vec2 stick_base{0.0f}, stick_knob{0.0f};
   bool attack_held = false, jump_held = false;
-  SafeInsets safe_area;  // pixels the screen's notches and rounded corners take
 };
 
 // The pause overlay's two buttons on a screen of `screen` pixels.

@@ -452,7 +452,7 @@ void WindowedGame::Parts::draw() {
   if (session->menus.open()) v.touch_controls = false;
   view->build(engine, v, static_cast<int>(screen.x), static_cast<int>(screen.y), list);
   MenuScreens& menus = session->menus;
-  MenuContext c{.screen = screen, .safe = v.safe_area};
+  MenuContext c{.screen = screen, .safe = safe_insets(screen)};
   const LevelGlance& glance = view->glance();
   c.in_level = glance.in_level;
   c.playing = !glance.caught && !glance.game_over;

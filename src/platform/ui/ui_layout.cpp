@@ -27,12 +27,22 @@ constexpr std::array<AnchorName, 9> kAnchors{{
 
 }  // namespace
 
+UiInsets safe_insets(const Vec2& screen) {
+  UiInsets safe;
+  if (screen.y > 0.0f && screen.x / screen.y >= 1.95f) safe.left = safe.right = 0.1f * screen.y;
+  return safe;
+}
+
 UiRect UiLayout::rect(const Vec2& screen) const {
-  const float scale = std::min(screen.x / kUiCanvas.x, screen.y / kUiCanvas.y);
+  const UiInsets safe = safe_insets(screen);
+  const Vec2 origin{safe.left, safe.top};
+  const Vec2 area = screen - Vec2{safe.left + safe.right, safe.top + safe.bottom};
+  const float scale = std::min(area.x / kUiCanvas.x, area.y / kUiCanvas.y);
   const Vec2 point = kAnchors[static_cast<std::size_t>(anchor)].point;
   const Vec2 extent = size * scale;
   // The element's own point matching the anchor sits on the anchor, then moves by the offset.
-  const Vec2 at{point.x * screen.x + offset.x * scale, point.y * screen.y - offset.y * scale};
+  const Vec2 at =
+      origin + Vec2{point.x * area.x + offset.x * scale, point.y * area.y - offset.y * scale};
   UiRect r;
   r.min = at - Vec2{point.x * extent.x, point.y * extent.y};
   r.max = r.min + extent;

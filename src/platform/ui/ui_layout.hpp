@@ -35,12 +35,23 @@ struct UiRect {
   }
 };
 
+// Pixels along each edge of a screen that notches and rounded corners take away.
+struct UiInsets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The safe area of a landscape screen of `screen` pixels. Phones wider than about 19.5:9 carry a
+// notch or a camera hole on one short side and round corners: a tenth of the height is kept
+// clear along both short sides (the phone may be turned either way). Narrower screens have none.
+UiInsets safe_insets(const Vec2& screen);
+
 struct UiLayout {
   UiAnchor anchor = UiAnchor::center;
   Vec2 offset{0.0f};         // canvas units from the anchor point, x right, y up
   Vec2 size{320.0f, 64.0f};  // canvas units
 
-  // The element's rectangle on a screen of `screen` pixels (the canvas scaled uniformly to fit).
+  // The element's rectangle on a screen of `screen` pixels: the canvas scaled uniformly to fit
+  // the screen's safe area (safe_insets), the anchor a point of that area.
   UiRect rect(const Vec2& screen) const;
 };
 

@@ -1,0 +1,138 @@
+// What the level display reads from the rules, over the game's own level scenes: the watch
+// signal is up in every frame in which moving would be fatal and stays up until the robot rests;
+// the reason for a catch is the window that caught the player, also when the game-over panel
+// opens inside the time-out window; the progress runs from the start to the red line.
+
+#include <gtest/gtest.h>
+
+#include "app/setup/setup.hpp"
+#include "levels/level_catalogue.hpp"
+#include "levels/level_glance.hpp"
+#include "platform/animation/animator.hpp"
+#include "platform/engine.hpp"
+#include "platform/input/input_service.hpp"
+
+namespace rl {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+struct Level {
+  Engine engine;
+  LevelGlancer glancer;
+  explicit Level(std::string_view scene) : engine(config()) {
+    install_game(engine);
+    engine.load_scene_list("scenes/scenes.json");
+    engine.load_scene_now(scene);
+  }
+  static EngineConfig config() {
+    EngineConfig c;
+    c.assets_root = std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets";
+    return c;
+  }
+  void stick(Vec2 v) {
+    InputService* input = engine.system<InputService>();
+    input->set_active_device(InputDeviceKind::touch);
+    input->set_left_stick(InputDeviceKind::touch, v);
+  }
+  const LevelGlance& step() {
+    engine.frame(kDt);
+    return glancer.read(engine);
+  }
+};
+
+bool deadly_for(const LevelRow& row, float countdown) {
+  for (std::size_t i = 0; i < row.watch_count; ++i)
+    if (row.check(i).holds(countdown)) return true;
+  return kTimeOutWindow.holds(countdown);
+}
+
+// Standing still through a whole level: the signal rises once per watch, in the frame before the
+// one whose check catches a mover, and falls only once the robot's animator is at rest again.
+TEST(LevelGlance, SignalCoversEveryDeadlyFrameUntilTheRobotRests) {
+  for (const LevelRow* row : kLevels) {
+    SCOPED_TRACE(row->scene);
+    Level level(row->scene);
+    bool was = false;
+    int rises = 0;
+    const int frames = static_cast<int>((row->countdown_start + 2.0f) / kDt);
+    for (int i = 0; i < frames; ++i) {
+      const LevelGlance& g = level.step();
+      ASSERT_TRUE(g.in_level);
+      ASSERT_EQ(g.row, row);
+      // The countdown the next frame's checks will test.
+      if (deadly_for(*row, g.countdown)) {
+        ASSERT_TRUE(g.watching()) << "at " << g.countdown;
+      }
+      if (g.watching() && !was) {
+        ++rises;
+        EXPECT_TRUE(deadly_for(*row, g.countdown) || g.final_turn)
+            << "the signal rose early, at " << g.countdown;
+      }
+      if (was && !g.watching()) {
+        const Animator* robot = g.robot->get_component<Animator>();
+        EXPECT_FALSE(robot->get_bool("Rotation"));
+        EXPECT_EQ(robot->current_state_name(), "Idle");
+      }
+      was = g.watching();
+    }
+    // One per watch and the final turn.
+    EXPECT_EQ(rises, static_cast<int>(row->watch_count) + 1);
+    EXPECT_TRUE(was) << "the final turn holds to the end";
+  }
+}
+
+struct CatchCase {
+  const char* scene;
+  float move_from;  // countdown from which the stick is held forward; < 0: never
+  CaughtReason reason;
+};
+
+// Game22's last check window [4, 5] opens the game-over panel four seconds later, when the
+// countdown is already in the time-out window: the reason stays the one that caught the player.
+TEST(LevelGlance, TheReasonIsTheWindowThatCaughtThePlayer) {
+  const CatchCase cases[] = {
+      {"Game1", -1.0f, CaughtReason::time_ran_out},
+      {"Game1", 50.0f, CaughtReason::moved},
+      {"Game22", 5.3f, CaughtReason::moved},
+      {"Game4", -1.0f, CaughtReason::time_ran_out},
+  };
+  for (const CatchCase& c : cases) {
+    SCOPED_TRACE(std::string(c.scene) + " moving from " + std::to_string(c.move_from));
+    Level level(c.scene);
+    const LevelRow* row = level_of_scene(c.scene);
+    bool over = false;
+    for (int i = 0; i < static_cast<int>((row->countdown_start + 6.0f) / kDt) && !over; ++i) {
+      const LevelGlance& g = level.step();
+      if (c.move_from >= 0.0f && g.countdown <= c.move_from && !g.caught) level.stick({0, 1});
+      if (!g.caught) {
+        EXPECT_EQ(g.reason, CaughtReason::none);
+      }
+      over = g.game_over;
+    }
+    ASSERT_TRUE(over);
+    EXPECT_EQ(level.glancer.last().reason, c.reason);
+  }
+}
+
+TEST(LevelGlance, ProgressRunsFromTheStartTowardTheLine) {
+  Level level("Game4");
+  const LevelGlance& first = level.step();
+  ASSERT_NE(first.finish_line, nullptr);
+  EXPECT_NEAR(first.progress, 0.0f, 0.01f);
+  const float length = first.distance;
+  EXPECT_NEAR(length, first.finish_line->position().z - first.player->position().z, 0.5f);
+  // Running until the first check catches the runner, most of the way down the field.
+  level.stick({0, 1});
+  float last = length;
+  for (int i = 0; i < 60 * 12; ++i) {
+    const LevelGlance& g = level.step();
+    EXPECT_LE(g.distance, last + 1e-3f);
+    last = g.distance;
+  }
+  EXPECT_GT(level.glancer.last().progress, 0.5f);
+  EXPECT_LT(level.glancer.last().progress, 1.0f);
+}
+
+}  // namespace
+}  // namespace rl
