@@ -1,7 +1,7 @@
 // The windowed front end's CPU costs: one rendered frame of a level with all its contestants
 // (simulation plus building the frame's draw list, which is all the CPU work of submission; the
-// GPU's time is not counted), and the sound card mixer mixing 10 ms of 16 voices. Both count
-// heap allocations in steady state.
+// GPU's time is not counted), the sound card mixer mixing 10 ms of 16 voices, and the sound's
+// work of a level frame on both threads. All count heap allocations in steady state.
 
 #include <benchmark/benchmark.h>
 
@@ -12,12 +12,15 @@
 
 #include "alloc_counter.hpp"
 #include "app/setup/setup.hpp"
+#include "app/windowed/audio_feed.hpp"
 #include "app/windowed/audio_mixer.hpp"
 #include "app/windowed/draw_list.hpp"
 #include "app/windowed/scene_view.hpp"
 #include "app/windowed/sound_bank.hpp"
+#include "app/windowed/sound_cues.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/audio/audio_clip.hpp"
+#include "platform/audio/audio_source.hpp"
 #include "platform/engine.hpp"
 #include "platform/render/pose_blend.hpp"
 
@@ -178,6 +181,52 @@ void BM_MixTenMilliseconds(benchmark::State& state) {
   state.counters["voices"] = mixer.busy_voices();
 }
 BENCHMARK(BM_MixTenMilliseconds)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+// The sound's share of a frame of Game1 played standing, frame after frame through the whole
+// level (cue windows and their holds, the robot's turns, every fall, the player caught): the
+// feed and the front end's sounds on the game thread, then the frame's 1/60 s mixed. Only the
+// sound's own allocations are counted (the game's blood copies are the level frame's).
+void BM_SoundFrame(benchmark::State& state) {
+  Level level = load_level(true);
+  if (!level.engine || level.name != "Game1") {
+    state.SkipWithError("Game1 does not load");
+    return;
+  }
+  Engine& engine = *level.engine;
+  constexpr int kRate = 48000;
+  AudioMixer mixer(kRate);
+  SoundBank bank(kRate);
+  AudioFeed feed(mixer, bank);
+  auto& cues = engine.add_system<SoundCues>(engine);
+  const auto* service = engine.system<AudioService>();
+  std::vector<float> out(static_cast<std::size_t>(kRate / 60 * 2));
+  const float dt = 1.0f / 60.0f;
+  auto sound = [&] {
+    feed.sync(*service, engine.time());
+    cues.after_frame(engine, feed);
+    mixer.mix(out.data(), kRate / 60, 2);
+  };
+  for (int i = 0; i < 2; ++i) {  // the scene's clips are made in the first
+    engine.frame(dt);
+    sound();
+  }
+  std::uint64_t allocations = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine.frame(dt);
+    state.ResumeTiming();
+    const std::uint64_t before = bench::allocations();
+    sound();
+    allocations += bench::allocations() - before;
+    benchmark::DoNotOptimize(out.data());
+    ++frames;
+  }
+  state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  state.counters["played"] = static_cast<double>(feed.played());
+  state.counters["peak"] = mixer.peak_before_limiter();
+}
+BENCHMARK(BM_SoundFrame)->Iterations(4200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace rl

@@ -46,6 +46,12 @@ class AssetStore {
     return asset;
   }
   void clear_cache() { cache_.clear(); }
+  // Calls `fn(const A&)` for every asset of type A loaded so far (in path order).
+  template <class A, class F>
+  void for_each_loaded(F&& fn) const {
+    for (const auto& [key, asset] : cache_)
+      if (key.first == std::type_index(typeid(A))) fn(*static_cast<const A*>(asset.get()));
+  }
   // A deeper check run once on every newly loaded asset of type A (e.g. building a template).
   template <class A>
   void set_check(std::function<void(const A&)> check) {

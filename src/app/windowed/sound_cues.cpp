@@ -9,7 +9,6 @@
 #include "app/windowed/audio_feed.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/audio/audio_clip.hpp"
-#include "platform/audio/audio_source.hpp"
 #include "platform/camera/camera_placement.hpp"
 #include "platform/game_object.hpp"
 
@@ -53,11 +52,10 @@ void SoundCues::rescan(Engine& engine, AudioFeed& feed) {
   feed.warm(*fall_);
   feed.warm(*turn_);
   feed.warm(*menu_music_);
+  // Every clip the scene can play was loaded with it: each is made now rather than on its first
+  // play, in the middle of the level.
+  engine.assets().for_each_loaded<AudioClip>([&](const AudioClip& clip) { feed.warm(clip); });
   engine.for_each_object([&](GameObject& o) {
-    // Every clip the scene can play is made now rather than on its first play.
-    for (const auto& c : o.components())
-      if (auto* source = dynamic_cast<AudioSource*>(c.get()); source && source->clip)
-        feed.warm(*source->clip);
     auto* animator = o.get_component<Animator>();
     if (!animator || !animator->controller) return;
     const std::string& path = animator->controller.path();
