@@ -60,10 +60,10 @@ for (let i = 0; i < 5; ++i) {
   await page.close();
   // Natively: the same level and steps, the load taken out by a run of one second.
   const wall = (seconds) => {
-    const out = execFileSync(exe, ["--headless", "--scene", "Game1", "--seconds", String(seconds)],
-                             {env: {...process.env, REDLIGHT_ASSETS: path.join(repo, "assets")}})
-                    .toString();
-    return Number(/wall time:\s+([\d.]+) s/.exec(out)[1]) * 1000;
+    const t0 = performance.now();
+    execFileSync(exe, ["--headless", "--scene", "Game1", "--seconds", String(seconds)],
+                 {env: {...process.env, REDLIGHT_ASSETS: path.join(repo, "assets")}, stdio: "ignore"});
+    return performance.now() - t0;
   };
   nativeFrame.push((wall(1 + frames / 60) - wall(1)) / frames);
   const menu = await open("");
