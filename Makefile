@@ -1,6 +1,6 @@
 # The two commands a newcomer needs: `make play` and `make test`. Both install what is missing
 # first. Plain `make` lists the targets.
-.PHONY: help play test build game configure bench soak levels-doc format bootstrap clean
+.PHONY: help play test build game configure bench soak levels-doc format bootstrap clean web test-web serve-web
 .DEFAULT_GOAL := help
 
 # Parallel compile jobs: every core, but no more than memory allows (about 1.5 GB a job).
@@ -12,6 +12,9 @@ help:
 	@echo "             (a window with a display, else the game plays itself headless)"
 	@echo "  test       build everything and run every test: plain, ASan/UBSan and fuzzing builds"
 	@echo "  build      build the game, the tests and the benchmarks (build/default)"
+	@echo "  web        build the game for a phone's browser (build/web/)"
+	@echo "  serve-web  serve build/web/ to the local network on PORT (default 8080)"
+	@echo "  test-web   the browser tests alone"
 	@echo "  bench      run the benchmarks (docs/performance.md)"
 	@echo "  soak       1,000 scene loads and 200 whole games in one process"
 	@echo "  levels-doc redraw docs/levels.md: every level's timeline, planned and played"
@@ -35,7 +38,8 @@ build: configure
 play: game
 	@scripts/play
 
-test: build
+test: build web
+	@node --test tests/web/
 	@ctest --preset default
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
@@ -43,6 +47,23 @@ test: build
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 	@ctest --preset fuzz
+
+# The game for a phone's browser, built with Emscripten into build/web/ (page, script, wasm, data).
+web:
+	@scripts/bootstrap --web
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(JOBS)
+
+# The browser tests alone: headless Chromium plays the page on a phone-sized touch screen.
+test-web: build web
+	@node --test tests/web/
+
+# Serves build/web/ to the local network on PORT (default 8080): open http://THIS-MACHINE:PORT/
+# on a phone on the same network.
+PORT ?= 8080
+serve-web: web
+	@echo "redlight: serving build/web on port $(PORT) (http://$$(hostname -I 2>/dev/null | cut -d' ' -f1):$(PORT)/)"
+	@python3 -m http.server --bind 0.0.0.0 --directory build/web $(PORT)
 
 bench: build
 	@scripts/bench

@@ -22,16 +22,19 @@
 #include "platform/audio/audio_clip.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/engine.hpp"
+#include "platform/render/pose_blend.hpp"
 
 namespace rl {
 namespace {
 
 namespace fs = std::filesystem;
 
-// 26 contestants (the most a level has: 21 runners and 5 finishers), the robot, a floor, a line,
-// a clock and a panel, when the game's own level is not loadable.
-fs::path write_crowd_field() {
-  const fs::path root = fs::temp_directory_path() / "redlight-frontend-bench";
+// `count` contestants (26 is the most a level has: 21 runners and 5 finishers), the robot, a
+// floor, a line, a clock, a panel and the field's look (sky, grass, trees along the sides), when
+// the game's own level is not loadable or a larger crowd is asked for.
+fs::path write_crowd_field(int count = 26) {
+  const fs::path root =
+      fs::temp_directory_path() / ("redlight-frontend-bench-" + std::to_string(count));
   fs::create_directories(root / "scenes");
   fs::create_directories(root / "animators");
   fs::create_directories(root / "materials");
@@ -52,11 +55,14 @@ fs::path write_crowd_field() {
     {"id": "clock", "name": "Clock", "components": [{"type": "Text", "fields": {"text": "00:50",
       "anchor": "top", "size": [300, 70]}}]},
     {"id": "panel", "name": "Panel", "components": [{"type": "Text", "fields": {"text":
-      "Move only while the robot looks away", "anchor": "bottom", "size": [900, 50]}}]})";
-  for (int i = 0; i < 26; ++i) {
+      "Move only while the robot looks away", "anchor": "bottom", "size": [900, 50]}}]},
+    {"id": "look", "name": "Look", "components": [{"type": "SceneLook", "fields":
+      {"field": {"ref": "floor"}, "props": "trees"}}]})";
+  const int across = count > 26 ? 40 : 13;
+  for (int i = 0; i < count; ++i) {
     objects += ",\n    {\"id\": \"c" + std::to_string(i) + "\", \"name\": \"C" + std::to_string(i) +
-               "\", \"position\": [" + std::to_string(i % 13 * 2 - 12) + ", 0, " +
-               std::to_string(i / 13 * 2) +
+               "\", \"position\": [" + std::to_string((i % across) * 28 / across - 14) + ", 0, " +
+               std::to_string(i / across * 2) +
                "], \"components\": [{\"type\": \"Animator\", \"fields\": {\"controller\": "
                "\"animators/contestant.json\"}}]}";
   }
@@ -69,14 +75,15 @@ struct Level {
   std::string name;
 };
 
-Level load_level(bool prefer_own = true) {
+Level load_level(bool prefer_own = true, int crowd = 26) {
   // The game's first level when it loads (and is asked for); the crowd field otherwise.
   for (bool own : {true, false}) {
     if (own && !prefer_own) continue;
     EngineConfig config;
-    if (!own) config.assets_root = write_crowd_field();
+    if (!own) config.assets_root = write_crowd_field(crowd);
     Level l{std::make_unique<Engine>(config), own ? "Game1" : "Crowd"};
     install_game(*l.engine);
+    l.engine->add_system<PoseBlend>();  // as the windowed front end draws
     try {
       l.engine->load_scene_list("scenes/scenes.json");
       l.engine->load_scene_now(l.name);
@@ -87,9 +94,9 @@ Level load_level(bool prefer_own = true) {
   return {};
 }
 
-// Arg 0: the game's Game1; arg 1: the crowd field of 26 contestants.
+// Arg 0: the game's Game1; arg 1: the crowd field of 26 contestants; arg 2: of 1,000.
 void BM_LevelFrame(benchmark::State& state) {
-  Level level = load_level(state.range(0) == 0);
+  Level level = load_level(state.range(0) == 0, state.range(0) == 2 ? 1000 : 26);
   if (!level.engine) {
     state.SkipWithError("no level loads");
     return;
@@ -127,11 +134,11 @@ void BM_LevelFrame(benchmark::State& state) {
   state.counters["instances"] = static_cast<double>(list.instance_count());
   state.SetLabel(level.name);
 }
-BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // The scene view alone (the draw list of a frame), the simulation left out.
 void BM_SceneViewBuild(benchmark::State& state) {
-  Level level = load_level(state.range(0) == 0);
+  Level level = load_level(state.range(0) == 0, state.range(0) == 2 ? 1000 : 26);
   if (!level.engine) {
     state.SkipWithError("no level loads");
     return;
@@ -146,7 +153,7 @@ void BM_SceneViewBuild(benchmark::State& state) {
   }
   state.SetLabel(level.name);
 }
-BENCHMARK(BM_SceneViewBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneViewBuild)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_MixTenMilliseconds(benchmark::State& state) {
   const int voices = static_cast<int>(state.range(0));

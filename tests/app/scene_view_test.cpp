@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/setup/setup.hpp"
 #include "app/windowed/gl_renderer.hpp"
 #include "field_assets.hpp"
@@ -47,17 +49,18 @@ TEST_F(SceneViewTest, DrawsRenderersFiguresTheRobotParticlesAndTheUi) {
   view_.build(*engine_, {}, 1280, 720, list_);
   EXPECT_EQ(list_.instances(Shape::quad).size(), 1u);            // the floor
   EXPECT_TRUE(has_colour(Shape::box, {0.9f, 0.05f, 0.05f, 1}));  // the red line
-  EXPECT_TRUE(has_colour(Shape::box, {0.95f, 0.5f, 0.1f, 1}));   // the robot's dress
+  EXPECT_TRUE(has_colour(Shape::cone, {0.95f, 0.5f, 0.1f, 1}));  // the robot's skirt
   // The runner is a figure (torso, arms, legs) in its suit colour, not a plain capsule.
   int suit = 0;
   for (const Instance& i : list_.instances(Shape::cylinder))
     suit += glm::length(i.colour - Colour{0.1f, 0.55f, 0.45f, 1}) < 1e-3f;
   EXPECT_GE(suit, 3);
-  // 12 blood particles in the default effect colour.
+  // The default effect's 12 particles spray as 24 drops in its colour, drawn blended.
   int blood = 0;
-  for (const Instance& i : list_.instances(Shape::box))
-    blood += glm::length(i.colour - Colour{0.8f, 0.05f, 0.05f, 1}) < 1e-3f;
-  EXPECT_EQ(blood, 12);
+  for (const Shape shape : {Shape::droplet, Shape::disc})
+    for (const Instance& i : list_.instances(shape))
+      blood += glm::length(glm::vec3(i.colour) - glm::vec3(0.8f, 0.05f, 0.05f)) < 1e-3f;
+  EXPECT_EQ(blood, 24);
   EXPECT_TRUE(has_text("00:50"));
   EXPECT_TRUE(has_text("Go"));
 }
@@ -98,6 +101,39 @@ TEST_F(SceneViewTest, RunningMovesTheLimbsAndFocusRingsTheButton) {
   }();
   view_.build(*engine_, focused, 1280, 720, list_);
   EXPECT_EQ(list_.overlay().size(), plain + 1);  // the ring around the focused button
+}
+
+// Each level's look comes from its scene: the sky and light differ from level to level, the
+// floor is drawn as a mown field with lines, and the props of the look stand along its sides.
+TEST(SceneLooks, EveryLevelDrawsItsOwnSkyFieldAndProps) {
+  EngineConfig config;
+  config.assets_root = std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets";
+  Engine engine(config);
+  install_game(engine);
+  engine.load_scene_list("scenes/scenes.json");
+  SceneView view;
+  DrawList list;
+  std::vector<Colour> skies;
+  for (const char* scene : {"Game1", "Game11", "Game2", "Game22", "Game3", "Game4"}) {
+    SCOPED_TRACE(scene);
+    engine.load_scene_now(scene);
+    engine.frame(1.0f / 60.0f);
+    view.build(engine, {}, 640, 360, list);
+    for (const Colour& other : skies) EXPECT_GT(glm::length(list.clear_colour - other), 0.05f);
+    skies.push_back(list.clear_colour);
+    int field = 0;
+    for (const Instance& i : list.instances(Shape::box))
+      field += i.params.x == static_cast<float>(Surface::field) && i.params.z > 10.0f;
+    EXPECT_EQ(field, 1) << "the floor is drawn as a field with side lines";
+    // Props along both sides: well over a hundred instances beyond the field's edges.
+    int beside = 0;
+    for (int s = 0; s < kShapeCount; ++s)
+      for (const Instance& i : list.instances(static_cast<Shape>(s))) {
+        const float x = std::abs(i.model[3].x);
+        beside += x > 16.0f && x < 40.0f;
+      }
+    EXPECT_GT(beside, 100);
+  }
 }
 
 TEST(ShaderHeader, OneSourceForDesktopAndPhones) {

@@ -8,8 +8,9 @@ scene list (assets/scenes/*.json). The files are committed; run this after chang
 
 The level rules' objects are built here from the game's level catalogue, which catalogue.py reads
 from the C++ headers; contestants.py adds each level's contestants (from the contestant member
-tables) and camera.py each scene's camera rig (and the player's references to it,
-player_overrides), so those parts change without touching this file.
+tables), camera.py each scene's camera rig (and the player's references to it,
+player_overrides) and looks.py each scene's look (sky, light, grass, props), so those parts
+change without touching this file.
 
 Field size. The player runs at up to PLAYER_SPEED units per second (accelerating at
 PLAYER_ACCELERATION, braking at PLAYER_DECELERATION). Each level's field is long enough that a
@@ -31,6 +32,7 @@ sys.path.insert(0, HERE)
 import camera  # noqa: E402
 import catalogue  # noqa: E402
 import contestants  # noqa: E402
+import looks  # noqa: E402
 
 ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
 
@@ -266,6 +268,7 @@ def level_scene(row):
 
     objects += contestants.objects_for_level(code, layout)
     objects += camera.objects_for_level(code, layout)
+    objects += looks.objects_for_level(code, layout)
     return {"objects": objects}
 
 
@@ -294,6 +297,7 @@ def menu_scene():
         ]),
     ]
     objects += camera.objects_for_scene("Menu", {"kind": "menu", "ids": {"ui": "ui"}})
+    objects += looks.objects_for_scene("menu", {"ids": {}})
     return {"objects": objects}
 
 
@@ -345,6 +349,7 @@ def win_scene(win):
     objects.append(obj("ui", "Canvas", children=canvas))
     objects += camera.objects_for_scene(win["scene"], {"kind": "win",
                                                       "ids": {"winner": "winner", "ui": "ui"}})
+    objects += looks.objects_for_scene("win", {"ids": {"floor": "floor"}})
     return {"objects": objects}
 
 

@@ -22,6 +22,7 @@
 #include "platform/physics/physics_system.hpp"
 #include "platform/render/particle_effect.hpp"
 #include "platform/render/renderer.hpp"
+#include "platform/render/scene_look.hpp"
 #include "platform/ui/ui_service.hpp"
 #include "player/player_registration.hpp"
 
@@ -44,6 +45,7 @@ void install_game(Engine& engine) {
   engine.add_system<CameraPlacement>();
   Renderer::register_type(registry);
   ParticleEffect::register_type(registry);
+  SceneLook::register_type(registry);
   engine.add_system<UiService>(engine);
   engine.add_system<NetworkReachability>(engine);
   engine.add_system<AdvertService>(engine);

@@ -12,8 +12,30 @@ void DrawList::clear() {
   overlay_.clear();
 }
 
-void DrawList::add(Shape shape, const glm::mat4& model, const Colour& colour) {
-  instances_[static_cast<std::size_t>(shape)].push_back({model, colour});
+void DrawList::add(Shape shape, const glm::mat4& model, const Colour& colour,
+                   const glm::vec4& params) {
+  instances_[static_cast<std::size_t>(shape)].push_back({model, colour, params});
+}
+
+void DrawList::ellipsoid(const Vec3& centre, const Quat& rotation, const Vec3& size,
+                         const Colour& colour, const glm::vec4& params) {
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), centre) * glm::mat4_cast(rotation);
+  add(Shape::sphere, glm::scale(m, size), colour, params);
+}
+
+void DrawList::cone(const Vec3& base, const Vec3& tip, float diameter, const Colour& colour) {
+  const Vec3 d = tip - base;
+  const float length = glm::length(d);
+  if (length < 1e-5f) return;
+  const Quat r = from_to_rotation(kUp, d / length);
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), (base + tip) * 0.5f) * glm::mat4_cast(r);
+  add(Shape::cone, glm::scale(m, Vec3(diameter, length, diameter)), colour);
+}
+
+void DrawList::shadow(const Vec3& centre, float diameter, float darkness) {
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), centre);
+  add(Shape::disc, glm::scale(m, Vec3(diameter, 1.0f, diameter)), {0.0f, 0.0f, 0.0f, darkness},
+      {static_cast<float>(Surface::soft_disc), 0, 0, 0});
 }
 
 void DrawList::box(const Vec3& centre, const Quat& rotation, const Vec3& size,
@@ -45,7 +67,7 @@ std::size_t DrawList::instance_count() const {
 }
 
 int DrawList::draw_calls() const {
-  int calls = 0;
+  int calls = 1;  // the sky
   for (const auto& v : instances_) calls += v.empty() ? 0 : 1;
   bool previous_rect = false;
   for (std::size_t i = 0; i < overlay_.size(); ++i) {

@@ -19,14 +19,29 @@ namespace rl {
 
 using Colour = glm::vec4;  // linear RGBA, 0..1
 
-enum class Shape : std::uint8_t { box, sphere, cylinder, quad, count };
+// The opaque shapes first; `disc` and `droplet` are drawn after them, blended by their colour's
+// alpha, without writing depth (soft shadows, blood pools, spray).
+enum class Shape : std::uint8_t { box, sphere, cylinder, cone, quad, disc, droplet, count };
 inline constexpr int kShapeCount = static_cast<int>(Shape::count);
+inline constexpr int kFirstBlendedShape = static_cast<int>(Shape::disc);
 
-// A shape's unit model: box and quad span -0.5..0.5 (the quad lies in x-z facing +y); the sphere
-// has diameter 1; the cylinder has diameter 1 and height 1 along y, centred.
+// How an instance's surface is shaded (Instance::params.x), with its parameters in y, z, w.
+enum class Surface : std::uint8_t {
+  plain = 0,
+  field = 1,      // mown grass: bands y units wide along z, side lines z units from x = 0
+                  // (0: none), a faint cross line every w units (0: none)
+  ground = 2,     // rough ground beyond the field: patches of y units
+  soft_disc = 3,  // a disc fading to nothing at its rim (shadows, pools); quad and disc shapes
+  glow = 4,       // unlit: its own colour whatever the light (eyes, lamps)
+};
+
+// A shape's unit model: box and quad span -0.5..0.5 (the quad and the disc lie in x-z facing +y);
+// the sphere and the droplet have diameter 1; the cylinder and the cone have diameter 1 and
+// height 1 along y, centred (the cone's tip up).
 struct Instance {
   glm::mat4 model{1.0f};
   Colour colour{1.0f};
+  glm::vec4 params{0.0f};  // Surface and its parameters
 };
 
 enum class Align : std::uint8_t { left, centre, right };
@@ -59,15 +74,28 @@ class DrawList {
   glm::mat4 view{1.0f};
   glm::mat4 projection{1.0f};
   Vec3 camera_position{0.0f};
-  Colour clear_colour{0.52f, 0.70f, 0.88f, 1.0f};
-  Vec3 light_direction{-0.35f, -0.85f, 0.4f};  // the way light travels
-  float fog_near = 150.0f, fog_far = 600.0f;   // metres
-  int width = 1, height = 1;                   // pixels of the frame
+  Colour clear_colour{0.52f, 0.70f, 0.88f, 1.0f};   // the sky at the horizon, and the fog
+  Colour sky_top{0.25f, 0.45f, 0.80f, 1.0f};        // the sky straight up
+  Colour sun_colour{1.0f, 0.96f, 0.88f, 1.0f};      // light from the sun (rgb), its disc (a > 0)
+  Colour ambient_top{0.42f, 0.46f, 0.52f, 1.0f};    // light from the sky onto upward faces
+  Colour ambient_bottom{0.22f, 0.22f, 0.2f, 1.0f};  // bounced light onto downward faces
+  float clouds = 0.4f;                              // 0 clear .. 1 overcast
+  Vec3 light_direction{-0.35f, -0.85f, 0.4f};       // the way light travels
+  float fog_near = 150.0f, fog_far = 600.0f;        // metres
+  int width = 1, height = 1;                        // pixels of the frame
 
   // --- world ---
-  void add(Shape shape, const glm::mat4& model, const Colour& colour);
+  void add(Shape shape, const glm::mat4& model, const Colour& colour,
+           const glm::vec4& params = glm::vec4(0.0f));
   void box(const Vec3& centre, const Quat& rotation, const Vec3& size, const Colour& colour);
   void sphere(const Vec3& centre, float diameter, const Colour& colour);
+  // A sphere scaled to `size` (diameters along its own axes), turned by `rotation`.
+  void ellipsoid(const Vec3& centre, const Quat& rotation, const Vec3& size, const Colour& colour,
+                 const glm::vec4& params = glm::vec4(0.0f));
+  // A cone from its base centre `base` to its tip.
+  void cone(const Vec3& base, const Vec3& tip, float diameter, const Colour& colour);
+  // A soft round shadow (or pool) of `diameter` lying on the ground at `centre`.
+  void shadow(const Vec3& centre, float diameter, float darkness);
   // A limb from a to b: a cylinder with round ends.
   void capsule(const Vec3& a, const Vec3& b, float diameter, const Colour& colour);
   const std::vector<Instance>& instances(Shape s) const {
@@ -83,8 +111,8 @@ class DrawList {
   const OverlayRect& rect_at(std::uint32_t i) const { return rects_[i]; }
   const OverlayText& text_at(std::uint32_t i) const { return texts_[i]; }
 
-  // Draw calls the GL renderer makes for this list: one per shape in use, one per run of overlay
-  // items sharing a texture (plain rectangles share one; each text has its own).
+  // Draw calls the GL renderer makes for this list: the sky, one per shape in use, one per run of
+  // overlay items sharing a texture (plain rectangles share one; each text has its own).
   int draw_calls() const;
 
  private:

@@ -3,10 +3,13 @@
 #include <stb/stb_image_write.h>
 #include "app/windowed/gl.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <stdexcept>
+
+#include <glm/matrix.hpp>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -17,7 +20,24 @@ namespace rl {
 
 namespace {
 
-// Lit primitives: per-instance model matrix and colour; one light, ambient, distance fog.
+// Value noise shared by the lit surfaces and the sky.
+constexpr const char* kNoise = R"(
+float hash(vec2 p) {
+  vec3 q = fract(vec3(p.xyx) * 0.1031);
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
+float noise(vec2 p) {
+  vec2 i = floor(p);
+  vec2 f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), f.x),
+             mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+)";
+
+// Lit primitives: per-instance model matrix, colour and surface; a sun, light from the sky and
+// from the ground, distance fog into the horizon's colour.
 constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -26,16 +46,21 @@ layout(location = 3) in vec4 a_model1;
 layout(location = 4) in vec4 a_model2;
 layout(location = 5) in vec4 a_model3;
 layout(location = 6) in vec4 a_colour;
+layout(location = 7) in vec4 a_params;
 uniform mat4 u_view_proj;
 out vec3 v_normal;
 out vec3 v_world;
+out vec3 v_local;
 out vec4 v_colour;
+out vec4 v_params;
 void main() {
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
   vec4 world = model * vec4(a_position, 1.0);
   v_world = world.xyz;
+  v_local = a_position;
   v_normal = mat3(model) * a_normal;
   v_colour = a_colour;
+  v_params = a_params;
   gl_Position = u_view_proj * world;
 }
 )";
@@ -43,20 +68,103 @@ void main() {
 constexpr const char* kLitFragment = R"(
 in vec3 v_normal;
 in vec3 v_world;
+in vec3 v_local;
 in vec4 v_colour;
+in vec4 v_params;
 uniform vec3 u_light;
 uniform vec3 u_camera;
 uniform vec3 u_fog;
 uniform vec2 u_fog_range;
+uniform vec3 u_sun;
+uniform vec3 u_ambient_top;
+uniform vec3 u_ambient_bottom;
 out vec4 o_colour;
+float line_at(float distance, float half_width) {
+  float aa = max(fwidth(distance), 1e-4);
+  return 1.0 - smoothstep(half_width - aa, half_width + aa, distance);
+}
 void main() {
+  vec3 base = v_colour.rgb;
+  float alpha = v_colour.a;
+  int surface = int(v_params.x + 0.5);
   vec3 n = normalize(v_normal);
-  float diffuse = max(dot(n, -u_light), 0.0);
-  float sky = 0.5 + 0.5 * n.y;
-  vec3 colour = v_colour.rgb * (0.30 + 0.15 * sky + 0.60 * diffuse);
+  vec2 p = v_world.xz;
+  if (surface == 1 && n.y > 0.5) {
+    float band = mod(floor(p.y / max(v_params.y, 0.1)), 2.0);
+    base *= 0.94 + 0.10 * band;
+    base *= 0.86 + 0.18 * noise(p * 0.3) + 0.08 * noise(p * 2.7);
+    float lines = 0.0;
+    if (v_params.z > 0.0) lines = line_at(abs(abs(p.x) - v_params.z), 0.12);
+    if (v_params.w > 0.0) {
+      float w = v_params.w;
+      lines = max(lines, 0.3 * line_at(abs(mod(p.y + 0.5 * w, w) - 0.5 * w), 0.06) *
+                             step(abs(p.x), v_params.z));
+    }
+    base = mix(base, vec3(0.93, 0.94, 0.9), lines * 0.85);
+  } else if (surface == 2) {
+    float size = max(v_params.y, 0.1);
+    base *= 0.78 + 0.3 * noise(p / size) + 0.12 * noise(p * 1.9);
+  } else if (surface == 3) {
+    alpha *= 1.0 - smoothstep(0.25, 1.0, length(v_local.xz) * 2.0);
+  }
+  vec3 colour;
+  if (surface == 4) {
+    colour = base;
+  } else {
+    float diffuse = max(dot(n, -u_light), 0.0);
+    float sky = 0.5 + 0.5 * n.y;
+    colour = base * (mix(u_ambient_bottom, u_ambient_top, sky) + 0.75 * u_sun * diffuse);
+  }
   float fog = clamp((length(v_world - u_camera) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x),
                     0.0, 1.0);
-  o_colour = vec4(mix(colour, u_fog, fog * 0.7), v_colour.a);
+  o_colour = vec4(mix(colour, u_fog, fog * 0.85), alpha);
+}
+)";
+
+// The sky: a triangle over the whole screen, each pixel coloured by the direction it looks in:
+// the horizon's colour into the zenith's, the sun and its glow, drifting clouds, stars at night.
+constexpr const char* kSkyVertex = R"(
+out vec2 v_ndc;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+  v_ndc = corner;
+  gl_Position = vec4(corner, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(
+in vec2 v_ndc;
+uniform mat4 u_inverse_view_proj;
+uniform vec3 u_light;
+uniform vec3 u_horizon;
+uniform vec3 u_top;
+uniform vec4 u_sun_colour;
+uniform float u_clouds;
+uniform float u_stars;
+out vec4 o_colour;
+void main() {
+  vec4 far = u_inverse_view_proj * vec4(v_ndc, 1.0, 1.0);
+  vec4 near = u_inverse_view_proj * vec4(v_ndc, -1.0, 1.0);
+  vec3 dir = normalize(far.xyz / far.w - near.xyz / near.w);
+  float h = dir.y;
+  vec3 sky = mix(u_horizon, u_top, pow(clamp(h, 0.0, 1.0), 0.55));
+  if (h < 0.0) sky = u_horizon * (1.0 + 0.6 * h);
+  float sun = max(dot(dir, -u_light), 0.0);
+  sky += u_sun_colour.rgb * (0.35 * pow(sun, 12.0) + 0.25 * pow(sun, 200.0));
+  sky = mix(sky, u_sun_colour.rgb * 1.2, u_sun_colour.a * smoothstep(0.9985, 0.9992, sun));
+  if (h > 0.0) {
+    vec2 uv = dir.xz / (h + 0.1) * 1.3;
+    if (u_stars > 0.0) {
+      vec2 cell = floor(uv * 40.0);
+      float star = step(0.985, hash(cell)) * (1.0 - smoothstep(0.2, 0.45, length(fract(uv * 40.0) - 0.5)));
+      sky += vec3(u_stars * star * smoothstep(0.05, 0.3, h));
+    }
+    float c = 0.55 * noise(uv) + 0.3 * noise(uv * 2.3 + 7.0) + 0.15 * noise(uv * 5.1 + 3.0);
+    c = smoothstep(1.0 - u_clouds, 1.25 - u_clouds, c) * smoothstep(0.0, 0.25, h);
+    vec3 cloud = mix(u_horizon, vec3(1.0), 0.55) * (0.75 + 0.35 * u_sun_colour.rgb);
+    sky = mix(sky, cloud, c * 0.85);
+  }
+  o_colour = vec4(sky, 1.0);
 }
 )";
 
@@ -118,10 +226,10 @@ unsigned compile(GLenum kind, const std::string& source) {
   return shader;
 }
 
-unsigned link(bool gles, const char* vertex, const char* fragment) {
+unsigned link(bool gles, const char* vertex, const char* fragment, const char* common = "") {
   const std::string header = GlRenderer::shader_header(gles);
   const unsigned vs = compile(GL_VERTEX_SHADER, header + vertex);
-  const unsigned fs = compile(GL_FRAGMENT_SHADER, header + fragment);
+  const unsigned fs = compile(GL_FRAGMENT_SHADER, header + common + fragment);
   const unsigned program = glCreateProgram();
   glAttachShader(program, vs);
   glAttachShader(program, fs);
@@ -166,7 +274,7 @@ void box_mesh(Vertices& v, Indices& idx) {
 }
 
 void sphere_mesh(Vertices& v, Indices& idx) {
-  constexpr int kStacks = 10, kSlices = 16;
+  constexpr int kStacks = 8, kSlices = 12;
   constexpr float pi = std::numbers::pi_v<float>;
   for (int i = 0; i <= kStacks; ++i) {
     const float phi = pi * static_cast<float>(i) / kStacks;
@@ -189,7 +297,7 @@ void sphere_mesh(Vertices& v, Indices& idx) {
 }
 
 void cylinder_mesh(Vertices& v, Indices& idx) {
-  constexpr int kSlices = 16;
+  constexpr int kSlices = 12;
   constexpr float pi = std::numbers::pi_v<float>;
   for (int j = 0; j <= kSlices; ++j) {
     const float theta = 2.0f * pi * static_cast<float>(j) / kSlices;
@@ -220,6 +328,34 @@ void cylinder_mesh(Vertices& v, Indices& idx) {
   }
 }
 
+void cone_mesh(Vertices& v, Indices& idx) {
+  constexpr int kSlices = 12;
+  constexpr float pi = std::numbers::pi_v<float>;
+  const float ny = 0.5f;  // the side's slope: radius 0.5 over height 1
+  const float len = std::sqrt(1.0f + ny * ny);
+  for (int j = 0; j <= kSlices; ++j) {
+    const float theta = 2.0f * pi * static_cast<float>(j) / kSlices;
+    const float x = std::cos(theta), z = std::sin(theta);
+    push_vertex(v, x * 0.5f, -0.5f, z * 0.5f, x / len, ny / len, z / len);
+    push_vertex(v, 0, 0.5f, 0, x / len, ny / len, z / len);
+  }
+  for (int j = 0; j < kSlices; ++j) {
+    const auto a = static_cast<std::uint16_t>(2 * j);
+    idx.insert(idx.end(),
+               {a, static_cast<std::uint16_t>(a + 1), static_cast<std::uint16_t>(a + 2)});
+  }
+  const auto centre = static_cast<std::uint16_t>(v.size() / 6);
+  push_vertex(v, 0, -0.5f, 0, 0, -1, 0);
+  for (int j = 0; j <= kSlices; ++j) {
+    const float theta = 2.0f * pi * static_cast<float>(j) / kSlices;
+    push_vertex(v, std::cos(theta) * 0.5f, -0.5f, std::sin(theta) * 0.5f, 0, -1, 0);
+  }
+  for (int j = 0; j < kSlices; ++j) {
+    const auto a = static_cast<std::uint16_t>(centre + 1 + j);
+    idx.insert(idx.end(), {centre, a, static_cast<std::uint16_t>(a + 1)});
+  }
+}
+
 void quad_mesh(Vertices& v, Indices& idx) {
   push_vertex(v, -0.5f, 0, -0.5f, 0, 1, 0);
   push_vertex(v, 0.5f, 0, -0.5f, 0, 1, 0);
@@ -236,8 +372,20 @@ std::string GlRenderer::shader_header(bool gles) {
 }
 
 GlRenderer::GlRenderer(bool gles, TextCache& text) : text_(text) {
-  lit_program_ = link(gles, kLitVertex, kLitFragment);
+  lit_program_ = link(gles, kLitVertex, kLitFragment, kNoise);
+  sky_program_ = link(gles, kSkyVertex, kSkyFragment, kNoise);
   overlay_program_ = link(gles, kOverlayVertex, kOverlayFragment);
+  u_sun_ = glGetUniformLocation(lit_program_, "u_sun");
+  u_ambient_top_ = glGetUniformLocation(lit_program_, "u_ambient_top");
+  u_ambient_bottom_ = glGetUniformLocation(lit_program_, "u_ambient_bottom");
+  u_sky_inverse_ = glGetUniformLocation(sky_program_, "u_inverse_view_proj");
+  u_sky_light_ = glGetUniformLocation(sky_program_, "u_light");
+  u_sky_horizon_ = glGetUniformLocation(sky_program_, "u_horizon");
+  u_sky_top_ = glGetUniformLocation(sky_program_, "u_top");
+  u_sky_sun_ = glGetUniformLocation(sky_program_, "u_sun_colour");
+  u_sky_clouds_ = glGetUniformLocation(sky_program_, "u_clouds");
+  u_sky_stars_ = glGetUniformLocation(sky_program_, "u_stars");
+  glGenVertexArrays(1, &sky_vao_);
   u_view_proj_ = glGetUniformLocation(lit_program_, "u_view_proj");
   u_light_ = glGetUniformLocation(lit_program_, "u_light");
   u_camera_ = glGetUniformLocation(lit_program_, "u_camera");
@@ -254,12 +402,17 @@ GlRenderer::GlRenderer(bool gles, TextCache& text) : text_(text) {
         box_mesh(v, idx);
         break;
       case Shape::sphere:
+      case Shape::droplet:
         sphere_mesh(v, idx);
         break;
       case Shape::cylinder:
         cylinder_mesh(v, idx);
         break;
+      case Shape::cone:
+        cone_mesh(v, idx);
+        break;
       case Shape::quad:
+      case Shape::disc:
         quad_mesh(v, idx);
         break;
       case Shape::count:
@@ -299,8 +452,10 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(3, buffers);
   }
   glDeleteVertexArrays(1, &overlay_vao_);
+  glDeleteVertexArrays(1, &sky_vao_);
   glDeleteBuffers(1, &overlay_vbo_);
   glDeleteTextures(1, &white_);
+  glDeleteProgram(sky_program_);
   glDeleteProgram(lit_program_);
   glDeleteProgram(overlay_program_);
 }
@@ -327,7 +482,7 @@ void GlRenderer::make_mesh(Mesh& mesh, const std::vector<float>& vertices,
   mesh.index_count = static_cast<int>(indices.size());
   glBindBuffer(GL_ARRAY_BUFFER, mesh.instances);
   const auto stride = static_cast<GLsizei>(sizeof(Instance));
-  for (unsigned i = 0; i < 5; ++i) {
+  for (unsigned i = 0; i < 6; ++i) {
     glEnableVertexAttribArray(2 + i);
     glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(i * 4 * sizeof(float)));
@@ -344,21 +499,33 @@ void GlRenderer::draw(const DrawList& list) {
   glClearColor(list.clear_colour.r, list.clear_colour.g, list.clear_colour.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+  const glm::mat4 view_proj = list.projection * list.view;
+  const Vec3 light = normalized(list.light_direction);
+
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   // No face culling: the meshes are closed and cheap, and the left-handed world flips their
   // winding on screen, which culling would have to be told about.
   glDisable(GL_CULL_FACE);
-  glDisable(GL_BLEND);
   glUseProgram(lit_program_);
-  const glm::mat4 view_proj = list.projection * list.view;
   glUniformMatrix4fv(u_view_proj_, 1, GL_FALSE, glm::value_ptr(view_proj));
-  const Vec3 light = normalized(list.light_direction);
   glUniform3f(u_light_, light.x, light.y, light.z);
   glUniform3f(u_camera_, list.camera_position.x, list.camera_position.y, list.camera_position.z);
   glUniform3f(u_fog_, list.clear_colour.r, list.clear_colour.g, list.clear_colour.b);
   glUniform2f(u_fog_range_, list.fog_near, list.fog_far);
+  glUniform3f(u_sun_, list.sun_colour.r, list.sun_colour.g, list.sun_colour.b);
+  glUniform3f(u_ambient_top_, list.ambient_top.r, list.ambient_top.g, list.ambient_top.b);
+  glUniform3f(u_ambient_bottom_, list.ambient_bottom.r, list.ambient_bottom.g,
+              list.ambient_bottom.b);
   for (int s = 0; s < kShapeCount; ++s) {
+    if (s == kFirstBlendedShape) {
+      draw_sky(list, view_proj, light);
+      glUseProgram(lit_program_);
+      // Shadows, pools and spray over what is drawn, seen through each other.
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    }
     const auto& instances = list.instances(static_cast<Shape>(s));
     if (instances.empty()) continue;
     Mesh& mesh = meshes_[static_cast<std::size_t>(s)];
@@ -377,8 +544,31 @@ void GlRenderer::draw(const DrawList& list) {
     ++stats_.draw_calls;
     stats_.instances += instances.size();
   }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
   draw_overlay(list);
   glBindVertexArray(0);
+}
+
+void GlRenderer::draw_sky(const DrawList& list, const glm::mat4& view_proj, const Vec3& light) {
+  // The sky where nothing was drawn: at the far plane, tested against the depth drawn so far,
+  // so the pixels the field and figures cover are never shaded twice.
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glUseProgram(sky_program_);
+  const glm::mat4 inverse = glm::inverse(view_proj);
+  glUniformMatrix4fv(u_sky_inverse_, 1, GL_FALSE, glm::value_ptr(inverse));
+  glUniform3f(u_sky_light_, light.x, light.y, light.z);
+  glUniform3f(u_sky_horizon_, list.clear_colour.r, list.clear_colour.g, list.clear_colour.b);
+  glUniform3f(u_sky_top_, list.sky_top.r, list.sky_top.g, list.sky_top.b);
+  glUniform4f(u_sky_sun_, list.sun_colour.r, list.sun_colour.g, list.sun_colour.b,
+              list.sun_colour.a);
+  glUniform1f(u_sky_clouds_, list.clouds);
+  const float top_light = 0.3f * list.sky_top.r + 0.59f * list.sky_top.g + 0.11f * list.sky_top.b;
+  glUniform1f(u_sky_stars_, std::clamp((0.12f - top_light) * 10.0f, 0.0f, 1.0f));
+  glBindVertexArray(sky_vao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.draw_calls;
 }
 
 void GlRenderer::quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1,

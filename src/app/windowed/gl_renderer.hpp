@@ -1,8 +1,9 @@
 #pragma once
-// Draws a DrawList with OpenGL: each primitive shape is one mesh drawn instanced (one draw call a
-// shape), the overlay is one vertex stream cut into a batch per texture change. Shaders are
-// written once in the common subset of GLSL 3.30 core and GLSL ES 3.00; the version line is
-// chosen when they are compiled, so the same source runs on desktops and phones.
+// Draws a DrawList with OpenGL: each primitive shape as one mesh drawn instanced (one draw call a
+// shape), the sky behind them (one triangle over the screen), the blended shapes, then the
+// overlay as one vertex stream cut into a batch per texture change. Shaders are written once in
+// the common subset of GLSL 3.30 core and GLSL ES 3.00; the version line is chosen when they are
+// compiled, so the same source runs on desktops and phones.
 
 #include <array>
 #include <cstdint>
@@ -56,14 +57,20 @@ class GlRenderer {
 
   void make_mesh(Mesh& mesh, const std::vector<float>& vertices,
                  const std::vector<std::uint16_t>& indices);
+  // The sky where nothing was drawn yet: at the far plane, tested against the depth so far, so
+  // the pixels the field and figures cover are never shaded twice.
+  void draw_sky(const DrawList& list, const glm::mat4& view_proj, const Vec3& light);
   void draw_overlay(const DrawList& list);
   void quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1,
             const Colour& c, float radius);
   void flush_overlay(unsigned texture);
 
   TextCache& text_;
-  unsigned lit_program_ = 0, overlay_program_ = 0;
+  unsigned lit_program_ = 0, sky_program_ = 0, overlay_program_ = 0, sky_vao_ = 0;
   int u_view_proj_ = -1, u_light_ = -1, u_camera_ = -1, u_fog_ = -1, u_fog_range_ = -1;
+  int u_sun_ = -1, u_ambient_top_ = -1, u_ambient_bottom_ = -1;
+  int u_sky_inverse_ = -1, u_sky_light_ = -1, u_sky_horizon_ = -1, u_sky_top_ = -1, u_sky_sun_ = -1,
+      u_sky_clouds_ = -1, u_sky_stars_ = -1;
   int u_screen_ = -1, u_texture_ = -1;
   std::array<Mesh, kShapeCount> meshes_{};
   unsigned overlay_vao_ = 0, overlay_vbo_ = 0, white_ = 0;

@@ -77,12 +77,16 @@ class MenuScreens {
 
   void build(DrawList& out);
 
- private:
+  // A button of these screens: what it does, its text, where it is (pixels).
   struct Item {
     MenuAction action = MenuAction::none;
     std::string label;
     Vec2 min{0.0f}, max{0.0f};
   };
+  const std::vector<Item>& items() const { return items_; }
+  const Item& pause_button() const { return pause_; }  // action none while hidden
+
+ private:
   void add(MenuAction action, std::string_view label, const Vec2& centre, const Vec2& size);
   void button(const Item& item, bool focused, DrawList& out) const;
 

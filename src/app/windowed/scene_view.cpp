@@ -7,8 +7,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/windowed/finish_arch.hpp"
+#include "app/windowed/scenery.hpp"
 #include "app/windowed/text_cache.hpp"
 #include "app/windowed/touch_layout.hpp"
+#include "app/windowed/view_helpers.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/animation/animator_id.hpp"
@@ -17,65 +19,18 @@
 #include "platform/render/particle_effect.hpp"
 #include "platform/render/pose_blend.hpp"
 #include "platform/render/renderer.hpp"
+#include "platform/render/scene_look.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui_button.hpp"
 
 namespace rl {
 
+using namespace view_helpers;
+
 namespace {
 
-constexpr float kPi = 3.14159265f;
 constexpr Colour kGrey{0.6f, 0.6f, 0.6f, 1.0f};
-
-Colour opaque(const Vec3& c) {
-  return {c.x, c.y, c.z, 1.0f};
-}
-
-std::uint64_t key_of(const GameObject& o) {
-  const Handle h = o.handle();
-  return (static_cast<std::uint64_t>(h.index) << 32) | h.generation;
-}
-
-bool contains(std::string_view haystack, std::string_view needle) {
-  if (needle.size() > haystack.size()) return false;
-  for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
-    bool match = true;
-    for (std::size_t k = 0; k < needle.size() && match; ++k)
-      match = std::tolower(static_cast<unsigned char>(haystack[i + k])) == needle[k];
-    if (match) return true;
-  }
-  return false;
-}
-
-bool has_bool(const Animator& a, std::string_view name) {
-  const AnimatorRuntime* r = a.runtime();
-  return r && r->has_parameter(animator_id(name));
-}
-bool bool_of(const Animator& a, std::string_view name) {
-  return has_bool(a, name) && a.runtime()->get_bool(animator_id(name));
-}
-
-enum class Pose { stand, run, air, dying, victory };
-
-Pose pose_of(const Animator& a) {
-  const std::string_view s = a.current_state_name();
-  if (contains(s, "death") || contains(s, "die") || contains(s, "dying") || contains(s, "dead") ||
-      bool_of(a, "Death"))
-    return Pose::dying;
-  if (contains(s, "win") || contains(s, "victory") || contains(s, "dance")) return Pose::victory;
-  if (contains(s, "air") || contains(s, "jump") || contains(s, "fall")) return Pose::air;
-  if (contains(s, "run") || contains(s, "locomotion") || contains(s, "walk") || bool_of(a, "Run"))
-    return Pose::run;
-  return Pose::stand;
-}
-
-// A point hashed into [-1, 1].
-float noise(std::uint32_t n) {
-  n = (n << 13) ^ n;
-  n = n * (n * n * 15731u + 789221u) + 1376312589u;
-  return 1.0f - static_cast<float>(n & 0x7fffffffu) / 1073741824.0f;
-}
 
 }  // namespace
 
@@ -115,6 +70,34 @@ void SceneView::clickable_buttons(Engine& engine, std::vector<UiButton*>& out) {
       if (auto* b = dynamic_cast<UiButton*>(c.get()); b && b->clickable()) out.push_back(b);
     }
   }
+}
+
+const SceneLook* SceneView::scene_look(Engine& engine) {
+  if (const SceneLook* l = look_.get(); l && l->active_and_enabled()) return l;
+  look_ = nullptr;
+  for (const auto& o : engine.scene()->objects()) {
+    if (!o->active_in_hierarchy()) continue;
+    if (SceneLook* l = o->get_component<SceneLook>(); l && l->active_and_enabled()) {
+      look_ = l;
+      return l;
+    }
+  }
+  return nullptr;
+}
+
+FieldExtent SceneView::field_extent(const GameObject* floor) const {
+  FieldExtent f;
+  if (!floor) return f;
+  const Renderer* r = floor->get_component<Renderer>();
+  if (!r) return f;
+  const Vec3 size = r->size * floor->lossy_scale();
+  const Vec3 at = floor->position();
+  f.centre_x = at.x;
+  f.half_width = size.x * 0.5f;
+  f.z_min = at.z - size.z * 0.5f;
+  f.z_max = at.z + size.z * 0.5f;
+  f.known = true;
+  return f;
 }
 
 DrawnPose SceneView::drawn(const GameObject& o) const {
@@ -187,6 +170,12 @@ void SceneView::world(Engine& engine, DrawList& out) {
   const double now = engine.time();
   const float dt = engine.frame_delta_time();
   bodies_.clear();
+  const SceneLook* look = scene_look(engine);
+  apply_look(look, out);
+  if (look) {
+    field_ = field_extent(look->field.get());
+    draw_scenery(*look, field_, now, out);
+  }
   for (const auto& holder : engine.scene()->objects()) {
     GameObject& o = *holder;
     if (!o.active_in_hierarchy() || o.destroy_pending()) continue;
@@ -228,6 +217,9 @@ void SceneView::world(Engine& engine, DrawList& out) {
         if (std::find(bodies_.begin(), bodies_.end(), r) != bodies_.end()) continue;
         const Colour colour = r->shared_material() ? opaque(r->shared_material()->colour) : kGrey;
         const DrawnPose at = drawn(o);
+        const bool field = look && look->field.get() == &o;
+        const Colour colour_drawn = field ? opaque(look->field_colour) : colour;
+        const glm::vec4 surface = field ? field_surface(*look, field_) : glm::vec4(0.0f);
         glm::mat4 model =
             glm::translate(glm::mat4(1.0f), at.position) * glm::mat4_cast(at.rotation);
         model = glm::scale(model, o.lossy_scale());
@@ -240,14 +232,15 @@ void SceneView::world(Engine& engine, DrawList& out) {
               model = glm::translate(model, Vec3(0.0f, 0.03f - size.y * 0.5f, 0.0f));
               size.y = 0.06f;
             }
-            out.add(Shape::box, glm::scale(model, size), colour);
+            out.add(Shape::box, glm::scale(model, size), colour_drawn, surface);
             break;
           }
           case RenderShape::sphere:
             out.add(Shape::sphere, glm::scale(model, Vec3(r->size.x)), colour);
             break;
           case RenderShape::plane:
-            out.add(Shape::quad, glm::scale(model, Vec3(r->size.x, 1.0f, r->size.z)), colour);
+            out.add(Shape::quad, glm::scale(model, Vec3(r->size.x, 1.0f, r->size.z)), colour_drawn,
+                    surface);
             break;
           case RenderShape::capsule: {
             const float d = r->size.x, h = std::max(r->size.y, d);
@@ -260,167 +253,10 @@ void SceneView::world(Engine& engine, DrawList& out) {
       } else if (auto* p = dynamic_cast<const ParticleEffect*>(c.get())) {
         if (!p->is_playing() && p->time() <= 0.0f) continue;
         if (p->time() > p->duration) continue;
-        const float t = p->time();
-        const float life = 1.0f - t / std::max(0.01f, p->duration);
-        const Vec3 origin = drawn(o).position;
-        const auto seed = static_cast<std::uint32_t>(key_of(o) * 2654435761u);
-        const Colour colour = opaque(p->colour);
-        for (int i = 0; i < std::min(p->count, 256); ++i) {
-          const auto n = seed + static_cast<std::uint32_t>(i) * 3u;
-          Vec3 dir{noise(n), 0.6f + 0.4f * std::abs(noise(n + 1)), noise(n + 2)};
-          dir = glm::normalize(dir) * (0.5f + 0.5f * std::abs(noise(n + 7)));
-          Vec3 at = origin + dir * p->speed * t + Vec3(0.0f, -4.9f * t * t, 0.0f);
-          at.y = std::max(at.y, 0.02f);
-          out.box(at, identity_rotation(), Vec3(p->size * (0.5f + 0.5f * life)), colour);
-        }
+        spray(o, *p, out);
       }
     }
   }
-}
-
-void SceneView::figure(GameObject& o, const Animator& a, const Colour& colour, Motion& m,
-                       double now, float dt, DrawList& out) {
-  const DrawnPose drawn_pose = drawn(o);
-  const Vec3 pos = drawn_pose.position;
-  if (dt > 0.0f) {
-    const Vec3 d = pos - m.last;
-    const float speed = std::sqrt(d.x * d.x + d.z * d.z) / dt;
-    m.speed += (std::min(speed, 20.0f) - m.speed) * std::min(1.0f, dt * 10.0f);
-  }
-  m.last = pos;
-  const Pose pose = pose_of(a);
-  const char* pose_name = pose == Pose::dying ? "dying" : pose == Pose::victory ? "victory" : "";
-  if (m.state != pose_name) {
-    m.state = pose_name;
-    m.state_since = now;
-  }
-  const float since = static_cast<float>(now - m.state_since);
-  float run = pose == Pose::run ? std::clamp(m.speed / 3.0f, 0.0f, 1.0f) : 0.0f;
-  if (pose == Pose::stand && m.speed > 0.5f) run = std::clamp(m.speed / 3.0f, 0.0f, 1.0f);
-  m.phase += m.speed * dt * 2.6f;
-  const float s = std::sin(m.phase);
-
-  // Joint angles: swing forward (+) about the figure's x axis; knees bend back, elbows forward.
-  float hip_l = 0.7f * run * s, hip_r = -0.7f * run * s;
-  float knee_l = 1.1f * run * std::max(0.0f, -s), knee_r = 1.1f * run * std::max(0.0f, s);
-  float arm_l = -0.6f * run * s, arm_r = 0.6f * run * s;
-  float elbow = 0.3f + 1.1f * run;
-  float spread = 0.12f;  // arms out from the body (radians)
-  float lean = 0.25f * run, fall = 0.0f, lift = 0.06f * run * std::abs(s);
-  if (pose == Pose::air) {
-    hip_l = 0.9f, hip_r = 0.5f, knee_l = 1.4f, knee_r = 1.0f;
-    arm_l = arm_r = 2.4f, elbow = 0.4f, lean = 0.1f;
-  } else if (pose == Pose::dying) {
-    // A "Fall" curve (0 standing .. 1 lying) drives the fall when the animator has one.
-    const bool curve = a.runtime()->has_parameter(animator_id("Fall"));
-    const float k = curve ? std::clamp(a.runtime()->get_float(animator_id("Fall")), 0.0f, 1.0f)
-                          : std::clamp(since / 0.9f, 0.0f, 1.0f);
-    fall = -kPi * 0.5f * (curve ? k : k * k);  // backwards onto the floor
-    arm_l = arm_r = 1.6f * k;
-    spread = 0.12f + 0.9f * k;
-    hip_l = 0.15f * k, hip_r = -0.1f * k, knee_l = knee_r = 0.2f * k, elbow = 0.2f;
-    lean = 0.0f, lift = 0.0f;
-  } else if (pose == Pose::victory) {
-    const float wave = std::sin(static_cast<float>(now) * 7.0f);
-    arm_l = 2.8f + 0.2f * wave, arm_r = 2.8f - 0.2f * wave;
-    spread = 0.35f, elbow = 0.2f;
-    lift = 0.15f * std::abs(std::sin(static_cast<float>(now) * 4.0f));
-  }
-
-  const float h = 1.8f * o.lossy_scale().y;
-  const float u = h / 1.8f;
-  const Quat yaw = drawn_pose.rotation;
-  // Lying down: turn the whole figure about its feet.
-  const Quat body = yaw * angle_axis(fall * kRadToDeg, kRight);
-  auto at = [&](const Vec3& local) { return pos + Vec3(0, lift, 0) + body * (local * u); };
-  const Quat torso_tilt = angle_axis(lean * kRadToDeg, kRight);
-  const Vec3 hips{0, 0.95f, 0};
-  const Vec3 neck = hips + torso_tilt * Vec3(0, 0.52f, 0);
-  const Colour skin{0.93f, 0.76f, 0.62f, 1.0f};
-  const Colour trousers = colour * 0.6f + Colour(0, 0, 0, 0.4f);
-  out.capsule(at(hips + Vec3(0, 0.05f, 0)), at(neck - Vec3(0, 0.04f, 0)), 0.36f * u, colour);
-  out.sphere(at(neck + torso_tilt * Vec3(0, 0.2f, 0)), 0.3f * u, skin);
-  auto limb = [&](const Vec3& joint, float swing, float bend, float out_angle, float l1, float l2,
-                  float d, const Colour& c, bool leg) {
-    const Vec3 side = Vec3(std::sin(out_angle), 0, 0);
-    const Vec3 dir1 = glm::normalize(Vec3(0, -std::cos(swing), std::sin(swing)) + side);
-    const float swing2 = leg ? swing - bend : swing + bend;
-    const Vec3 dir2 = glm::normalize(Vec3(0, -std::cos(swing2), std::sin(swing2)) + side);
-    const Vec3 mid = joint + dir1 * l1;
-    const Vec3 end = mid + dir2 * l2;
-    out.capsule(at(joint), at(mid), d * u, c);
-    out.capsule(at(mid), at(end), d * 0.9f * u, leg ? trousers : skin);
-    if (leg) out.sphere(at(end + Vec3(0, 0.0f, 0.05f)), 0.14f * u, {0.15f, 0.15f, 0.15f, 1.0f});
-  };
-  const Vec3 shoulder = neck - torso_tilt * Vec3(0, 0.06f, 0);
-  limb(shoulder + Vec3(-0.22f, 0, 0), arm_l, elbow, -spread, 0.3f, 0.28f, 0.12f, colour, false);
-  limb(shoulder + Vec3(0.22f, 0, 0), arm_r, elbow, spread, 0.3f, 0.28f, 0.12f, colour, false);
-  limb(hips + Vec3(-0.11f, 0, 0), hip_l, knee_l, -0.04f, 0.46f, 0.44f, 0.17f, trousers, true);
-  limb(hips + Vec3(0.11f, 0, 0), hip_r, knee_r, 0.04f, 0.46f, 0.44f, 0.17f, trousers, true);
-  // A soft shadow under standing figures.
-  if (pose != Pose::dying) {
-    glm::mat4 shadow = glm::translate(glm::mat4(1.0f), Vec3(pos.x, 0.01f, pos.z));
-    out.add(Shape::cylinder, glm::scale(shadow, Vec3(0.7f * u, 0.01f, 0.7f * u)),
-            {0.2f, 0.25f, 0.2f, 1.0f});
-  }
-}
-
-void SceneView::robot(GameObject& o, const Animator& a, const Colour& colour, float height,
-                      Motion& m, float dt, DrawList& out) {
-  // The watcher's animator turns the object itself (root motion); the head leads the body a
-  // little while it turns, and the eyes glow red while it watches.
-  const std::string_view state = a.current_state_name();
-  bool watching = bool_of(a, "Rotation") && !bool_of(a, "Idle");
-  if (contains(state, "watch") || contains(state, "turned") ||
-      a.current_state().tag_id == animator_id("Turned"))
-    watching = true;
-  else if (contains(state, "idle") || contains(state, "back"))
-    watching = false;
-  const DrawnPose drawn_pose = drawn(o);
-  const float heading = heading_degrees(drawn_pose.rotation * kForward);
-  // The level says when moving kills: from that very frame the head has whipped round to face
-  // the field, before the body's turn has played, so the player sees it look.
-  const LevelGlance& glance = glancer_.last();
-  const bool level_watch = glance.robot == &o && glance.watching();
-  if (!level_watch && !watching && a.current_state_name() == "Idle") {
-    m.rest_yaw = heading;
-    m.rest_known = true;
-  }
-  if (level_watch && m.rest_known) {
-    watching = true;
-    m.head_yaw = delta_angle(heading, m.rest_yaw + 180.0f);
-  } else if (dt > 0.0f) {
-    const float rate = delta_angle(m.robot_yaw, heading) / dt;  // degrees per second
-    m.head_yaw +=
-        (std::clamp(rate * 0.08f, -45.0f, 45.0f) - m.head_yaw) * std::min(1.0f, dt * 12.0f);
-  }
-  m.robot_yaw = heading;
-  // A giant doll: two and a half times its capsule, so it is seen from the far end of the field.
-  const float u = o.lossy_scale().y * height / 3.2f * 2.5f;
-  const Vec3 pos = drawn_pose.position;
-  const Quat body = drawn_pose.rotation;
-  const Quat head = body * angle_axis(m.head_yaw, kUp);
-  const Colour dress = colour;
-  const Colour skin{0.95f, 0.82f, 0.66f, 1.0f};
-  const Colour hair{0.1f, 0.08f, 0.06f, 1.0f};
-  const Colour socks{0.95f, 0.95f, 0.9f, 1.0f};
-  auto b = [&](const Vec3& local) { return pos + body * (local * u); };
-  auto hd = [&](const Vec3& local) { return pos + head * (local * u); };
-  out.capsule(b({-0.25f, 0.1f, 0}), b({-0.25f, 1.2f, 0}), 0.26f * u, socks);
-  out.capsule(b({0.25f, 0.1f, 0}), b({0.25f, 1.2f, 0}), 0.26f * u, socks);
-  out.box(b({0, 1.9f, 0}), body, Vec3(1.1f, 1.5f, 0.7f) * u, dress);
-  out.box(b({0, 2.75f, 0}), body, Vec3(0.9f, 0.3f, 0.55f) * u, {0.98f, 0.9f, 0.2f, 1.0f});
-  out.capsule(b({-0.62f, 2.6f, 0}), b({-0.7f, 1.6f, 0.05f}), 0.22f * u, skin);
-  out.capsule(b({0.62f, 2.6f, 0}), b({0.7f, 1.6f, 0.05f}), 0.22f * u, skin);
-  out.sphere(hd({0, 3.35f, 0}), 0.95f * u, skin);
-  out.sphere(hd({0, 3.5f, -0.08f}), 0.98f * u, hair);  // hair at the back and on top
-  out.sphere(hd({-0.35f, 3.2f, -0.05f}), 0.42f * u, hair);
-  out.sphere(hd({0.35f, 3.2f, -0.05f}), 0.42f * u, hair);
-  // The face: eyes that glow red while it watches.
-  const Colour eye = watching ? Colour{1.0f, 0.1f, 0.05f, 1.0f} : Colour{0.1f, 0.1f, 0.1f, 1.0f};
-  out.sphere(hd({-0.17f, 3.42f, 0.42f}), 0.14f * u, eye);
-  out.sphere(hd({0.17f, 3.42f, 0.42f}), 0.14f * u, eye);
-  out.sphere(hd({0, 3.12f, 0.44f}), 0.1f * u, {0.8f, 0.3f, 0.3f, 1.0f});
 }
 
 void SceneView::button(const Vec2& min, const Vec2& max, std::string_view label, float font,

@@ -23,6 +23,7 @@
 #include "app/windowed/hud_layout.hpp"
 #include "app/windowed/hud_view.hpp"
 #include "app/windowed/presentation_camera.hpp"
+#include "app/windowed/scenery.hpp"
 #include "levels/level_glance.hpp"
 #include "platform/camera/camera_placement.hpp"
 #include "platform/math.hpp"
@@ -31,6 +32,8 @@
 namespace rl {
 
 class Animator;
+class ParticleEffect;
+class SceneLook;
 class Engine;
 class GameObject;
 class TextCache;
@@ -100,6 +103,9 @@ class SceneView {
               float dt, DrawList& out);
   void robot(GameObject& o, const Animator& a, const Colour& colour, float height, Motion& m,
              float dt, DrawList& out);
+  void spray(const GameObject& o, const ParticleEffect& p, DrawList& out);
+  const SceneLook* scene_look(Engine& engine);
+  FieldExtent field_extent(const GameObject* floor) const;
   void ui(Engine& engine, const ViewState& state, DrawList& out);
   void adverts(Engine& engine, DrawList& out);
   void touch_controls(const ViewState& state, bool attack, DrawList& out);
@@ -120,6 +126,8 @@ class SceneView {
   const PoseBlend* blend_ = nullptr;
   float fraction_ = 1.0f;
   CameraPose drawn_camera_;
+  Ref<SceneLook> look_;
+  FieldExtent field_;
   Vec2 screen_{1.0f};
   float scale_ = 1.0f;                                // pixels per canvas unit
   std::unordered_map<std::uint64_t, Motion> motion_;  // by object handle

@@ -221,6 +221,10 @@ void handle_event(Session& s, const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.focus_lost = true;
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) s.focus_lost = false;
+      // Hidden (minimised, a phone's other app, a browser's other tab): back to a paused game.
+      if (e.window.event == SDL_WINDOWEVENT_HIDDEN || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        if (!s.menus.open()) s.menus.open_pause();
+      }
       return;
     case SDL_KEYDOWN: {
       const SDL_Keycode key = e.key.keysym.sym;
@@ -521,7 +525,7 @@ std::unique_ptr<WindowedGame> WindowedGame::start(const HeadlessOptions& game,
   return std::unique_ptr<WindowedGame>(new WindowedGame(std::move(parts)));
 }
 
-bool WindowedGame::frame() {
+bool WindowedGame::frame(bool draw) {
   Parts& p = *p_;
   if (p.recorder) p.recorder->begin_frame(p.input_service);
   SDL_Event e;
@@ -529,12 +533,80 @@ bool WindowedGame::frame() {
   p.pause_when_asked();
   const float dt = p.next_dt();
   if (!p.was_paused) p.advance(dt);
-  p.draw();
-  p.take_screenshots();
-  p.window->swap();
-  p.text->end_frame();
+  if (draw) {
+    p.draw();
+    p.take_screenshots();
+    p.window->swap();
+    p.text->end_frame();
+  }
   ++p.frames;
   return !p.session->quit && (p.options.frames < 0 || p.frames < p.options.frames);
+}
+
+const std::string& WindowedGame::scene() const {
+  return p_->engine.scene_name();
+}
+
+bool WindowedGame::paused() const {
+  return p_->was_paused;
+}
+
+void WindowedGame::tappables(std::vector<Tappable>& out) {
+  Session& s = *p_->session;
+  const Vec2 screen = drawable(s.window);
+  out.clear();
+  auto add = [&out](const std::string& name, const Vec2& min, const Vec2& max) {
+    out.push_back({name, min.x, min.y, max.x, max.y});
+  };
+  auto menu_name = [](MenuAction a) -> std::string {
+    switch (a) {
+      case MenuAction::pause:
+        return "pause";
+      case MenuAction::resume:
+        return "resume";
+      case MenuAction::settings:
+        return "settings";
+      case MenuAction::back:
+        return "back";
+      case MenuAction::to_menu:
+        return "to-menu";
+      case MenuAction::quit:
+        return "quit";
+      case MenuAction::volume_down:
+        return "volume-down";
+      case MenuAction::volume_up:
+        return "volume-up";
+      case MenuAction::mute:
+        return "mute";
+      case MenuAction::fullscreen:
+        return "fullscreen";
+      case MenuAction::none:
+        break;
+    }
+    return "";
+  };
+  for (const auto& item : s.menus.items()) add(menu_name(item.action), item.min, item.max);
+  if (s.menus.open()) return;
+  if (const auto& p = s.menus.pause_button(); p.action != MenuAction::none)
+    add(menu_name(p.action), p.min, p.max);
+  if (auto* ads = s.engine.system<AdvertService>(); ads && !ads->video_placement().empty()) {
+    const AdvertLayout l = AdvertLayout::for_screen(screen);
+    add("advert-close", l.close_min, l.close_max);
+    return;
+  }
+  SceneView::clickable_buttons(s.engine, s.buttons);
+  for (UiButton* b : s.buttons) {
+    const UiRect r = b->layout.rect(screen);
+    add(b->object().name(), r.min, r.max);
+  }
+}
+
+void WindowedGame::save_settings() {
+  Parts& p = *p_;
+  // Fullscreen is the player's setting when they toggled it (the toggle records it), not when
+  // --fullscreen asked for one run in it.
+  p.settings.volume = p.audio->volume();
+  p.settings.save(p.settings_path, p.engine.log());
 }
 
 int WindowedGame::finish() {
@@ -546,10 +618,7 @@ int WindowedGame::finish() {
       p.status = 1;
     }
   }
-  // Fullscreen is the player's setting when they toggled it (the toggle records it), not when
-  // --fullscreen asked for one run in it.
-  p.settings.volume = p.audio->volume();
-  p.settings.save(p.settings_path, p.engine.log());
+  save_settings();
   if (p.recorder) {
     std::string error;
     if (!p.recorder->save(p.game.record_input, error)) {

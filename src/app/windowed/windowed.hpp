@@ -6,6 +6,7 @@
 // Keys of the front end itself: F11 or Alt+Enter fullscreen, M mute, Esc the pause overlay
 // (resume, quit); arrows or the d-pad move the focus between buttons, Enter or A presses.
 // Losing the window's focus pauses the game and its sound until the focus comes back.
+// A hidden window (minimised, or a browser page in the background) opens the pause overlay.
 
 #include <memory>
 #include <string>
@@ -52,9 +53,23 @@ class WindowedGame {
   WindowedGame& operator=(const WindowedGame&) = delete;
 
   // One frame: the window's events, the game's step (unless paused: --dt with fixed steps, else
-  // the time since the last frame, at most 0.1 s), the drawing and the screenshots due. False
-  // once the run should end (quit, --frames, --seconds, a capture's autoplay at its end).
-  bool frame();
+  // the time since the last frame, at most 0.1 s), then, when `draw`, the drawing and the
+  // screenshots due. False once the run should end (quit, --frames, --seconds, a capture's
+  // autoplay at its end).
+  bool frame(bool draw = true);
+  // What the page around a browser run shows: the current scene, whether the game is held (the
+  // pause overlay or a lost focus), and where the player can tap now, in drawable pixels: each
+  // clickable button by its object's name, "advert-close" on a test video, "resume" and "quit"
+  // on the pause overlay.
+  struct Tappable {
+    std::string name;
+    float min_x, min_y, max_x, max_y;
+  };
+  const std::string& scene() const;
+  bool paused() const;
+  void tappables(std::vector<Tappable>& out);
+  // Writes the settings file now (a browser page may be closed at any time after it is hidden).
+  void save_settings();
   // Ends the run: reports screenshots never taken, saves the settings and the recording.
   // Returns the process exit code.
   int finish();

@@ -5,6 +5,7 @@
 #include "platform/render/particle_effect.hpp"
 #include "platform/render/pose_blend.hpp"
 #include "platform/render/renderer.hpp"
+#include "platform/render/scene_look.hpp"
 #include "service_fixture.hpp"
 
 namespace rl {
@@ -56,6 +57,30 @@ TEST_F(RenderTest, BadMaterialsAndShapesAreRefusedWithTheirPath) {
     } catch (const LoadError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST_F(RenderTest, SceneLookReadsItsFieldsAndRefusesUnknownProps) {
+  assets.write("scenes/S.json", R"({"objects": [
+      {"id": "floor", "name": "Floor"},
+      {"name": "Look", "components": [{"type": "SceneLook", "fields": {"field": {"ref": "floor"},
+          "sky_top": [0.1, 0.1, 0.3], "props": "lamps", "sun_disc": false}}]}]})");
+  engine.load_scene_now("S");
+  const auto* look = engine.find_object("Look")->get_component<SceneLook>();
+  ASSERT_NE(look, nullptr);
+  EXPECT_EQ(look->field.get(), engine.find_object("Floor"));
+  EXPECT_EQ(look->props, SceneProps::lamps);
+  EXPECT_FALSE(look->sun_disc);
+  EXPECT_EQ(look->sky_top, Vec3(0.1f, 0.1f, 0.3f));
+
+  assets.write("scenes/T.json", R"({"objects": [{"name": "Look",
+      "components": [{"type": "SceneLook", "fields": {"props": "castles"}}]}]})");
+  try {
+    engine.load_scene_now("T");
+    ADD_FAILURE() << "accepted unknown props";
+  } catch (const LoadError& e) {
+    EXPECT_NE(std::string(e.what()).find("/objects/0/components/0/fields/props"), std::string::npos)
+        << e.what();
   }
 }
 

@@ -1,0 +1,121 @@
+// redlight in a browser. The page turns its URL parameters into this command line (index.html
+// lists them); the browser's animation frames drive the windowed front end's frames. The game,
+// the engine and the renderer are the desktop's; only this start and the loop differ.
+
+#include <emscripten.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/headless.hpp"
+#include "app/windowed/windowed.hpp"
+
+namespace {
+
+// The page's side (index.html): what it shows around the canvas.
+EM_JS(void, page_failed, (const char* message), { Module.redlightFailed(UTF8ToString(message)); });
+EM_JS(void, page_state, (const char* json),
+      { Module.redlightState(JSON.parse(UTF8ToString(json))); });
+EM_JS(void, page_steps, (double steps, double ms), { Module.redlightSteps(steps, ms); });
+EM_JS(void, page_finished, (int status), { Module.redlightFinished(status); });
+
+struct BrowserRun {
+  std::unique_ptr<rl::WindowedGame> game;
+  bool fast = false;  // fixed steps, as many per animation frame as fit, the last one drawn
+  std::vector<rl::WindowedGame::Tappable> tappables;
+  std::string state, reported;  // JSON for the page: this frame's, and the last one sent
+  long long steps = 0;          // with ?fast: frames stepped and not drawn, and their time
+  double step_ms = 0.0;
+};
+
+BrowserRun run;
+
+// With ?fast, steps go on until this much time is spent, then one is drawn: a browser drawing
+// on the CPU takes a tenth of a second to show a phone-sized frame, so shorter runs of steps
+// would leave the page mostly presenting.
+constexpr double kFastBudgetMs = 100.0;
+
+// Tells the page the scene, the pause and the places to tap, when they change.
+void tell_page() {
+  run.game->tappables(run.tappables);
+  nlohmann::json taps = nlohmann::json::array();
+  for (const auto& t : run.tappables)
+    taps.push_back({{"name", t.name}, {"rect", {t.min_x, t.min_y, t.max_x, t.max_y}}});
+  run.state = nlohmann::json{{"scene", run.game->scene()},
+                             {"paused", run.game->paused()},
+                             {"tappable", std::move(taps)}}
+                  .dump();
+  // The cost of the game's steps alone (no drawing), for the benchmark page.
+  if (run.fast) page_steps(static_cast<double>(run.steps), run.step_ms);
+  if (run.state == run.reported) return;
+  run.reported = run.state;
+  page_state(run.state.c_str());
+}
+
+void animation_frame() {
+  bool going = true;
+  if (run.fast) {
+    const double start = emscripten_get_now();
+    do {
+      const bool last = emscripten_get_now() - start >= kFastBudgetMs;
+      const double before = emscripten_get_now();
+      going = run.game->frame(last);
+      if (last) break;
+      run.step_ms += emscripten_get_now() - before;
+      ++run.steps;
+    } while (going);
+  } else {
+    going = run.game->frame();
+  }
+  tell_page();
+  if (!going) {
+    emscripten_cancel_main_loop();
+    page_finished(run.game->finish());
+  }
+}
+
+}  // namespace
+
+// Called by the page when it is hidden or closed: the settings go to the browser's storage.
+extern "C" EMSCRIPTEN_KEEPALIVE void redlight_save_settings() {
+  if (run.game) run.game->save_settings();
+}
+
+int main(int argc, char** argv) {
+  CLI::App app{"redlight in a browser"};
+  rl::HeadlessOptions opt;
+  app.add_option("--scene", opt.scene, "Start in this scene");
+  auto* dt =
+      app.add_option("--dt", opt.dt, "Seconds of game time per step")->check(CLI::Range(1e-4, 1.0));
+  app.add_option("--seed", opt.seed, "Seed of the random generator");
+  auto* trace = app.add_option("--trace", opt.trace, "Write the trace (- for the console)");
+  app.add_flag("--trace-poses", opt.trace_poses, "Add poses to the trace")->needs(trace);
+  app.add_flag("--autoplay", opt.autoplay, "Let the autoplay player play the whole game");
+  app.add_option("--ads", opt.ads, "How video adverts end")
+      ->check(CLI::IsMember({"finish", "skip", "fail", "unsupported"}));
+  app.add_option("--ad-seconds", opt.ad_seconds, "Seconds a video advert lasts")
+      ->check(CLI::NonNegativeNumber);
+  app.add_flag("--offline", opt.offline, "Start with no network reachable");
+  app.add_flag("--fast", run.fast, "Fixed steps of --dt, as many per animation frame as fit");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "redlight: %s\n", e.what());
+    page_failed(e.what());
+    return 2;
+  }
+  rl::WindowedOptions win;
+  win.fixed_step = run.fast || dt->count() > 0;
+  // The canvas fills the page: its size comes from the page, not from here.
+  run.game = rl::WindowedGame::start(opt, win);
+  if (!run.game) {
+    page_failed("the game could not start (the console says why)");
+    return 1;
+  }
+  emscripten_set_main_loop(animation_frame, 0, false);
+  return 0;
+}
