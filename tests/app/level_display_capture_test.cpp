@@ -101,15 +101,16 @@ TEST_F(LevelDisplayCapture, SignalInBothStatesAndTheReasonAt16By9And21By9) {
     EXPECT_GT(rest.count(green, sx, 0.0f, 1.0f, 0.2f), 500) << "no green GO disc";
     EXPECT_LT(rest.count(bright_red, sx, 0.0f, 1.0f, 0.2f), 15);
     EXPECT_GT(watch.count(bright_red, sx, 0.0f, 1.0f, 0.2f), 2500) << "no red FREEZE slab";
-    EXPECT_LT(watch.count(green, sx, 0.0f, 1.0f, 0.2f), 15);
+    // Inside the slab only: the trees of the level's look stand just below its corner.
+    EXPECT_LT(watch.count(green, sx, 0.02f, 0.96f, 0.11f), 15);
     EXPECT_GT(watch.count(white, sx, 0.0f, 1.0f, 0.2f), 350) << "no white edge and words";
     // The red frame round the screen while it watches, on the edges.
     EXPECT_GT(watch.count(bright_red, 0.0f, 0.4f, 0.005f, 0.6f), 10);
     EXPECT_GT(watch.count(bright_red, 0.3f, 0.99f, 0.7f, 1.0f), 50);
     EXPECT_EQ(rest.count(bright_red, 0.0f, 0.4f, 0.005f, 0.6f), 0);
     // The reason line between the panel's title and its button.
-    EXPECT_GT(over.count([](int r, int g, int b) { return r > 200 && g > 190 && b > 180; },
-                         0.4f, 0.38f, 0.6f, 0.44f),
+    EXPECT_GT(over.count([](int r, int g, int b) { return r > 200 && g > 190 && b > 180; }, 0.4f,
+                         0.38f, 0.6f, 0.44f),
               50)
         << "no reason line on the game-over panel";
   }
@@ -120,14 +121,14 @@ TEST_F(LevelDisplayCapture, SignalInBothStatesAndTheReasonAt16By9And21By9) {
 TEST_F(LevelDisplayCapture, TheFinishLineIsSeenAtTheStartOfEveryLevel) {
   for (const char* scene : {"Game1", "Game11", "Game2", "Game22", "Game3", "Game4"}) {
     SCOPED_TRACE(scene);
-    ASSERT_EQ(run(std::string("--size 1280x720 --dt 0.05 --scene ") + scene +
-                  " --screenshot 0.5 " + shot("start.png") + " --frames 12"),
+    ASSERT_EQ(run(std::string("--size 1280x720 --dt 0.05 --scene ") + scene + " --screenshot 0.5 " +
+                  shot("start.png") + " --frames 12"),
               0);
     const Picture start = load("start.png");
-    // Red through the distance's haze.
+    // Red through the distance's haze, and under the night level's dim light.
     const int arch =
-        start.count([](int r, int g, int b) { return r > 110 && r > g + 70 && r > b + 60; },
-                    0.35f, 0.12f, 0.65f, 0.32f);
+        start.count([](int r, int g, int b) { return r > 55 && r > g + 40 && r > b + 35; }, 0.35f,
+                    0.12f, 0.65f, 0.32f);
     EXPECT_GT(arch, 300) << "the finish arch is not seen";
   }
 }
