@@ -3,7 +3,6 @@
 // must show what they should.
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "field_assets.hpp"
+#include "picture.hpp"
 #include "temp_assets.hpp"
 
 namespace rl {
@@ -21,39 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Image {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgba;
-  bool load(const fs::path& file) {
-    int n = 0;
-    unsigned char* p = stbi_load(file.c_str(), &w, &h, &n, 4);
-    if (!p) return false;
-    rgba.assign(p, p + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    stbi_image_free(p);
-    return true;
-  }
-  // Pixels in [x0, x1) x [y0, y1) (fractions of the image) that pass `test`.
-  template <class F>
-  int count(F test, float x0 = 0, float y0 = 0, float x1 = 1, float y1 = 1) const {
-    int n = 0;
-    for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
-      for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
-        const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-        n += test(p[0], p[1], p[2]);
-      }
-    return n;
-  }
-  // How many distinct colours (quantised to 5 bits a channel): 1 for a blank frame.
-  std::size_t colours() const {
-    std::vector<bool> seen(1 << 15);
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-      const unsigned k = (rgba[i] >> 3) << 10 | (rgba[i + 1] >> 3) << 5 | rgba[i + 2] >> 3;
-      if (!seen[k]) seen[k] = true, ++n;
-    }
-    return n;
-  }
-};
+using Image = testing::Picture;
 
 bool red(int r, int g, int b) {
   return r > 150 && g < 80 && b < 80;

@@ -4,7 +4,6 @@
 // character in the picture, and the game-over panel with its reason line.
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "picture.hpp"
 #include "temp_assets.hpp"
 
 namespace rl {
@@ -19,29 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<unsigned char> rgba;
-  bool load(const fs::path& file) {
-    int n = 0;
-    unsigned char* p = stbi_load(file.c_str(), &w, &h, &n, 4);
-    if (!p) return false;
-    rgba.assign(p, p + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    stbi_image_free(p);
-    return true;
-  }
-  // Pixels in [x0, x1) x [y0, y1) (fractions of the picture) that pass `test`.
-  template <class F>
-  int count(F test, float x0, float y0, float x1, float y1) const {
-    int n = 0;
-    for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y)
-      for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
-        const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-        n += test(p[0], p[1], p[2]);
-      }
-    return n;
-  }
-};
+using testing::Picture;
 
 bool bright_red(int r, int g, int b) {
   return r > 200 && g < 60 && b < 60;
