@@ -34,18 +34,6 @@ constexpr Colour kGrey{0.6f, 0.6f, 0.6f, 1.0f};
 
 }  // namespace
 
-PauseLayout PauseLayout::for_screen(const Vec2& screen) {
-  const float s = std::min(screen.x / 1280.0f, screen.y / 720.0f);
-  const Vec2 c = screen * 0.5f;
-  const Vec2 half{150.0f * s, 32.0f * s};
-  PauseLayout l;
-  l.resume_min = c + Vec2{0, 10 * s} - half;
-  l.resume_max = c + Vec2{0, 10 * s} + half;
-  l.quit_min = c + Vec2{0, 100 * s} - half;
-  l.quit_max = c + Vec2{0, 100 * s} + half;
-  return l;
-}
-
 AdvertLayout AdvertLayout::for_screen(const Vec2& screen) {
   const float s = std::min(screen.x / 1280.0f, screen.y / 720.0f);
   AdvertLayout l;
@@ -123,12 +111,10 @@ void SceneView::build(Engine& engine, const ViewState& state, int width, int hei
   // The touch controls go while they can do nothing: caught, under a panel or an advert.
   const AdvertService* ads = engine.system<AdvertService>();
   const bool advert = ads && !ads->video_placement().empty();
-  touch_shown_ =
-      state.touch_controls && !state.paused && !advert && !glance.caught && !glance.game_over;
+  touch_shown_ = state.touch_controls && !advert && !glance.caught && !glance.game_over;
   attack_shown_ = touch_shown_ && glance.can_attack;
   if (touch_shown_) touch_controls(state, attack_shown_, out);
   adverts(engine, out);
-  if (state.paused) pause(state, out);
   if (state.muted)
     out.text("muted (M)", screen_.x - 16 * scale_, screen_.y - 40 * scale_, 22 * scale_,
              {1, 1, 1, 0.8f}, Align::right);
@@ -390,18 +376,6 @@ void SceneView::touch_controls(const ViewState& state, bool attack, DrawList& ou
   };
   round_button(l.jump, l.jump_radius, state.jump_held, "Jump");
   if (attack) round_button(l.attack, l.attack_radius, state.attack_held, "Hit");
-}
-
-void SceneView::pause(const ViewState& state, DrawList& out) {
-  const float s = scale_;
-  out.rect(0, 0, screen_.x, screen_.y, {0.0f, 0.0f, 0.0f, 0.6f});
-  out.text("Paused", screen_.x * 0.5f, screen_.y * 0.5f - 140 * s, 64 * s, {1, 1, 1, 1},
-           Align::centre);
-  const PauseLayout l = PauseLayout::for_screen(screen_);
-  button(l.resume_min, l.resume_max, "Resume", 32 * s, {0.2f, 0.7f, 0.35f, 1.0f},
-         state.pause_focus == 0, out);
-  button(l.quit_min, l.quit_max, "Quit", 32 * s, {0.75f, 0.2f, 0.2f, 1.0f}, state.pause_focus == 1,
-         out);
 }
 
 }  // namespace rl

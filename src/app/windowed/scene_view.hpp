@@ -9,10 +9,10 @@
 //     the victory pose; a figure's capsule renderer gives its colour instead of being drawn;
 //   - the watcher robot (an Animator with the bool "Rotation"): its head and body turn about to
 //     face the field while "Rotation" is set and back while "Idle" is;
-//   - playing particle effects as bursts of small cubes;
+//   - playing particle effects (blood as drops that spray, fall, splash and fade);
 //   - the UI in scene order (images, texts, buttons with the keyboard focus ring), the adverts
 //     (a test banner at the bottom centre, a full-screen test video with its countdown and close
-//     button), the on-screen touch controls and the pause overlay.
+//     button) and the on-screen touch controls (the pause menu is MenuScreens').
 
 #include <cstdint>
 #include <string>
@@ -42,20 +42,12 @@ struct TouchLayout;
 
 // What the front end adds on top of the scene.
 struct ViewState {
-  int focus = -1;       // index of the focused clickable button (keyboard/gamepad); -1: none
-  bool paused = false;  // the pause overlay is up
-  int pause_focus = 0;  // 0 resume, 1 quit
+  int focus = -1;  // index of the focused clickable button (keyboard/gamepad); -1: none
   bool muted = false;
   bool touch_controls = true;  // draw the on-screen stick and buttons
   bool stick_held = false;
   Vec2 stick_base{0.0f}, stick_knob{0.0f};
   bool attack_held = false, jump_held = false;
-};
-
-// The pause overlay's two buttons on a screen of `screen` pixels.
-struct PauseLayout {
-  Vec2 resume_min, resume_max, quit_min, quit_max;
-  static PauseLayout for_screen(const Vec2& screen);
 };
 
 // The advert video's close button on a screen of `screen` pixels.
@@ -109,7 +101,6 @@ class SceneView {
   void ui(Engine& engine, const ViewState& state, DrawList& out);
   void adverts(Engine& engine, DrawList& out);
   void touch_controls(const ViewState& state, bool attack, DrawList& out);
-  void pause(const ViewState& state, DrawList& out);
   void button(const Vec2& min, const Vec2& max, std::string_view label, float font,
               const Colour& colour, bool focused, DrawList& out);
   Motion& motion_of(const GameObject& o);
