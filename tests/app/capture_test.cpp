@@ -41,16 +41,7 @@ class Capture : public ::testing::Test {
   }
   // Runs the windowed game offscreen; returns its exit code.
   int run(const std::string& args, const fs::path& assets) {
-    const std::string command = "REDLIGHT_ASSETS='" + assets.string() +
-                                "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
-                                // The GL driver's own leaks at exit are not the game's.
-                                "ASAN_OPTIONS=detect_leaks=0 "
-                                "XDG_CONFIG_HOME='" +
-                                out_.root().string() + "' '" + game_binary().string() +
-                                "' --windowed " + args + " >'" +
-                                (out_.root() / "log.txt").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing::run_offscreen(game_binary(), assets, out_.root(), args);
   }
   std::string shot(const std::string& name) const { return (out_.root() / name).string(); }
   static fs::path real_assets() { return fs::path(REDLIGHT_SOURCE_DIR) / "assets"; }

@@ -47,14 +47,7 @@ class LevelDisplayCapture : public ::testing::Test {
     if (!fs::exists(game_binary())) GTEST_SKIP() << "the redlight executable is not built";
   }
   int run(const std::string& args) {
-    const std::string command = "REDLIGHT_ASSETS='" + assets().string() +
-                                "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
-                                "ASAN_OPTIONS=detect_leaks=0 XDG_CONFIG_HOME='" +
-                                out_.root().string() + "' '" + game_binary().string() +
-                                "' --windowed " + args + " >'" +
-                                (out_.root() / "log.txt").string() + "' 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing::run_offscreen(game_binary(), assets(), out_.root(), args);
   }
   std::string shot(const std::string& name) const { return (out_.root() / name).string(); }
   Picture load(const std::string& name) const {

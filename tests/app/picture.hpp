@@ -1,11 +1,13 @@
 #pragma once
-// A captured frame read back from its PNG, for the capture tests: count the pixels of a region
-// that pass a colour test, or the distinct colours of the whole frame.
+// For the capture tests: the windowed game run offscreen, and a captured frame read back from its
+// PNG (the pixels of a region that pass a colour test, or the distinct colours of the frame).
 
 #include <stb_image.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace rl::testing {
@@ -43,5 +45,20 @@ struct Picture {
     return n;
   }
 };
+
+// Runs the windowed game with SDL's offscreen driver, its settings under `out` and its output in
+// out/log.txt; returns its exit code.
+inline int run_offscreen(const std::filesystem::path& game, const std::filesystem::path& assets,
+                         const std::filesystem::path& out, const std::string& args) {
+  const std::string command = "REDLIGHT_ASSETS='" + assets.string() +
+                              "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+                              // The GL driver's own leaks at exit are not the game's.
+                              "ASAN_OPTIONS=detect_leaks=0 "
+                              "XDG_CONFIG_HOME='" +
+                              out.string() + "' '" + game.string() + "' --windowed " + args +
+                              " >'" + (out / "log.txt").string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace rl::testing
