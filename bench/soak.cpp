@@ -99,7 +99,7 @@ Census census(Engine& engine) {
     ++c.objects;
     c.components += o.components().size();
   });
-  c.handles = HandleTable::get().live_count();
+  c.handles = engine.handles().live_count();
   c.calls = engine.pending_calls();
   c.routines = engine.routines().running();
   return c;

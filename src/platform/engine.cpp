@@ -58,6 +58,7 @@ const std::string& Engine::scene_name() const {
 
 Component& Engine::attach(GameObject& object, std::unique_ptr<Component> component,
                           const TypeInfo& type) {
+  component->join(handles_);
   component->object_ = &object;
   component->engine_ = this;
   component->type_ = &type;
@@ -258,7 +259,7 @@ std::size_t Engine::pending_calls() const {
   auto copy = calls_;
   std::size_t n = 0;
   while (!copy.empty()) {
-    if (HandleTable::get().resolve(copy.top().target)) ++n;
+    if (HandleTable::resolve(copy.top().target)) ++n;
     copy.pop();
   }
   return n;
@@ -271,7 +272,7 @@ void Engine::run_delayed_calls() {
   while (!calls_.empty() && is_due(calls_.top().due, time_) && calls_.top().seq < limit) {
     const DelayedCall call = calls_.top();
     calls_.pop();
-    auto* c = static_cast<Component*>(HandleTable::get().resolve(call.target));
+    auto* c = static_cast<Component*>(HandleTable::resolve(call.target));
     if (!c || c->destroy_pending_) continue;
     guarded(*c, call.method->name, [&] { call.method->call(*c, call.arg); });
   }
@@ -617,7 +618,7 @@ void Engine::switch_scene(std::unique_ptr<Scene> next) {
   {
     std::vector<DelayedCall> keep;
     while (!calls_.empty()) {
-      if (HandleTable::get().resolve(calls_.top().target)) keep.push_back(calls_.top());
+      if (HandleTable::resolve(calls_.top().target)) keep.push_back(calls_.top());
       calls_.pop();
     }
     for (auto& c : keep) calls_.push(c);

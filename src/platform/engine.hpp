@@ -1,7 +1,8 @@
 #pragma once
-// The engine: owns the running scene, the type registry, the assets, the log, the trace, the
-// random generator and the services (systems), and runs one frame at a time. The order of
-// everything inside a frame is written in docs/architecture.md and pinned by tests; it is:
+// The engine: owns the running scene, the handle table of its objects and components, the
+// routines, the type registry, the assets, the log, the trace, the random generator and the
+// services (systems), and runs one frame at a time. The order of everything inside a frame is
+// written in docs/architecture.md and pinned by tests; it is:
 //
 //   1. clock: frame delta, game time, time since scene load (0 in a scene's first frame)
 //   2. start: components that became active-and-enabled since last frame get start()
@@ -101,6 +102,7 @@ class Engine {
   Random& random() { return random_; }
   TypeRegistry& registry() { return registry_; }
   AssetStore& assets() { return assets_; }
+  const HandleTable& handles() const { return handles_; }
   template <class T, class... Args>
   T& add_system(Args&&... args);
   template <class T>
@@ -241,6 +243,7 @@ class Engine {
   void guarded(Component& c, std::string_view hook, F&& f);
 
   EngineConfig config_;
+  HandleTable handles_;  // first in, last out: every object and component holds a slot here
   Log log_;
   Trace trace_;
   Random random_;

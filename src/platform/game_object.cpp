@@ -7,7 +7,7 @@
 namespace rl {
 
 GameObject::GameObject(Engine& engine, Scene* scene, std::string name)
-    : engine_(&engine), scene_(scene), name_(std::move(name)) {}
+    : Lifetime(engine.handles_), engine_(&engine), scene_(scene), name_(std::move(name)) {}
 
 GameObject::~GameObject() {
   // Components go first (they may still look at their object), then the links.

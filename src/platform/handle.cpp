@@ -1,39 +1,31 @@
 #include "platform/handle.hpp"
 
+#include <algorithm>
+
 namespace rl {
 
-HandleTable& HandleTable::get() {
-  static HandleTable table;
-  return table;
+namespace {
+// Table ids are never reused, so a handle from a table that is gone can never name a slot of a
+// later one.
+std::uint32_t next_table_id = 1;
+}  // namespace
+
+HandleTable::HandleTable() : id_(next_table_id++) {
+  live_tables().push_back(this);
 }
 
-HandleTable::HandleTable() {
-  slots_.resize(1);
+HandleTable::~HandleTable() {
+  auto& tables = live_tables();
+  tables.erase(std::find(tables.begin(), tables.end(), this));
 }
 
 Handle HandleTable::acquire(Lifetime* owner) {
-  std::uint32_t index;
-  if (!free_.empty()) {
-    index = free_.back();
-    free_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(slots_.size());
-    slots_.emplace_back();
-  }
-  slots_[index].owner = owner;
-  ++live_;
-  return Handle{index, slots_[index].generation};
+  const SlotId id = pool_.add(owner);
+  return Handle{id_, id.index, id.generation};
 }
 
 void HandleTable::release(Handle h) {
-  if (h.index == 0 || h.index >= slots_.size()) return;
-  Slot& s = slots_[h.index];
-  if (s.generation != h.generation) return;
-  s.owner = nullptr;
-  ++s.generation;
-  if (s.generation == 0) s.generation = 1;
-  free_.push_back(h.index);
-  --live_;
+  if (h.table == id_) pool_.remove(SlotId{h.index, h.generation});
 }
 
 }  // namespace rl

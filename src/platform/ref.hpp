@@ -37,7 +37,7 @@ class Ref {
   requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : handle_(other.handle()) {}
 
   // The live target, or nullptr when unset or destroyed.
-  T* get() const { return static_cast<T*>(HandleTable::get().resolve(handle_)); }
+  T* get() const { return static_cast<T*>(HandleTable::resolve(handle_)); }
   bool alive() const { return get() != nullptr; }
   explicit operator bool() const { return alive(); }
 

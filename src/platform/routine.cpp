@@ -67,82 +67,58 @@ std::suspend_always Routine::promise_type::await_transform(WaitNextFrame) {
 }
 
 RoutineRunner::~RoutineRunner() {
-  for (auto& s : slots_)
-    if (s.live) s.coroutine.destroy();
+  slots_.for_each([](Slot& s) { s.coroutine.destroy(); });
 }
 
 RoutineHandle RoutineRunner::start(Component& owner, Routine routine) {
   Routine::Coroutine co = routine.release();
   if (!co) return {};
-  std::uint32_t index;
-  if (!free_.empty()) {
-    index = free_.back();
-    free_.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(slots_.size());
-    slots_.emplace_back();
-  }
-  Slot& s = slots_[index];
-  s.coroutine = co;
-  s.owner = owner.handle();
-  s.owner_ptr = &owner;
-  s.live = true;
-  ++running_;
+  const SlotId id = slots_.add(Slot{co, owner.handle(), &owner});
   co.promise().runner = this;
-  RoutineHandle h{index, s.generation};
-  run(index);
-  return h;
+  run(id);
+  return RoutineHandle{id.index, id.generation};
 }
 
-void RoutineRunner::run(std::uint32_t index) {
-  Routine::Coroutine co = slots_[index].coroutine;
+void RoutineRunner::run(SlotId id) {
+  Routine::Coroutine co = slots_.find(id)->coroutine;
   co.resume();
-  // The slot may have been stopped from inside the routine; only finish what is still ours.
-  if (!slots_[index].live || slots_[index].coroutine != co) return;
-  if (co.done()) {
-    if (co.promise().error && on_error_) on_error_(*slots_[index].owner_ptr, co.promise().error);
-    finish(index);
-  }
+  // The routine may have been stopped from inside itself; only finish what is still ours.
+  const Slot* s = slots_.find(id);
+  if (!s || !co.done()) return;
+  if (co.promise().error && on_error_) on_error_(*s->owner_ptr, co.promise().error);
+  finish(id);
 }
 
-void RoutineRunner::finish(std::uint32_t index) {
-  Slot& s = slots_[index];
-  Routine::Coroutine co = s.coroutine;
-  s.coroutine = {};
-  s.live = false;
-  s.owner_ptr = nullptr;
-  if (++s.generation == 0) s.generation = 1;
-  free_.push_back(index);
-  --running_;
+void RoutineRunner::finish(SlotId id) {
+  Routine::Coroutine co = slots_.find(id)->coroutine;
+  slots_.remove(id);
   co.destroy();
 }
 
 void RoutineRunner::stop(RoutineHandle h) {
-  if (h.index >= slots_.size()) return;
-  Slot& s = slots_[h.index];
-  if (!s.live || s.generation != h.generation) return;
-  finish(h.index);
+  const SlotId id{h.index, h.generation};
+  if (slots_.find(id)) finish(id);
 }
 
 void RoutineRunner::stop_all(const Component& owner) {
-  for (std::uint32_t i = 0; i < slots_.size(); ++i) {
-    if (slots_[i].live && slots_[i].owner_ptr == &owner) finish(i);
+  for (std::uint32_t i = 1; i < slots_.end(); ++i) {
+    if (const Slot* s = slots_.at(i); s && s->owner_ptr == &owner) finish(slots_.id_at(i));
   }
 }
 
 void RoutineRunner::resume_due() {
-  const std::size_t count = slots_.size();
-  for (std::uint32_t i = 0; i < count; ++i) {
-    Slot& s = slots_[i];
-    if (!s.live) continue;
-    const auto& p = s.coroutine.promise();
+  const std::uint32_t count = slots_.end();
+  for (std::uint32_t i = 1; i < count; ++i) {
+    const Slot* s = slots_.at(i);
+    if (!s) continue;
+    const auto& p = s->coroutine.promise();
     const bool due = p.waits_frame ? p.wait_frame < frame_ : is_due(p.wake_time, now_);
     if (!due) continue;
-    if (!HandleTable::get().resolve(s.owner)) {
-      finish(i);
+    if (!HandleTable::resolve(s->owner)) {
+      finish(slots_.id_at(i));
       continue;
     }
-    run(i);
+    run(slots_.id_at(i));
   }
 }
 

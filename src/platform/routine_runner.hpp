@@ -8,6 +8,7 @@
 
 #include "platform/handle.hpp"
 #include "platform/routine.hpp"
+#include "platform/slot_pool.hpp"
 
 namespace rl {
 
@@ -32,23 +33,19 @@ class RoutineRunner {
   void stop_all(const Component& owner);
   // Resumes every routine whose wait is over; routines started meanwhile wait for a later frame.
   void resume_due();
-  std::size_t running() const { return running_; }
+  std::size_t running() const { return slots_.size(); }
 
  private:
   struct Slot {
     Routine::Coroutine coroutine;
     Handle owner;
     Component* owner_ptr = nullptr;
-    std::uint32_t generation = 1;
-    bool live = false;
   };
-  void run(std::uint32_t index);
-  void finish(std::uint32_t index);
+  void run(SlotId id);
+  void finish(SlotId id);
 
   ErrorSink on_error_;
-  std::vector<Slot> slots_;
-  std::vector<std::uint32_t> free_;
-  std::size_t running_ = 0;
+  SlotPool<Slot> slots_;
   double now_ = 0.0;
   std::uint64_t frame_ = 0;
 };

@@ -57,7 +57,7 @@ void PoseTrace::check_grounded(Engine& engine) {
     }
   });
   std::erase_if(grounded_,
-                [](const Watch& w) { return HandleTable::get().resolve(w.object) == nullptr; });
+                [](const Watch& w) { return HandleTable::resolve(w.object) == nullptr; });
 }
 
 void PoseTrace::fixed_step(Engine& engine) {

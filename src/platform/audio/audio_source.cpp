@@ -46,14 +46,14 @@ void AudioService::remove_source(Handle source) {
 void AudioService::frame(Engine& engine) {
   const double now = engine.time();
   std::erase_if(voices_, [now](const AudioVoice& v) {
-    return v.end() <= now || HandleTable::get().resolve(v.source) == nullptr;
+    return v.end() <= now || HandleTable::resolve(v.source) == nullptr;
   });
 }
 
 void AudioService::scene_unloading(Engine&) {
   // The sources of the old scene are about to go; voices of kept objects stay.
   std::erase_if(
-      voices_, [](const AudioVoice& v) { return HandleTable::get().resolve(v.source) == nullptr; });
+      voices_, [](const AudioVoice& v) { return HandleTable::resolve(v.source) == nullptr; });
 }
 
 // ---------------------------------------------------------------- AudioSource

@@ -198,8 +198,6 @@ ColliderShape ColliderShape::mesh_of(std::shared_ptr<const CollisionMesh> mesh) 
 
 PhysicsWorld::Impl::Impl() {
   broadphase.m_deferedcollide = true;
-  slots.emplace_back();  // slot 0 stands for "no collider"
-  generations.push_back(0);
   query_sphere_object.setCollisionShape(&query_sphere);
   query_box_object.setCollisionShape(&query_box);
   pairs.reserve(64);
@@ -208,14 +206,13 @@ PhysicsWorld::Impl::Impl() {
 }
 
 PhysicsWorld::Impl::~Impl() {
-  for (auto& r : slots)
-    if (r) world.removeCollisionObject(&r->object);
+  colliders.for_each(
+      [&](std::unique_ptr<ColliderRecord>& r) { world.removeCollisionObject(&r->object); });
 }
 
 ColliderRecord* PhysicsWorld::Impl::find(ColliderId id) const {
-  if (id.index == 0 || id.index >= slots.size()) return nullptr;
-  ColliderRecord* r = slots[id.index].get();
-  return r && r->id == id ? r : nullptr;
+  const auto* r = colliders.find(SlotId{id.index, id.generation});
+  return r ? r->get() : nullptr;
 }
 
 void PhysicsWorld::Impl::build_shape(ColliderRecord& r) {
@@ -267,17 +264,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 ColliderId PhysicsWorld::add(const ColliderDesc& desc) {
   Impl& w = *impl_;
-  std::uint32_t index;
-  if (!w.free_slots.empty()) {
-    index = w.free_slots.back();
-    w.free_slots.pop_back();
-  } else {
-    index = static_cast<std::uint32_t>(w.slots.size());
-    w.slots.emplace_back();
-    w.generations.push_back(0);
-  }
   auto r = std::make_unique<ColliderRecord>();
-  r->id = ColliderId{index, ++w.generations[index]};
   r->desc = desc.shape;
   r->scale = desc.scale;
   r->layer = std::clamp(desc.layer, 0, kLayerCount - 1);
@@ -291,10 +278,10 @@ ColliderId PhysicsWorld::add(const ColliderDesc& desc) {
   r->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                               (r->trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
   w.world.addCollisionObject(&r->object, filter_group(*r), -1);
-  ++w.live;
-  const ColliderId id = r->id;
-  w.slots[index] = std::move(r);
-  return id;
+  ColliderRecord& added = *r;
+  const SlotId slot = w.colliders.add(std::move(r));
+  added.id = ColliderId{slot.index, slot.generation};
+  return added.id;
 }
 
 void PhysicsWorld::remove(ColliderId id) {
@@ -302,9 +289,7 @@ void PhysicsWorld::remove(ColliderId id) {
   ColliderRecord* r = w.find(id);
   if (!r) return;
   w.world.removeCollisionObject(&r->object);
-  w.slots[id.index].reset();
-  w.free_slots.push_back(id.index);
-  --w.live;
+  w.colliders.remove(SlotId{id.index, id.generation});
 }
 
 bool PhysicsWorld::contains(ColliderId id) const {
@@ -312,7 +297,7 @@ bool PhysicsWorld::contains(ColliderId id) const {
 }
 
 std::size_t PhysicsWorld::size() const {
-  return impl_->live;
+  return impl_->colliders.size();
 }
 
 void PhysicsWorld::set_pose(ColliderId id, const Vec3& position, const Quat& rotation) {
@@ -536,8 +521,8 @@ int PhysicsWorld::overlap_box(const Vec3& center, const Vec3& half_extents, cons
 void PhysicsWorld::update_triggers() {
   Impl& w = *impl_;
   w.pairs.clear();
-  for (const auto& t : w.slots) {
-    if (!t || !t->trigger || !t->enabled) continue;
+  w.colliders.for_each([&](const std::unique_ptr<ColliderRecord>& t) {
+    if (!t->trigger || !t->enabled) return;
     TriggerOverlaps overlaps(*t, w.pairs, w.pairs.size());
     const btBroadphaseProxy* bounds = t->object.getBroadphaseHandle();
     walk_aabb(w.broadphase, to_vec3(bounds->m_aabbMin), to_vec3(bounds->m_aabbMax),
@@ -555,9 +540,8 @@ void PhysicsWorld::update_triggers() {
                 w.world.contactPairTest(&t->object, const_cast<btCollisionObject*>(&object),
                                         overlaps);
               });
-  }
-  for (auto& r : w.slots)
-    if (r) r->moved = false;
+  });
+  w.colliders.for_each([](std::unique_ptr<ColliderRecord>& r) { r->moved = false; });
   std::sort(w.pairs.begin(), w.pairs.end(), pair_less);
   w.events.clear();
   for (const TriggerPair& p : w.pairs) {

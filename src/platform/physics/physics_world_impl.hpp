@@ -17,6 +17,7 @@
 
 #include "platform/physics/physics_world.hpp"
 #include "platform/physics/shape_casts.hpp"
+#include "platform/slot_pool.hpp"
 
 namespace rl {
 
@@ -287,10 +288,7 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase{&no_pairs};
   btCollisionWorld world{&dispatcher, &broadphase, &config};
 
-  std::vector<std::unique_ptr<ColliderRecord>> slots;  // slot 0 is never used
-  std::vector<std::uint32_t> generations;
-  std::vector<std::uint32_t> free_slots;
-  std::size_t live = 0;
+  SlotPool<std::unique_ptr<ColliderRecord>> colliders;
 
   // Scratch shapes and objects for queries, reshaped in place per query.
   btSphereShape query_sphere{1.0f};
