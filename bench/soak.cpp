@@ -3,8 +3,9 @@
 // After every load it checks that nothing of the unloaded scene is left (every live handle belongs
 // to an object or component of the running scenes; delayed calls and routines as many as the
 // first time that scene loaded), that no blood copy outlives its lifetime, and it samples the
-// resident and peak memory, which must stay flat after the first cycle. Prints the figures;
-// exits 1 when a check fails.
+// resident and peak memory, which must stay flat after the first cycle. The advert controller the
+// menu builds on its first load stays for the whole soak, as it does for a player's whole run.
+// Prints the figures; exits 1 when a check fails.
 //
 //   build/default/bench/soak [--loads N] [--games N] [--seconds-per-load S]
 
@@ -130,16 +131,6 @@ void check_load(Engine& engine, std::map<std::string, Census>& first) {
          ", " + std::to_string(f.routines) + ")");
 }
 
-// Removes what a game kept across loads (the advert controller), as a fresh start has nothing.
-void forget_kept_objects(Engine& engine) {
-  std::vector<GameObject*> kept;
-  engine.for_each_object([&](GameObject& o) {
-    if (o.scene() != engine.scene() && !o.parent()) kept.push_back(&o);
-  });
-  for (GameObject* o : kept) engine.destroy(*o);
-  engine.frame(kDt);
-}
-
 struct Memory {
   double first_cycle_peak = 0.0, first_cycle_resident = 0.0;
   double max_resident_after = 0.0, last_resident = 0.0;
@@ -170,9 +161,6 @@ int soak(int loads, int games, double seconds_per_load) {
   const int frames = static_cast<int>(seconds_per_load / kDt + 0.5);
   for (int i = 0; i < loads; ++i) {
     const std::string& name = scenes[static_cast<std::size_t>(i) % scenes.size()];
-    // The start scene's advert controller keeps itself across loads; the game shows that scene
-    // once, so each new round starts without the last one's.
-    if (i > 0 && name == scenes.front()) forget_kept_objects(engine);
     engine.load_scene_now(name);
     check_load(engine, first);
     for (int f = 0; f < frames; ++f) engine.frame(kDt);
@@ -186,7 +174,6 @@ int soak(int loads, int games, double seconds_per_load) {
       loads_memory.last_resident = r;
     }
   }
-  forget_kept_objects(engine);
   const double loads_wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
   std::printf("soak: %d scene loads over %zu scenes, %.2f s of game each, in %.1f s\n", loads,
@@ -225,7 +212,6 @@ int soak(int loads, int games, double seconds_per_load) {
     }
     game_time += engine.time() - start;
     game_frames += engine.frame_count() - start_frame;
-    forget_kept_objects(engine);
     const double r = resident_mib();
     if (g == 0) {
       games_memory.first_cycle_resident = r;
