@@ -336,6 +336,7 @@ struct WindowedGame::Parts {
   bool was_paused = false;
   bool was_quiet = false;
   std::chrono::steady_clock::time_point last;
+  FrameCost cost;
 
   bool open_window();
   bool start_game();
@@ -418,8 +419,19 @@ float WindowedGame::Parts::next_dt() {
   return dt;
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+}  // namespace
+
 // The game's step: whoever plays feeds the input library, then the engine runs one frame.
 void WindowedGame::Parts::advance(float dt) {
+  const Clock::time_point fed = Clock::now();
   if (autoplay)
     autoplay->before_frame();
   else if (script)
@@ -427,7 +439,11 @@ void WindowedGame::Parts::advance(float dt) {
   else if (input_service)
     input->feed(*input_service, dt);
   if (recorder) recorder->frame(dt, script || autoplay ? nullptr : input_service);
+  const Clock::time_point stepping = Clock::now();
   engine.frame(dt);
+  const Clock::time_point stepped = Clock::now();
+  cost.input = seconds_between(fed, stepping);
+  cost.engine = seconds_between(stepping, stepped);
   if (autoplay) {
     autoplay->after_frame();
     // A capture run ends with the game; a person watching keeps the last scene on screen.
@@ -435,6 +451,7 @@ void WindowedGame::Parts::advance(float dt) {
   }
   if (game.seconds_given && is_due(game.seconds, engine.time())) session->quit = true;
   audio->sync(engine);
+  cost.after = seconds_between(stepped, Clock::now());
 }
 
 void WindowedGame::Parts::draw() {
@@ -527,11 +544,13 @@ std::unique_ptr<WindowedGame> WindowedGame::start(const HeadlessOptions& game,
 
 bool WindowedGame::frame(bool draw) {
   Parts& p = *p_;
+  const Clock::time_point begun = Clock::now();
   if (p.recorder) p.recorder->begin_frame(p.input_service);
   SDL_Event e;
   while (SDL_PollEvent(&e)) handle_event(*p.session, e);
   p.pause_when_asked();
   const float dt = p.next_dt();
+  p.cost = {.events = seconds_between(begun, Clock::now())};
   if (!p.was_paused) p.advance(dt);
   if (draw) {
     p.draw();
@@ -541,6 +560,10 @@ bool WindowedGame::frame(bool draw) {
   }
   ++p.frames;
   return !p.session->quit && (p.options.frames < 0 || p.frames < p.options.frames);
+}
+
+const WindowedGame::FrameCost& WindowedGame::last_frame_cost() const {
+  return p_->cost;
 }
 
 const std::string& WindowedGame::scene() const {

@@ -57,6 +57,15 @@ class WindowedGame {
   // screenshots due. False once the run should end (quit, --frames, --seconds, a capture's
   // autoplay at its end).
   bool frame(bool draw = true);
+  // Where the last frame's time went, in seconds of the steady clock (the browser's
+  // performance.now() under Emscripten), drawing left out: the window's events and the pause
+  // (SDL's poll included), the input fed to the game (the player's devices, or the script or
+  // autoplay player that plays instead), `engine.frame` alone, and what follows it (the sound's
+  // sync with the frame, autoplay's look at it). A paused frame costs only its events.
+  struct FrameCost {
+    double events = 0.0, input = 0.0, engine = 0.0, after = 0.0;
+  };
+  const FrameCost& last_frame_cost() const;
   // What the page around a browser run shows: the current scene, whether the game is held (the
   // pause overlay or a lost focus), and where the player can tap now, in drawable pixels: each
   // clickable button by its object's name, "advert-close" on a test video, "resume" and "quit"
