@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/headless.hpp"
+#include "app/windowed/frame_cost_log.hpp"
 #include "app/windowed/windowed.hpp"
 
 namespace {
@@ -20,7 +21,10 @@ namespace {
 EM_JS(void, page_failed, (const char* message), { Module.redlightFailed(UTF8ToString(message)); });
 EM_JS(void, page_state, (const char* json),
       { Module.redlightState(JSON.parse(UTF8ToString(json))); });
-EM_JS(void, page_steps, (double steps, double ms), { Module.redlightSteps(steps, ms); });
+EM_JS(void, page_steps, (double steps, double ms, double reports, double report_ms),
+      { Module.redlightSteps(steps, ms, reports, report_ms); });
+EM_JS(void, page_costs, (const char* json),
+      { Module.redlightCosts(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, page_finished, (int status), { Module.redlightFinished(status); });
 
 struct BrowserRun {
@@ -30,6 +34,12 @@ struct BrowserRun {
   std::string state, reported;  // JSON for the page: this frame's, and the last one sent
   long long steps = 0;          // with ?fast: frames stepped and not drawn, and their time
   double step_ms = 0.0;
+  long long reports = 0;  // the state reports before this one, and their time
+  double report_ms = 0.0;
+  // With ?fast, the costs of the run's first frames part by part (drawing left out), told to
+  // the page once counted.
+  rl::FrameCostLog costs;
+  bool costs_told = false;
 };
 
 BrowserRun run;
@@ -49,8 +59,9 @@ void tell_page() {
                              {"paused", run.game->paused()},
                              {"tappable", std::move(taps)}}
                   .dump();
-  // The cost of the game's steps alone (no drawing), for the benchmark page.
-  if (run.fast) page_steps(static_cast<double>(run.steps), run.step_ms);
+  // The cost of the game's steps alone (no drawing) and of these reports, for the benchmark.
+  page_steps(static_cast<double>(run.steps), run.step_ms, static_cast<double>(run.reports),
+             run.report_ms);
   if (run.state == run.reported) return;
   run.reported = run.state;
   page_state(run.state.c_str());
@@ -64,6 +75,7 @@ void animation_frame() {
       const bool last = emscripten_get_now() - start >= kFastBudgetMs;
       const double before = emscripten_get_now();
       going = run.game->frame(last);
+      run.costs.add(run.game->last_frame_cost());
       if (last) break;
       run.step_ms += emscripten_get_now() - before;
       ++run.steps;
@@ -71,7 +83,14 @@ void animation_frame() {
   } else {
     going = run.game->frame();
   }
+  const double telling = emscripten_get_now();
   tell_page();
+  run.report_ms += emscripten_get_now() - telling;
+  ++run.reports;
+  if (run.fast && run.costs.complete() && !run.costs_told) {
+    run.costs_told = true;
+    page_costs(run.costs.json().c_str());
+  }
   if (!going) {
     emscripten_cancel_main_loop();
     page_finished(run.game->finish());
