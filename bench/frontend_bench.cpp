@@ -1,10 +1,12 @@
 // The windowed front end's CPU costs: one rendered frame of a level with all its contestants
 // (simulation plus building the frame's draw list, which is all the CPU work of submission; the
 // GPU's time is not counted), the sound card mixer mixing 10 ms of 16 voices, and the sound's
-// work of a level frame on both threads. All count heap allocations in steady state.
+// work of a level frame on both threads. All count heap allocations in steady state. Last,
+// Game1's undrawn frames through the whole front end, part by part, as the browser page runs them.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,9 +17,11 @@
 #include "app/windowed/audio_feed.hpp"
 #include "app/windowed/audio_mixer.hpp"
 #include "app/windowed/draw_list.hpp"
+#include "app/windowed/frame_cost_log.hpp"
 #include "app/windowed/scene_view.hpp"
 #include "app/windowed/sound_bank.hpp"
 #include "app/windowed/sound_cues.hpp"
+#include "app/windowed/windowed.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/audio/audio_clip.hpp"
 #include "platform/audio/audio_source.hpp"
@@ -128,8 +132,7 @@ void BM_LevelFrame(benchmark::State& state) {
   }
   state.counters["allocs/frame"] =
       static_cast<double>(bench::allocations() - before) / static_cast<double>(frames);
-  state.counters["view_allocs/frame"] =
-      static_cast<double>(in_view) / static_cast<double>(frames);
+  state.counters["view_allocs/frame"] = static_cast<double>(in_view) / static_cast<double>(frames);
   state.counters["draw_calls"] = list.draw_calls();
   state.counters["instances"] = static_cast<double>(list.instance_count());
   state.SetLabel(level.name);
@@ -227,6 +230,53 @@ void BM_SoundFrame(benchmark::State& state) {
   state.counters["peak"] = mixer.peak_before_limiter();
 }
 BENCHMARK(BM_SoundFrame)->Iterations(4200)->Unit(benchmark::kMicrosecond);
+
+// Game1 in the windowed front end, frame after frame undrawn, the player standing, 1/60 s steps:
+// what the browser page runs with ?scene=Game1&fast (tests/web/bench.mjs), counted by the same
+// FrameCostLog (the same frames after the same warm-up), so the two compare like with like.
+// One iteration is one whole run; the time is that of the frames counted. SDL's offscreen video
+// driver and dummy sound driver stand in for a display and a sound card when none is named.
+void BM_WindowedUndrawnFrames(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("REDLIGHT_ASSETS", REDLIGHT_SOURCE_DIR "/assets", 0);
+  HeadlessOptions game;
+  game.scene = "Game1";
+  WindowedOptions win;
+  win.width = 844;  // the browser benchmark's phone, in CSS pixels
+  win.height = 390;
+  win.fixed_step = true;
+  win.settings_file =
+      (fs::temp_directory_path() / "redlight-frontend-bench-settings.json").string();
+  FrameCostLog costs;
+  for (auto _ : state) {
+    const std::unique_ptr<WindowedGame> run = WindowedGame::start(game, win);
+    if (!run) {
+      state.SkipWithError("no window opens here");
+      return;
+    }
+    costs = FrameCostLog();
+    while (!costs.complete() && run->frame(false)) costs.add(run->last_frame_cost());
+    state.SetIterationTime(costs.figure(FrameCostLog::Part::whole).mean * 1e-6 * costs.counted());
+  }
+  const auto figure = [&](const char* name, FrameCostLog::Part part) {
+    const FrameCostLog::Figure f = costs.figure(part);
+    state.counters[std::string(name) + "_us"] = f.block_median;
+    state.counters[std::string(name) + "_mean_us"] = f.mean;
+    if (part == FrameCostLog::Part::engine) state.counters["engine_p99_us"] = f.p99;
+  };
+  figure("engine", FrameCostLog::Part::engine);
+  figure("rest", FrameCostLog::Part::rest);
+  figure("events", FrameCostLog::Part::events);
+  figure("input", FrameCostLog::Part::input);
+  figure("after", FrameCostLog::Part::after);
+  state.counters["frames"] = costs.counted();
+}
+BENCHMARK(BM_WindowedUndrawnFrames)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace rl
