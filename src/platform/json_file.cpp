@@ -20,33 +20,25 @@ class ParseWatch {
  public:
   ParseWatch(const std::string& name, int max_depth) : name_(name), max_depth_(max_depth) {}
 
-  bool event(nlohmann::json::parse_event_t event, const nlohmann::json& parsed) {
-    using E = nlohmann::json::parse_event_t;
-    switch (event) {
-      case E::object_start:
-      case E::array_start:
-        if (static_cast<int>(open_.size()) >= max_depth_)
-          throw LoadError(name_, path(),
-                          "nested deeper than " + std::to_string(max_depth_) + " levels");
-        open_.push_back({event == E::object_start, {}, {}, 0});
-        break;
-      case E::key: {
-        Level& top = open_.back();
-        top.key = parsed.get<std::string>();
-        if (!top.keys.insert(top.key).second)
-          throw LoadError(name_, path(), "duplicate key \"" + top.key + "\"");
-        break;
-      }
-      case E::object_end:
-      case E::array_end:
-        open_.pop_back();
-        done_value();
-        break;
-      case E::value:
-        done_value();
-        break;
-    }
-    return true;
+  void open(bool object) {
+    if (static_cast<int>(open_.size()) >= max_depth_)
+      throw LoadError(name_, path(),
+                      "nested deeper than " + std::to_string(max_depth_) + " levels");
+    open_.push_back({object, {}, {}, 0});
+  }
+  void key(const std::string& key) {
+    Level& top = open_.back();
+    top.key = key;
+    if (!top.keys.insert(top.key).second)
+      throw LoadError(name_, path(), "duplicate key \"" + top.key + "\"");
+  }
+  void close() {
+    open_.pop_back();
+    value();
+  }
+  // A value (a scalar, or a container just closed) is finished.
+  void value() {
+    if (!open_.empty() && !open_.back().object) ++open_.back().count;
   }
 
   std::string path() const {
@@ -68,13 +60,80 @@ class ParseWatch {
     std::string key;
     std::size_t count;  // arrays: values finished so far (the index of the one being read)
   };
-  void done_value() {
-    if (!open_.empty() && !open_.back().object) ++open_.back().count;
-  }
 
   const std::string& name_;
   int max_depth_;
   std::vector<Level> open_;
+};
+
+// The parser's events, watched and built into a document in one pass. (The library's parse with
+// a callback rescans an array's elements each time one of its objects ends: a file of many small
+// objects took time growing with the square of their number.)
+class WatchedBuild {
+ public:
+  using json = nlohmann::json;
+  explicit WatchedBuild(ParseWatch& watch) : watch_(watch) {}
+
+  bool null() { return scalar(nullptr); }
+  bool boolean(bool v) { return scalar(v); }
+  bool number_integer(json::number_integer_t v) { return scalar(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return scalar(v); }
+  bool number_float(json::number_float_t v, const json::string_t&) { return scalar(v); }
+  bool string(json::string_t& v) { return scalar(std::move(v)); }
+  bool binary(json::binary_t& v) { return scalar(json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(json::value_t::object, true); }
+  bool start_array(std::size_t) { return open(json::value_t::array, false); }
+  bool key(json::string_t& k) {
+    watch_.key(k);
+    slot_ = &(*open_.back())[k];
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  // Syntax errors and numbers out of range are thrown as the library's own exceptions.
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+    throw ex;
+  }
+
+  json take() { return std::move(root_); }
+
+ private:
+  // Where the next value goes: the root, the end of the open array, or the key just read.
+  template <class V>
+  json* place(V&& v) {
+    if (open_.empty()) {
+      root_ = json(std::forward<V>(v));
+      return &root_;
+    }
+    if (open_.back()->is_array()) {
+      open_.back()->emplace_back(std::forward<V>(v));
+      return &open_.back()->back();
+    }
+    *slot_ = json(std::forward<V>(v));
+    return slot_;
+  }
+  template <class V>
+  bool scalar(V&& v) {
+    place(std::forward<V>(v));
+    watch_.value();
+    return true;
+  }
+  bool open(json::value_t kind, bool object) {
+    watch_.open(object);
+    open_.push_back(place(kind));
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    watch_.close();
+    return true;
+  }
+
+  ParseWatch& watch_;
+  json root_;
+  std::vector<json*> open_;  // the containers being filled, outermost first
+  json* slot_ = nullptr;
 };
 
 }  // namespace
@@ -123,15 +182,12 @@ std::string read_text_file(const std::filesystem::path& path, const std::string&
   return text;
 }
 
-nlohmann::json parse_json_limited(std::string_view text, const std::string& name,
-                                  int max_depth) {
+nlohmann::json parse_json_limited(std::string_view text, const std::string& name, int max_depth) {
   ParseWatch watch(name, max_depth);
+  WatchedBuild build(watch);
   try {
-    return nlohmann::json::parse(
-        text.begin(), text.end(),
-        [&watch](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-          return watch.event(event, parsed);
-        });
+    nlohmann::json::sax_parse(text.begin(), text.end(), &build);
+    return build.take();
   } catch (const nlohmann::json::parse_error&) {
     throw;
   } catch (const nlohmann::json::exception& e) {
