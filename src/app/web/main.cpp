@@ -30,9 +30,11 @@ EM_JS(void, page_finished, (int status), { Module.redlightFinished(status); });
 struct BrowserRun {
   std::unique_ptr<rl::WindowedGame> game;
   bool fast = false;  // fixed steps, as many per animation frame as fit, the last one drawn
-  std::vector<rl::WindowedGame::Tappable> tappables;
-  std::string state, reported;  // JSON for the page: this frame's, and the last one sent
-  long long steps = 0;          // with ?fast: frames stepped and not drawn, and their time
+  // What the page was last told: the places to tap, the scene and the pause.
+  std::vector<rl::WindowedGame::Tappable> tappables, told_tappables;
+  std::string told_scene;
+  bool told_paused = false, told = false;
+  long long steps = 0;  // with ?fast: frames stepped and not drawn, and their time
   double step_ms = 0.0;
   long long reports = 0;  // the state reports before this one, and their time
   double report_ms = 0.0;
@@ -49,22 +51,28 @@ BrowserRun run;
 // would leave the page mostly presenting.
 constexpr double kFastBudgetMs = 100.0;
 
-// Tells the page the scene, the pause and the places to tap, when they change.
+// Tells the page the scene, the pause and the places to tap, when they change (the JSON is
+// built only then: most frames change none of them).
 void tell_page() {
-  run.game->tappables(run.tappables);
-  nlohmann::json taps = nlohmann::json::array();
-  for (const auto& t : run.tappables)
-    taps.push_back({{"name", t.name}, {"rect", {t.min_x, t.min_y, t.max_x, t.max_y}}});
-  run.state = nlohmann::json{{"scene", run.game->scene()},
-                             {"paused", run.game->paused()},
-                             {"tappable", std::move(taps)}}
-                  .dump();
   // The cost of the game's steps alone (no drawing) and of these reports, for the benchmark.
   page_steps(static_cast<double>(run.steps), run.step_ms, static_cast<double>(run.reports),
              run.report_ms);
-  if (run.state == run.reported) return;
-  run.reported = run.state;
-  page_state(run.state.c_str());
+  run.game->tappables(run.tappables);
+  const bool paused = run.game->paused();
+  if (run.told && paused == run.told_paused && run.tappables == run.told_tappables &&
+      run.game->scene() == run.told_scene)
+    return;
+  run.told = true;
+  run.told_paused = paused;
+  run.told_tappables = run.tappables;
+  run.told_scene = run.game->scene();
+  nlohmann::json taps = nlohmann::json::array();
+  for (const auto& t : run.tappables)
+    taps.push_back({{"name", t.name}, {"rect", {t.min_x, t.min_y, t.max_x, t.max_y}}});
+  const std::string state =
+      nlohmann::json{{"scene", run.told_scene}, {"paused", paused}, {"tappable", std::move(taps)}}
+          .dump();
+  page_state(state.c_str());
 }
 
 void animation_frame() {

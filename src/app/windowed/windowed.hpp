@@ -73,6 +73,7 @@ class WindowedGame {
   struct Tappable {
     std::string name;
     float min_x, min_y, max_x, max_y;
+    friend bool operator==(const Tappable&, const Tappable&) = default;
   };
   const std::string& scene() const;
   bool paused() const;
