@@ -21,8 +21,8 @@ namespace {
 EM_JS(void, page_failed, (const char* message), { Module.redlightFailed(UTF8ToString(message)); });
 EM_JS(void, page_state, (const char* json),
       { Module.redlightState(JSON.parse(UTF8ToString(json))); });
-EM_JS(void, page_steps, (double steps, double ms, double reports, double report_ms),
-      { Module.redlightSteps(steps, ms, reports, report_ms); });
+EM_JS(void, page_reports, (double reports, double report_ms),
+      { Module.redlightReports(reports, report_ms); });
 EM_JS(void, page_costs, (const char* json),
       { Module.redlightCosts(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, page_finished, (int status), { Module.redlightFinished(status); });
@@ -34,8 +34,6 @@ struct BrowserRun {
   std::vector<rl::WindowedGame::Tappable> tappables, told_tappables;
   std::string told_scene;
   bool told_paused = false, told = false;
-  long long steps = 0;  // with ?fast: frames stepped and not drawn, and their time
-  double step_ms = 0.0;
   long long reports = 0;  // the state reports before this one, and their time
   double report_ms = 0.0;
   // With ?fast, the costs of the run's first frames part by part (drawing left out), told to
@@ -54,9 +52,8 @@ constexpr double kFastBudgetMs = 100.0;
 // Tells the page the scene, the pause and the places to tap, when they change (the JSON is
 // built only then: most frames change none of them).
 void tell_page() {
-  // The cost of the game's steps alone (no drawing) and of these reports, for the benchmark.
-  page_steps(static_cast<double>(run.steps), run.step_ms, static_cast<double>(run.reports),
-             run.report_ms);
+  // The cost of these reports so far, for the benchmark.
+  page_reports(static_cast<double>(run.reports), run.report_ms);
   run.game->tappables(run.tappables);
   const bool paused = run.game->paused();
   if (run.told && paused == run.told_paused && run.tappables == run.told_tappables &&
@@ -81,12 +78,9 @@ void animation_frame() {
     const double start = emscripten_get_now();
     do {
       const bool last = emscripten_get_now() - start >= kFastBudgetMs;
-      const double before = emscripten_get_now();
       going = run.game->frame(last);
       run.costs.add(run.game->last_frame_cost());
       if (last) break;
-      run.step_ms += emscripten_get_now() - before;
-      ++run.steps;
     } while (going);
   } else {
     going = run.game->frame();
