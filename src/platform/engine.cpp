@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <unordered_set>
 
 #include "platform/due_time.hpp"
@@ -146,7 +147,9 @@ void Engine::destroy(Component& component) {
 }
 
 void Engine::destroy_after(GameObject& object, float seconds) {
-  timed_destroys_.push_back({time_ + static_cast<double>(seconds), Ref<GameObject>(object)});
+  timed_destroys_.push_back(
+      {time_ + static_cast<double>(seconds), destroy_seq_++, Ref<GameObject>(object)});
+  std::push_heap(timed_destroys_.begin(), timed_destroys_.end(), std::greater<>());
 }
 
 void Engine::keep_across_loads(GameObject& object) {
@@ -444,6 +447,7 @@ void Engine::finish_frame() {
 // ---------------------------------------------------------------- destroying
 
 void Engine::retire(Component& c) {
+  if (c.handle().table == 0) return;  // already gone (or never in the engine)
   if (c.active_and_enabled_) {
     c.active_and_enabled_ = false;
     guarded(c, "disable", [&] { c.disable(); });
@@ -460,14 +464,23 @@ void Engine::drop_destroyed_from_lists() {
   std::erase_if(unstarted_, gone);
 }
 
-void Engine::run_destroys() {
-  if (!timed_destroys_.empty()) {
-    for (auto& td : timed_destroys_)
-      if (is_due(td.due, time_))
-        if (GameObject* o = td.object.get()) destroy(*o);
-    std::erase_if(timed_destroys_,
-                  [this](const TimedDestroy& td) { return !td.object || is_due(td.due, time_); });
+void Engine::run_timed_destroys() {
+  // The heap gives the due ones by due time; they are destroyed in the order they were asked for.
+  while (!timed_destroys_.empty() && is_due(timed_destroys_.front().due, time_)) {
+    std::pop_heap(timed_destroys_.begin(), timed_destroys_.end(), std::greater<>());
+    due_destroys_.push_back(std::move(timed_destroys_.back()));
+    timed_destroys_.pop_back();
   }
+  if (due_destroys_.empty()) return;
+  std::sort(due_destroys_.begin(), due_destroys_.end(),
+            [](const TimedDestroy& a, const TimedDestroy& b) { return a.seq < b.seq; });
+  for (const TimedDestroy& td : due_destroys_)
+    if (GameObject* o = td.object.get()) destroy(*o);
+  due_destroys_.clear();
+}
+
+void Engine::run_destroys() {
+  run_timed_destroys();
   if (destroy_queue_.empty() && component_destroy_queue_.empty()) return;
 
   // Components destroyed on their own.
@@ -483,34 +496,38 @@ void Engine::run_destroys() {
   }
   component_destroy_queue_.clear();
 
-  // Whole objects, with their children. The queue may grow while hooks run.
-  for (std::size_t i = 0; i < destroy_queue_.size(); ++i) destroy_now(*destroy_queue_[i], true);
+  // Whole objects, with their children: their hooks run root by root in the order asked for (the
+  // queue may grow while they run), then the frame lists and the scenes lose them all in one
+  // sweep, so a frame's cost grows with what it destroys and not with that times what lives.
+  if (destroy_queue_.empty()) return;
+  for (std::size_t i = 0; i < destroy_queue_.size(); ++i) retire_tree(*destroy_queue_[i]);
   destroy_queue_.clear();
+  drop_destroyed_from_lists();
+  for (Scene* s : std::array<Scene*, 2>{scene_.get(), &persistent_})
+    std::erase_if(s->objects_, [](const auto& o) { return o->removed_; });
 }
 
-void Engine::destroy_now(GameObject& root, bool trace_it) {
-  if (trace_it && trace_.on()) trace_.event("destroy").field("object", root.name());
-  std::vector<GameObject*> doomed;
-  std::vector<GameObject*> stack{&root};
-  while (!stack.empty()) {
-    GameObject* o = stack.back();
-    stack.pop_back();
-    doomed.push_back(o);
-    for (GameObject* c : o->children_) stack.push_back(c);
+void Engine::retire_tree(GameObject& root) {
+  if (trace_.on()) trace_.event("destroy").field("object", root.name());
+  // Every object of the tree is gathered before any hook runs, parents before their children.
+  doomed_.clear();
+  walk_.assign(1, &root);
+  while (!walk_.empty()) {
+    GameObject* o = walk_.back();
+    walk_.pop_back();
+    doomed_.push_back(o);
+    for (GameObject* c : o->children_) walk_.push_back(c);
   }
-  for (GameObject* o : doomed) {
+  for (GameObject* o : doomed_) {
     for (auto& c : o->components_) retire(*c);
     o->active_in_hierarchy_ = false;
+    o->removed_ = true;
     o->expire();
   }
-  drop_destroyed_from_lists();
   if (root.parent_) {
     std::erase(root.parent_->children_, &root);
     root.parent_ = nullptr;
   }
-  std::unordered_set<GameObject*> gone(doomed.begin(), doomed.end());
-  for (Scene* s : std::array<Scene*, 2>{scene_.get(), &persistent_})
-    std::erase_if(s->objects_, [&gone](const auto& o) { return gone.count(o.get()) != 0; });
 }
 
 // ---------------------------------------------------------------- scenes
@@ -624,6 +641,7 @@ void Engine::switch_scene(std::unique_ptr<Scene> next) {
     for (auto& c : keep) calls_.push(c);
   }
   std::erase_if(timed_destroys_, [](const TimedDestroy& td) { return !td.object; });
+  std::make_heap(timed_destroys_.begin(), timed_destroys_.end(), std::greater<>());
   flush_failure_counts();
 
   scene_ = std::move(next);

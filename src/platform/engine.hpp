@@ -211,7 +211,9 @@ class Engine {
   };
   struct TimedDestroy {
     double due;
+    std::uint64_t seq;  // request order
     Ref<GameObject> object;
+    bool operator>(const TimedDestroy& o) const { return due != o.due ? due > o.due : seq > o.seq; }
   };
   struct Failure {
     std::size_t count = 0;
@@ -231,10 +233,13 @@ class Engine {
   void run_fixed_steps();
   void run_delayed_calls();
   void run_destroys();
+  void run_timed_destroys();
   void finish_frame();
-  void destroy_now(GameObject& object, bool trace_it);
+  // Runs the last hooks of an object and its children and expires them; the sweep at the end of
+  // run_destroys() takes them out of the frame lists and the scene.
+  void retire_tree(GameObject& root);
   // A component's last steps: disable (if it was enabled), destroyed (if it woke), its routines
-  // stopped, its handle expired.
+  // stopped, its handle expired. Nothing for a component already retired.
   void retire(Component& c);
   void drop_destroyed_from_lists();
   void switch_scene(std::unique_ptr<Scene> next);
@@ -275,7 +280,10 @@ class Engine {
   std::vector<Component*> starting_;
   std::vector<GameObject*> destroy_queue_;
   std::vector<Component*> component_destroy_queue_;
-  std::vector<TimedDestroy> timed_destroys_;
+  std::vector<TimedDestroy> timed_destroys_;  // a heap by due time, then request order
+  std::vector<TimedDestroy> due_destroys_;    // scratch of run_timed_destroys()
+  std::uint64_t destroy_seq_ = 0;
+  std::vector<GameObject*> doomed_, walk_;  // scratch of retire_tree()
   bool lists_dirty_ = false;
 
   std::priority_queue<DelayedCall, std::vector<DelayedCall>, std::greater<>> calls_;
