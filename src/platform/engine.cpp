@@ -35,7 +35,7 @@ Engine::Engine(EngineConfig config)
   });
   assets_.set_check<Template>([this](const Template& t) { SceneBuilder(*this).validate(t); });
   scene_ = std::make_unique<Scene>("");
-  for (auto& list : lists_) list.reserve(1024);
+  for (auto& list : lists_) list.items.reserve(1024);
   // A watch window schedules a return to rest every frame, a few hundred pending at once.
   std::vector<DelayedCall> storage;
   storage.reserve(2048);
@@ -59,6 +59,8 @@ const std::string& Engine::scene_name() const {
 
 Component& Engine::attach(GameObject& object, std::unique_ptr<Component> component,
                           const TypeInfo& type) {
+  [[maybe_unused]] const Component& made = *component;
+  assert(typeid(made) == type.type && "a component's kind is the one it is put on as");
   component->join(handles_);
   component->object_ = &object;
   component->engine_ = this;
@@ -99,6 +101,7 @@ void Engine::refresh_component(Component& c) {
   const bool now = c.woken_ && c.enabled_ && o.active_in_hierarchy_ && !c.destroy_pending_;
   if (now == c.active_and_enabled_) return;
   c.active_and_enabled_ = now;
+  c.settle();
   if (now)
     guarded(c, "enable", [&] { c.enable(); });
   else
@@ -134,7 +137,10 @@ void Engine::destroy(GameObject& object) {
     GameObject* o = stack.back();
     stack.pop_back();
     o->destroy_pending_ = true;
-    for (auto& c : o->components_) c->destroy_pending_ = true;
+    for (auto& c : o->components_) {
+      c->destroy_pending_ = true;
+      c->settle();
+    }
     for (GameObject* child : o->children_) stack.push_back(child);
   }
   destroy_queue_.push_back(&object);
@@ -143,6 +149,7 @@ void Engine::destroy(GameObject& object) {
 void Engine::destroy(Component& component) {
   if (component.destroy_pending_) return;
   component.destroy_pending_ = true;
+  component.settle();
   component_destroy_queue_.push_back(&component);
 }
 
@@ -323,14 +330,36 @@ void Engine::guarded(Component& c, std::string_view hook, F&& f) {
 // ---------------------------------------------------------------- the frame
 
 void Engine::merge_incoming() {
-  // Sorted inserts rather than a sort: no scratch buffer, so a spawn allocates only what it makes.
-  for (Component* c : incoming_)
-    for (unsigned bit = 0; bit < kHookCount; ++bit)
-      if (c->type().hooks & (1u << bit)) {
-        auto& list = lists_[bit];
-        list.insert(std::upper_bound(list.begin(), list.end(), c, by_order), c);
-      }
+  if (incoming_.empty()) return;
+  // One merge per list, into a scratch list that keeps its room: a frame that spawns many copies
+  // costs the list's length once, not once per copy.
+  std::sort(incoming_.begin(), incoming_.end(), by_order);
+  for (unsigned bit = 0; bit < kHookCount; ++bit) {
+    HookList& list = lists_[bit];
+    merged_.clear();
+    auto at = list.items.begin();
+    for (Component* c : incoming_) {
+      if (!(c->type().hooks & (1u << bit))) continue;
+      const auto until = std::upper_bound(at, list.items.end(), c, by_order);
+      merged_.insert(merged_.end(), at, until);
+      merged_.push_back(c);
+      at = until;
+    }
+    if (at == list.items.begin() && merged_.empty()) continue;  // nothing joins this list
+    merged_.insert(merged_.end(), at, list.items.end());
+    list.items.swap(merged_);
+    list.find_runs();
+  }
   incoming_.clear();
+}
+
+void Engine::HookList::find_runs() {
+  runs.clear();
+  for (std::uint32_t i = 0; i < items.size(); ++i) {
+    const TypeInfo* type = &items[i]->type();
+    if (runs.empty() || runs.back().type != type) runs.push_back({type, i, i});
+    runs.back().end = i + 1;
+  }
 }
 
 void Engine::run_starts() {
@@ -340,6 +369,7 @@ void Engine::run_starts() {
   for (Component* c : starting_) {
     if (!c->active_and_enabled_ || c->destroy_pending_) continue;
     c->started_ = true;
+    c->settle();
     guarded(*c, "start", [&] { c->start(); });
   }
   for (Component* c : starting_)
@@ -349,28 +379,18 @@ void Engine::run_starts() {
 }
 
 void Engine::run_hook_list(unsigned hook) {
-  auto& list = lists_[hook];
-  const std::size_t count = list.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* c = list[i];
-    if (!c->active_and_enabled_ || !c->started_ || c->destroy_pending_) continue;
-    try {
-      switch (hook) {
-        case 0:
-          c->fixed_step();
-          break;
-        case 1:
-          c->update();
-          break;
-        default:
-          c->late_update();
-          break;
-      }
-    } catch (...) {
-      static constexpr std::string_view kNames[] = {"fixed_step", "update", "late_update"};
-      report_failure(*c, kNames[hook], std::current_exception());
-    }
+  // By index, and each run within the list as it stands: a hook cannot make the walk leave it.
+  const HookList& list = lists_[hook];
+  for (std::size_t r = 0; r < list.runs.size(); ++r) {
+    const HookList::Run run = list.runs[r];
+    if (run.end > list.items.size()) break;
+    run.type->batch[hook](list.items.data() + run.begin, list.items.data() + run.end);
   }
+}
+
+void report_hook_failure(Component& c, unsigned hook) noexcept {
+  static constexpr std::string_view kNames[] = {"fixed_step", "update", "late_update"};
+  c.engine().report_failure(c, kNames[hook], std::current_exception());
 }
 
 void Engine::run_fixed_steps() {
@@ -379,10 +399,12 @@ void Engine::run_fixed_steps() {
   int steps = 0;
   while (is_due(step, accumulator_) && steps < config_.max_fixed_steps) {
     in_fixed_step_ = true;
+    step_delta_ = config_.fixed_step;
     for (auto& [type, sys] : systems_) sys->before_fixed_step(*this);
     run_hook_list(0);
     for (auto& [type, sys] : systems_) sys->fixed_step(*this);
     in_fixed_step_ = false;
+    step_delta_ = delta_;
     accumulator_ -= step;
     ++steps;
   }
@@ -398,6 +420,7 @@ float Engine::fixed_step_fraction() const {
 
 void Engine::frame(float dt) {
   delta_ = dt;
+  step_delta_ = dt;
   const bool first = first_frame_;
   first_frame_ = false;
   if (!first) app_time_ += static_cast<double>(dt);
@@ -450,6 +473,7 @@ void Engine::retire(Component& c) {
   if (c.handle().table == 0) return;  // already gone (or never in the engine)
   if (c.active_and_enabled_) {
     c.active_and_enabled_ = false;
+    c.settle();
     guarded(c, "disable", [&] { c.disable(); });
   }
   if (c.woken_) guarded(c, "destroyed", [&] { c.destroyed(); });
@@ -459,7 +483,8 @@ void Engine::retire(Component& c) {
 
 void Engine::drop_destroyed_from_lists() {
   auto gone = [](Component* c) { return c->destroy_pending_; };
-  for (auto& list : lists_) std::erase_if(list, gone);
+  for (HookList& list : lists_)
+    if (std::erase_if(list.items, gone) != 0) list.find_runs();
   std::erase_if(incoming_, gone);
   std::erase_if(unstarted_, gone);
 }
@@ -606,7 +631,10 @@ bool Engine::load_scene(std::string_view name) {
 void Engine::unload_scene_objects(Scene& scene) {
   for (auto& o : scene.objects_) {
     o->destroy_pending_ = true;
-    for (auto& c : o->components_) c->destroy_pending_ = true;
+    for (auto& c : o->components_) {
+      c->destroy_pending_ = true;
+      c->settle();
+    }
   }
   for (auto& o : scene.objects_) {
     for (auto& c : o->components_) {

@@ -110,7 +110,7 @@ class Engine {
 
   // --- time ---
   // The frame's delta time; inside fixed steps, the fixed step's length.
-  float delta_time() const { return in_fixed_step_ ? config_.fixed_step : delta_; }
+  float delta_time() const { return step_delta_; }
   float fixed_delta_time() const { return config_.fixed_step; }
   float frame_delta_time() const { return delta_; }
   bool in_fixed_step() const { return in_fixed_step_; }
@@ -123,7 +123,10 @@ class Engine {
   // held scene (a video advert's length). Equal to time() until the scene is first held.
   double app_time() const { return app_time_; }
   std::uint64_t frame_count() const { return frame_; }
-  void set_fixed_step(float seconds) { config_.fixed_step = seconds; }
+  void set_fixed_step(float seconds) {
+    config_.fixed_step = seconds;
+    if (in_fixed_step_) step_delta_ = seconds;
+  }
   void set_max_fixed_steps(int steps) { config_.max_fixed_steps = steps; }
 
   // --- the loop ---
@@ -264,6 +267,7 @@ class Engine {
   bool scene_fresh_ = true;
 
   float delta_ = 0.0f;
+  float step_delta_ = 0.0f;  // what delta_time() reads: delta_, or the fixed step inside one
   double time_ = 0.0;
   double scene_time_ = 0.0;
   double app_time_ = 0.0;
@@ -274,7 +278,19 @@ class Engine {
   bool held_ = false;
   std::uint64_t serial_ = 0;
 
-  std::vector<Component*> lists_[kHookCount];
+  // The components of one hook in execution order, then creation order, and that order cut into
+  // runs of one kind, each run by its kind's batch (TypeInfo::batch).
+  struct HookList {
+    struct Run {
+      const TypeInfo* type;
+      std::uint32_t begin, end;
+    };
+    std::vector<Component*> items;
+    std::vector<Run> runs;
+    void find_runs();
+  };
+  HookList lists_[kHookCount];
+  std::vector<Component*> merged_;  // scratch of merge_incoming()
   std::vector<Component*> incoming_;
   std::vector<Component*> unstarted_;
   std::vector<Component*> starting_;
@@ -284,7 +300,6 @@ class Engine {
   std::vector<TimedDestroy> due_destroys_;    // scratch of run_timed_destroys()
   std::uint64_t destroy_seq_ = 0;
   std::vector<GameObject*> doomed_, walk_;  // scratch of retire_tree()
-  bool lists_dirty_ = false;
 
   std::priority_queue<DelayedCall, std::vector<DelayedCall>, std::greater<>> calls_;
   std::uint64_t call_seq_ = 0;
