@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "app/headless.hpp"
 #include "app/windowed/frame_cost_log.hpp"
+#include "app/windowed/settings.hpp"
 #include "app/windowed/windowed.hpp"
 
 namespace {
@@ -26,6 +29,8 @@ EM_JS(void, page_reports, (double reports, double report_ms),
 EM_JS(void, page_costs, (const char* json),
       { Module.redlightCosts(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, page_finished, (int status), { Module.redlightFinished(status); });
+EM_JS(void, page_settings_saved, (const char* text),
+      { Module.redlightSettingsSaved(UTF8ToString(text)); });
 
 struct BrowserRun {
   std::unique_ptr<rl::WindowedGame> game;
@@ -101,9 +106,15 @@ void animation_frame() {
 
 }  // namespace
 
-// Called by the page when it is hidden or closed: the settings go to the browser's storage.
+// Called by the page when it is hidden or closed: the settings file is written, and what it
+// holds goes to the browser's storage (synchronously, so a closing page keeps it).
 extern "C" EMSCRIPTEN_KEEPALIVE void redlight_save_settings() {
-  if (run.game) run.game->save_settings();
+  if (!run.game) return;
+  run.game->save_settings();
+  std::ifstream in(rl::Settings::default_path(), std::ios::binary);
+  if (!in) return;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  page_settings_saved(text.c_str());
 }
 
 int main(int argc, char** argv) {
