@@ -15,7 +15,7 @@ const redlight = window.redlight = {
   scene: "", level: false, paused: false, tappable: {}, texts: null, finished: false,
   status: null, error: null, firstFrameMs: null, menuReadyMs: null, finishedMs: null,
   costs: null, loading: {received: 0, total: 0, wasm: 0}, loadedMs: null, holds: [],
-  settingsStored: null, offlineReady: false, awake: false, vibrations: 0,
+  offlineReady: false, awake: false, vibrations: 0,
 };
 const loading = document.getElementById("loading");
 const message = document.getElementById("message");
@@ -185,49 +185,14 @@ function toggleFullscreen() {
   else if (root.requestFullscreen) root.requestFullscreen({navigationUI: "hide"}).catch(() => {});
 }
 
-// ---- Settings in the browser's storage, written the moment the game saves them (synchronous:
-// a reload or a closed tab right after a change keeps it).
+// ---- Settings: the game keeps them in the browser's storage the moment it saves them (see
+// app/stored_text.hpp), and saves them when the page is hidden or closed.
 
-const kSettingsKey = "redlight.settings";
-const settingsFile = "/home/web_user/.config/redlight/settings.json";
-function storage() {
-  try {
-    return window.localStorage;
-  } catch (e) {
-    return null;  // storage switched off for this site: the settings last as long as the page
-  }
-}
-function storeSettings(text) {
-  const s = storage();
-  try {
-    if (!s) throw new Error("the browser keeps no storage for this page");
-    s.setItem(kSettingsKey, text);
-    redlight.settingsStored = true;
-  } catch (e) {
-    if (redlight.settingsStored !== false)
-      console.warn("redlight: settings kept only until the page closes: " + e.message);
-    redlight.settingsStored = false;
-  }
-}
-// The game writes its settings when the page is hidden or closed.
 function saveSettings() {
   if (redlight.scene && Module._redlight_save_settings) Module._redlight_save_settings();
 }
 document.addEventListener("visibilitychange", () => { if (document.hidden) saveSettings(); });
 window.addEventListener("pagehide", saveSettings);
-function restoreSettings() {
-  const s = storage();
-  let text = null;
-  try {
-    text = s ? s.getItem(kSettingsKey) : null;
-  } catch (e) {
-    text = null;
-  }
-  FS.mkdirTree(settingsFile.slice(0, settingsFile.lastIndexOf("/")));
-  // Whatever is stored goes to the game as it is: the game reads it as it reads its settings
-  // file, and says on its settings screen when it cannot.
-  if (text !== null) FS.writeFile(settingsFile, text);
-}
 
 // ---- What the game prints (the trace with ?trace, the autoplay player's lines) goes to the
 // console in one message per animation frame, its lines unchanged: a message per line would cost
@@ -255,7 +220,6 @@ var Module = {
   locateFile: (name) => ({"redlight.wasm": kFiles.wasm.url, "redlight.data": kFiles.data.url})[name] || name,
   preRun: [() => {
     ENV.REDLIGHT_ASSETS = "/assets";  // where redlight.data is unpacked
-    restoreSettings();
   }],
   // What the page holds of the game's state when the game starts.
   redlightStart: () => ({holds: holdBits(), online: online(),
@@ -295,7 +259,6 @@ var Module = {
   },
   // With ?fast: what the run's first frames cost, part by part, once they are counted.
   redlightCosts: (costs) => { redlight.costs = costs; },
-  redlightSettingsSaved: storeSettings,
   redlightVibrate: (ms) => {
     if (typeof navigator.vibrate === "function" && navigator.vibrate(ms)) ++redlight.vibrations;
   },
