@@ -33,9 +33,9 @@ TEST(GlRenderer, ARebuildMakesEveryResourceAgainAndDrawsTheSameFrame) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   ASSERT_EQ(SDL_Init(0), 0);
   {
-    std::optional<Window> window;
+    std::optional<GlWindow> window;
     try {
-      window.emplace(WindowConfig{.width = 640, .height = 360, .vsync = false});
+      window.emplace(GlWindowConfig{.width = 640, .height = 360, .vsync = false});
     } catch (const std::exception& e) {
       SDL_Quit();
       GTEST_SKIP() << "no offscreen window here: " << e.what();
