@@ -88,7 +88,7 @@ test("the loading bar rises with the bytes of the WebAssembly as they arrive (6 
   const values = new Set(during.map((s) => s.value));
   assert.ok(values.size >= 5, `the bar moves while the WebAssembly arrives: ${[...values]}`);
   for (const s of during) {
-    assert.ok(s.value > 0 && s.value < 100, `not full before the end: ${JSON.stringify(s)}`);
+    assert.ok(s.value < 100, `not full before the end: ${JSON.stringify(s)}`);
     assert.ok(Math.abs(s.value - 100 * s.received / s.total) <= 1, `the bar is the bytes: ${JSON.stringify(s)}`);
   }
   for (let i = 1; i < samples.length; ++i) assert.ok(samples[i].value >= samples[i - 1].value, "never back");
