@@ -1,7 +1,7 @@
-#include "app/windowed/window.hpp"
+#include "app/windowed/window/gl_window.hpp"
 
 #include <SDL.h>
-#include "app/windowed/gl.hpp"
+#include "app/windowed/render/gl.hpp"
 
 #include <stdexcept>
 #include <string_view>
