@@ -32,8 +32,8 @@
 
 #include "alloc_counter.hpp"
 #include "app/setup/setup.hpp"
-#include "app/windowed/draw_list.hpp"
-#include "app/windowed/scene_view.hpp"
+#include "app/windowed/render/draw_list.hpp"
+#include "app/windowed/render/scene_view.hpp"
 #include "platform/engine.hpp"
 #include "platform/render/pose_blend.hpp"
 
