@@ -45,12 +45,16 @@ bool prepare_engine(Engine& engine, const HeadlessOptions& options) {
 }
 
 bool start_game(Engine& engine, const HeadlessOptions& options,
-                std::optional<InputScriptDriver>& script) {
+                std::optional<InputScriptDriver>& script, const SceneStart* start) {
   try {
     engine.load_scene_list("scenes/scenes.json");
     if (!options.input.empty())
       script.emplace(engine, load_input_script(options.input, engine.scene_list()));
-    engine.load_scene_now(options.scene.empty() ? engine.scene_list().front() : options.scene);
+    const std::string& scene = options.scene.empty() ? engine.scene_list().front() : options.scene;
+    if (start)
+      engine.start_scene_at(scene, *start);
+    else
+      engine.load_scene_now(scene);
   } catch (const LoadError& e) {
     std::cerr << "redlight: " << e.what() << "\n";
     return false;
@@ -137,7 +141,9 @@ int run_headless(const HeadlessOptions& given) {
   Engine engine(config);
   if (!prepare_engine(engine, options)) return 1;
   std::optional<InputScriptDriver> script;
-  if (!start_game(engine, options, script)) return 1;
+  const SceneStart* start =
+      recording && recording->header.start ? &*recording->header.start : nullptr;
+  if (!start_game(engine, options, script, start)) return 1;
   std::optional<InputReplay> replay;
   if (recording) {
     try {
