@@ -10,6 +10,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/input_recording.hpp"
+#include "app/run_link.hpp"
 #include "app/setup/pose_trace.hpp"
 #include "app/setup/setup.hpp"
 #include "platform/adverts/advert_service.hpp"
@@ -125,7 +126,7 @@ int run_headless(const HeadlessOptions& given) {
   std::optional<InputRecording> recording;
   if (!options.replay.empty()) {
     try {
-      recording = load_input_recording(options.replay);
+      recording = load_run(options.replay);
     } catch (const LoadError& e) {
       std::cerr << "redlight: " << e.what() << "\n";
       return 1;
@@ -147,7 +148,7 @@ int run_headless(const HeadlessOptions& given) {
   std::optional<InputReplay> replay;
   if (recording) {
     try {
-      replay.emplace(engine, load_input_recording(options.replay, engine.scene_list()));
+      replay.emplace(engine, load_run(options.replay, engine.scene_list()));
     } catch (const LoadError& e) {
       std::cerr << "redlight: " << e.what() << "\n";
       return 1;
