@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/frame_clock.hpp"
+#include "platform/input/input_service.hpp"
 #include "platform/json_file.hpp"
 #include "platform/load_error.hpp"
 
@@ -157,21 +159,20 @@ std::int64_t unzigzag(std::uint64_t v) {
   return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1u);
 }
 
-// The frame clock's tick, and the steps sticks are reported in.
-constexpr double kTicksPerSecond = 720.0;
-constexpr int kMaxTicks = 720;
-constexpr float kStickSteps = 128.0f;
+// Deltas of up to a second are coded as ticks of the frame clock.
+constexpr int kMaxTicks = static_cast<int>(FrameClock::kTicksPerSecond);
+constexpr float kStickSteps = InputService::kStickSteps;
 
 bool same_bits(float a, float b) {
   return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 float tick_delta(std::int64_t ticks) {
-  return static_cast<float>(static_cast<double>(ticks) / kTicksPerSecond);
+  return FrameClock::tick_delta(static_cast<int>(ticks));
 }
 // The whole number of ticks `d` is, or -1.
 std::int64_t ticks_of(float d) {
   if (!(d > 0.0f) || d > 1.0f) return -1;
-  const auto t = static_cast<std::int64_t>(std::lround(d * kTicksPerSecond));
+  const auto t = static_cast<std::int64_t>(std::lround(d * FrameClock::kTicksPerSecond));
   return t >= 1 && t <= kMaxTicks && same_bits(tick_delta(t), d) ? t : -1;
 }
 // The step of 1/128 `v` is (-128..128), or nothing.
