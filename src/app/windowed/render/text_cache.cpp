@@ -1,8 +1,8 @@
-#include "app/windowed/text_cache.hpp"
+#include "app/windowed/render/text_cache.hpp"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include "app/windowed/gl.hpp"
+#include "app/windowed/render/gl.hpp"
 
 #include <array>
 #include <cstdio>

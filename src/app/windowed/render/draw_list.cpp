@@ -1,4 +1,4 @@
-#include "app/windowed/draw_list.hpp"
+#include "app/windowed/render/draw_list.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -3,7 +3,7 @@
 // low hills far off, a low fence along the field and the rows of props standing beside it (trees,
 // pines, lamps, flags or spectator stands). Drawn from the scene's SceneLook; no GL involved.
 
-#include "app/windowed/draw_list.hpp"
+#include "app/windowed/render/draw_list.hpp"
 #include "platform/math.hpp"
 
 namespace rl {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/windowed/draw_list.hpp"
+#include "app/windowed/render/draw_list.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/animation/animator_id.hpp"
 #include "platform/game_object.hpp"

@@ -19,11 +19,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/windowed/draw_list.hpp"
-#include "app/windowed/hud_layout.hpp"
-#include "app/windowed/hud_view.hpp"
-#include "app/windowed/presentation_camera.hpp"
-#include "app/windowed/scenery.hpp"
+#include "app/windowed/render/draw_list.hpp"
+#include "app/windowed/render/presentation_camera.hpp"
+#include "app/windowed/render/scenery.hpp"
+#include "app/windowed/screens/hud_layout.hpp"
+#include "app/windowed/screens/hud_view.hpp"
 #include "levels/level_glance.hpp"
 #include "platform/camera/camera_placement.hpp"
 #include "platform/math.hpp"

@@ -5,7 +5,7 @@
 // above the robot's head as the camera sees it, never across its face. Drawing only: the line's
 // trigger and renderer stay as the scene made them.
 
-#include "app/windowed/draw_list.hpp"
+#include "app/windowed/render/draw_list.hpp"
 
 namespace rl {
 

@@ -6,8 +6,8 @@
 // it plays, the player's progress toward the red line, and on the game-over panel the reason
 // the level was lost. Built by SceneView each frame; plain data into the DrawList.
 
-#include "app/windowed/draw_list.hpp"
-#include "app/windowed/hud_layout.hpp"
+#include "app/windowed/render/draw_list.hpp"
+#include "app/windowed/screens/hud_layout.hpp"
 #include "levels/level_glance.hpp"
 
 namespace rl {

@@ -1,4 +1,4 @@
-#include "app/windowed/sdl_audio.hpp"
+#include "app/windowed/sound/sdl_audio.hpp"
 
 #include <SDL.h>
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/windowed/sound_cues.hpp"
+#include "app/windowed/sound/sound_cues.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/engine.hpp"
 #include "platform/log.hpp"

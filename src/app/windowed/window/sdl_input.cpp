@@ -1,4 +1,4 @@
-#include "app/windowed/sdl_input.hpp"
+#include "app/windowed/window/sdl_input.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/windowed/hud_view.hpp"
+#include "app/windowed/screens/hud_view.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/windowed/presentation_camera.hpp"
+#include "app/windowed/render/presentation_camera.hpp"
 
 #include <algorithm>
 #include <cmath>

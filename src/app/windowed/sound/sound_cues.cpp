@@ -1,4 +1,4 @@
-#include "app/windowed/sound_cues.hpp"
+#include "app/windowed/sound/sound_cues.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "app/windowed/audio_feed.hpp"
+#include "app/windowed/sound/audio_feed.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/audio/audio_clip.hpp"
 #include "platform/camera/camera_placement.hpp"

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/windowed/audio_feed.hpp"
-#include "app/windowed/audio_mixer.hpp"
-#include "app/windowed/sound_bank.hpp"
+#include "app/windowed/sound/audio_feed.hpp"
+#include "app/windowed/sound/audio_mixer.hpp"
+#include "app/windowed/sound/sound_bank.hpp"
 
 namespace rl {
 

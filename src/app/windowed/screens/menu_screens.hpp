@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/windowed/draw_list.hpp"
-#include "app/windowed/hud_layout.hpp"
+#include "app/windowed/render/draw_list.hpp"
+#include "app/windowed/screens/hud_layout.hpp"
 #include "platform/math.hpp"
 
 namespace rl {

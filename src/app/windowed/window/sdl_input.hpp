@@ -17,7 +17,7 @@
 #include <map>
 #include <optional>
 
-#include "app/windowed/touch_layout.hpp"
+#include "app/windowed/screens/touch_layout.hpp"
 #include "platform/math.hpp"
 
 namespace rl {

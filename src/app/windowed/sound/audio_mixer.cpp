@@ -1,9 +1,9 @@
-#include "app/windowed/audio_mixer.hpp"
+#include "app/windowed/sound/audio_mixer.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/windowed/sound_bank.hpp"
+#include "app/windowed/sound/sound_bank.hpp"
 
 namespace rl {
 

@@ -1,4 +1,4 @@
-#include "app/windowed/finish_arch.hpp"
+#include "app/windowed/render/finish_arch.hpp"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "app/windowed/scene_view.hpp"
-#include "app/windowed/view_helpers.hpp"
+#include "app/windowed/render/scene_view.hpp"
+#include "app/windowed/render/view_helpers.hpp"
 #include "platform/engine.hpp"
 #include "platform/render/particle_effect.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/windowed/draw_list.hpp"
+#include "app/windowed/render/draw_list.hpp"
 
 namespace rl {
 

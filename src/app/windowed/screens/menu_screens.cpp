@@ -1,4 +1,4 @@
-#include "app/windowed/menu_screens.hpp"
+#include "app/windowed/screens/menu_screens.hpp"
 
 #include <algorithm>
 #include <cmath>

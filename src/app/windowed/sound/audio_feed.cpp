@@ -1,10 +1,10 @@
-#include "app/windowed/audio_feed.hpp"
+#include "app/windowed/sound/audio_feed.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/windowed/audio_mixer.hpp"
-#include "app/windowed/sound_bank.hpp"
+#include "app/windowed/sound/audio_mixer.hpp"
+#include "app/windowed/sound/sound_bank.hpp"
 #include "platform/audio/audio_clip.hpp"
 #include "platform/audio/audio_source.hpp"
 

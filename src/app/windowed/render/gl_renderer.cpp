@@ -1,7 +1,7 @@
-#include "app/windowed/gl_renderer.hpp"
+#include "app/windowed/render/gl_renderer.hpp"
 
 #include <stb/stb_image_write.h>
-#include "app/windowed/gl.hpp"
+#include "app/windowed/render/gl.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
-#include "app/windowed/text_cache.hpp"
+#include "app/windowed/render/text_cache.hpp"
 #include "platform/file_write.hpp"
 
 namespace rl {

@@ -1,11 +1,11 @@
-#include "app/windowed/scenery.hpp"
+#include "app/windowed/render/scenery.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "app/windowed/view_helpers.hpp"
+#include "app/windowed/render/view_helpers.hpp"
 #include "platform/render/scene_look.hpp"
 
 namespace rl {

@@ -9,7 +9,7 @@
 //   - once the character is caught, the camera rises behind it and looks down on the fall, so
 //     the body stays in view until the game-over panel, and beside the panel after.
 
-#include "app/windowed/hud_layout.hpp"
+#include "app/windowed/screens/hud_layout.hpp"
 #include "levels/level_glance.hpp"
 #include "platform/camera/camera_placement.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/windowed/sound_bank.hpp"
+#include "app/windowed/sound/sound_bank.hpp"
 
 #include <algorithm>
 #include <cmath>

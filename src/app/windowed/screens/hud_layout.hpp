@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "app/windowed/draw_list.hpp"
+#include "app/windowed/render/draw_list.hpp"
 #include "platform/math.hpp"
 #include "platform/ui/ui_layout.hpp"
 

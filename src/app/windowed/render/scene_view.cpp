@@ -1,4 +1,4 @@
-#include "app/windowed/scene_view.hpp"
+#include "app/windowed/render/scene_view.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,11 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "app/windowed/finish_arch.hpp"
-#include "app/windowed/scenery.hpp"
-#include "app/windowed/text_cache.hpp"
-#include "app/windowed/touch_layout.hpp"
-#include "app/windowed/view_helpers.hpp"
+#include "app/windowed/render/finish_arch.hpp"
+#include "app/windowed/render/scenery.hpp"
+#include "app/windowed/render/text_cache.hpp"
+#include "app/windowed/render/view_helpers.hpp"
+#include "app/windowed/screens/touch_layout.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/animation/animator_id.hpp"
