@@ -490,7 +490,7 @@ void Engine::finish_frame() {
 // ---------------------------------------------------------------- destroying
 
 void Engine::retire(Component& c) {
-  if (c.handle().table == 0) return;  // already gone (or never in the engine)
+  if (!c.handle().table) return;  // already gone (or never in the engine)
   if (c.active_and_enabled_) {
     c.active_and_enabled_ = false;
     c.settle();
