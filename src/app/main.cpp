@@ -157,6 +157,9 @@ int main(int argc, char** argv) {
                      ->excludes(ads)
                      ->excludes(ad_seconds)
                      ->excludes(offline);
+  app.add_flag("--replay-anyway", opt.replay_anyway,
+               "Replay a recording made with other game files all the same (it will diverge)")
+      ->needs(replay);
   // Level timelines: the plan of --scene, with the run of --input, --autoplay, --replay or a trace.
   rl::timeline::TimelineOptions timeline;
   auto* timeline_file = app.add_option(
@@ -228,7 +231,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  (void)replay;
 
   if (!size.empty()) std::sscanf(size.c_str(), "%dx%d", &win.width, &win.height);
   for (std::size_t i = 0; i + 1 < shots.size(); i += 2) {
