@@ -133,7 +133,7 @@ class MenuPictures : public ::testing::Test {
   std::string draw(Engine& engine, MenuScreens& m, MenuContext c, const std::string& name) {
     if (!window) {
       try {
-        window.emplace(WindowConfig{.width = 1280, .height = 720, .vsync = false});
+        window.emplace(GlWindowConfig{.width = 1280, .height = 720, .vsync = false});
       } catch (const std::exception&) {
         return {};
       }
@@ -170,7 +170,7 @@ class MenuPictures : public ::testing::Test {
   }
 
   testing::TempAssets out;
-  std::optional<Window> window;
+  std::optional<GlWindow> window;
   std::optional<TextCache> text;
   std::optional<GlRenderer> gl;
   DrawList list;

@@ -20,7 +20,7 @@ SDL_GLContext make_context(SDL_Window* window, bool es) {
 
 }  // namespace
 
-Window::Window(const WindowConfig& config) {
+GlWindow::GlWindow(const GlWindowConfig& config) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -70,25 +70,25 @@ Window::Window(const WindowConfig& config) {
   description_ = std::string(version ? version : "?") + " on " + (renderer ? renderer : "?");
 }
 
-Window::~Window() {
+GlWindow::~GlWindow() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Window::set_fullscreen(bool on) {
+void GlWindow::set_fullscreen(bool on) {
   if (on == fullscreen_) return;
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
     fullscreen_ = on;
 }
 
-void Window::drawable_size(int& w, int& h) const {
+void GlWindow::drawable_size(int& w, int& h) const {
   SDL_GL_GetDrawableSize(window_, &w, &h);
 }
-void Window::window_size(int& w, int& h) const {
+void GlWindow::window_size(int& w, int& h) const {
   SDL_GetWindowSize(window_, &w, &h);
 }
-void Window::swap() {
+void GlWindow::swap() {
   SDL_GL_SwapWindow(window_);
   // With no display (the offscreen driver's pbuffer) a swap paces nothing and flushes nothing:
   // the software rasteriser then queues frame after frame of draw data, over 2 GB in a minute of

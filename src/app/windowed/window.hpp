@@ -1,5 +1,5 @@
 #pragma once
-// The game's window and its OpenGL context: resizable, HiDPI-aware (drawing happens at the
+// The game's SDL window and its OpenGL context: resizable, HiDPI-aware (drawing happens at the
 // drawable's pixel size), fullscreen on request (F11 or Alt+Enter, handled by the front end).
 // Asks for a 3.3 core context and falls back to OpenGL ES 3.0 where that is all there is (phones).
 
@@ -9,20 +9,20 @@ struct SDL_Window;
 
 namespace rl {
 
-struct WindowConfig {
+struct GlWindowConfig {
   int width = 1280, height = 720;  // window units (points on HiDPI screens)
   bool fullscreen = false;
   bool vsync = true;
   std::string title = "redlight";
 };
 
-class Window {
+class GlWindow {
  public:
   // Throws std::runtime_error with SDL's reason when no window or context can be had.
-  explicit Window(const WindowConfig& config);
-  ~Window();
-  Window(const Window&) = delete;
-  Window& operator=(const Window&) = delete;
+  explicit GlWindow(const GlWindowConfig& config);
+  ~GlWindow();
+  GlWindow(const GlWindow&) = delete;
+  GlWindow& operator=(const GlWindow&) = delete;
 
   SDL_Window* sdl() const { return window_; }
   bool gles() const { return gles_; }  // the context is OpenGL ES
