@@ -8,12 +8,12 @@
 #include <optional>
 #include <vector>
 
-#include "app/windowed/draw_list.hpp"
-#include "app/windowed/gl_renderer.hpp"
-#include "app/windowed/menu_screens.hpp"
-#include "app/windowed/scene_view.hpp"
-#include "app/windowed/text_cache.hpp"
-#include "app/windowed/window.hpp"
+#include "app/windowed/render/draw_list.hpp"
+#include "app/windowed/render/gl_renderer.hpp"
+#include "app/windowed/render/scene_view.hpp"
+#include "app/windowed/render/text_cache.hpp"
+#include "app/windowed/screens/menu_screens.hpp"
+#include "app/windowed/window/gl_window.hpp"
 #include "hardening/game_run.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
