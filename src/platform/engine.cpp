@@ -50,6 +50,24 @@ Engine::~Engine() {
   flush_failure_counts();
 }
 
+Component* Engine::instance(const TypeInfo& kind) const {
+  return kind.index < instances_.size()
+             ? static_cast<Component*>(HandleTable::resolve(instances_[kind.index]))
+             : nullptr;
+}
+
+bool Engine::claim_instance(Component& c) {
+  if (Component* held = instance(c.type())) return held == &c;
+  set_instance(c);
+  return true;
+}
+
+void Engine::set_instance(Component& c) {
+  const std::size_t i = c.type().index;
+  if (i >= instances_.size()) instances_.resize(registry_.size());
+  instances_[i] = c.handle();
+}
+
 const std::string& Engine::scene_name() const {
   return scene_->name();
 }

@@ -187,6 +187,28 @@ class Engine {
   std::size_t pending_calls() const;
   RoutineRunner& routines() { return routines_; }
 
+  // --- class-wide instances and state, kept per engine ---
+  // A component kind's Instance: the one component of that kind the game reaches it by. Each
+  // engine keeps one slot per kind (a family's kinds each their own), so engines share nothing.
+  // The live component the slot of `kind` holds, or null (a destroyed one reads as none).
+  Component* instance(const TypeInfo& kind) const;
+  template <class T>
+  Ref<T> instance(const TypeInfo& kind) const;
+  // The Instance of T's own kind (T registered once).
+  template <class T>
+  Ref<T> instance() {
+    return instance<T>(registry_.info_of<T>());
+  }
+  // Puts `c` in its kind's slot when that holds no live component ("registered at start when
+  // none is alive"); true when `c` holds it afterwards.
+  bool claim_instance(Component& c);
+  // Puts `c` in its kind's slot whatever it held ("the last one started").
+  void set_instance(Component& c);
+  // State that every component of one kind shares within this engine, in place of a class-wide
+  // static: made (value-initialised) on first use, gone with the engine.
+  template <class T>
+  T& shared_state();
+
   // --- errors ---
   // Reports an exception thrown by a component's hook: logged once per place, repeats counted.
   void report_failure(const Component& component, std::string_view hook, std::exception_ptr error);
@@ -284,6 +306,9 @@ class Engine {
   RoutineRunner routines_;
 
   std::unordered_map<std::uint64_t, Failure> failures_;
+
+  std::vector<Handle> instances_;  // by TypeInfo::index
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> shared_states_;
 };
 
 // --- templates ---
@@ -303,6 +328,21 @@ T* Engine::system() const {
   for (const auto& [type, sys] : systems_)
     if (type == std::type_index(typeid(T))) return static_cast<T*>(sys.get());
   return nullptr;
+}
+
+template <class T>
+Ref<T> Engine::instance(const TypeInfo& kind) const {
+  return Ref<T>(static_cast<T*>(instance(kind)));
+}
+
+template <class T>
+T& Engine::shared_state() {
+  for (auto& [type, state] : shared_states_)
+    if (type == std::type_index(typeid(T))) return *static_cast<T*>(state.get());
+  auto state = std::make_shared<T>();
+  T& out = *state;
+  shared_states_.emplace_back(std::type_index(typeid(T)), std::move(state));
+  return out;
 }
 
 template <class T>
