@@ -82,6 +82,20 @@ class System {
   virtual void scene_unloading(Engine&) {}
 };
 
+// Where the engine's clocks and random generator stood as a scene began to load. A fresh engine
+// started from it (Engine::start_scene_at) plays that scene's frames exactly as the engine that
+// recorded it did, given the same deltas and input: the fixed-step phase, the delayed calls'
+// rounding and the random numbers all follow from it.
+struct SceneStart {
+  std::uint64_t frame = 0;   // the frame whose end loaded the scene (0 when loaded before any)
+  bool in_frame = false;     // loaded at a frame's end (else before the first frame)
+  double time = 0.0;         // game time, seconds
+  double app_time = 0.0;     // application time, seconds (held frames included)
+  double accumulator = 0.0;  // fixed-step time not yet stepped, seconds
+  Random::State random{};
+  friend bool operator==(const SceneStart&, const SceneStart&) = default;
+};
+
 struct EngineConfig {
   float fixed_step = 0.02f;  // seconds per fixed step
   int max_fixed_steps = 8;   // per frame; the rest of a long frame is dropped
@@ -155,6 +169,13 @@ class Engine {
   bool load_scene(std::string_view name);
   const std::string& scene_name() const;
   Scene* scene() const { return scene_.get(); }
+  // The clocks and random state as the current scene began to load.
+  const SceneStart& scene_start() const { return scene_start_; }
+  // Loads `name` in an engine that has run no frame yet as if it were the engine `start` was
+  // taken from: its clocks and random generator set back to `start`, the scene loaded, and the
+  // frame count moved on as the loading frame's end moves it. Throws LoadError like
+  // load_scene_now().
+  void start_scene_at(std::string_view name, const SceneStart& start);
   // Keeps an object (a root) alive across later scene loads.
   void keep_across_loads(GameObject& object);
 
@@ -280,6 +301,8 @@ class Engine {
   std::vector<std::string> loaded_scenes_;  // every scene loaded so far (for "once" objects)
   std::string pending_scene_;
   bool scene_fresh_ = true;
+  bool finishing_frame_ = false;  // inside finish_frame(): a scene loaded now loads "in frame"
+  SceneStart scene_start_;
 
   float delta_ = 0.0f;
   double time_ = 0.0;
