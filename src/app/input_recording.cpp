@@ -278,7 +278,8 @@ InputRecording parse_input_recording(const json& j, const std::string& file,
   out.header.format = 1;
   if (h.contains("version")) {
     const json& v = h["version"];
-    if (!v.is_number_unsigned() || v.get<std::uint64_t>() < 1)
+    if (!v.is_number_integer() || (!v.is_number_unsigned() && v.get<std::int64_t>() < 1) ||
+        v.get<std::uint64_t>() < 1)
       r.fail("/recording/version", "expected a whole format number, 1 or more");
     if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(kRecordingFormat))
       r.fail("/recording/version", "a recording of format " +
@@ -288,11 +289,12 @@ InputRecording parse_input_recording(const json& j, const std::string& file,
     out.header.format = static_cast<int>(v.get<std::uint64_t>());
   }
   if (out.header.format == 1) {
-    r.only(h, "/recording", {"version", "seed", "scene", "ads", "ad_seconds", "offline", "start", "time_left"});
+    r.only(h, "/recording",
+           {"version", "seed", "scene", "ads", "ad_seconds", "offline", "start", "time_left"});
   } else {
     r.only(h, "/recording",
-           {"version", "seed", "scene", "ads", "ad_seconds", "offline", "start", "time_left", "game",
-            "fixed_step", "files", "fingerprint"});
+           {"version", "seed", "scene", "ads", "ad_seconds", "offline", "start", "time_left",
+            "game", "fixed_step", "files", "fingerprint"});
     out.header.game = read_game(h, r);
   }
   const json& seed = r.member(h, "seed", "/recording");

@@ -157,7 +157,7 @@ TEST(Recording, FaultyRecordingsAreRefusedWithFieldAndReason) {
        "rec.json: /recording/version: expected a whole format number, 1 or more"},
       {R"({"recording": {"version": 1, "seed": 1, "scene": "Game1", "files": {}}, "deltas": []})",
        "rec.json: /recording/files: unknown key (expected version, seed, scene, ads, ad_seconds, "
-       "offline)"},
+       "offline, start, time_left)"},
       {R"({"recording": {"version": 2, "seed": 1, "scene": "Game1"}, "deltas": []})",
        "rec.json: /recording/game: missing \"game\""},
       {R"({"recording": {"version": 2, "seed": 1, "scene": "Game1", "game": "1.0",
