@@ -71,6 +71,9 @@ class SceneView {
   bool attack_shown() const { return attack_shown_; }
   // The camera as the latest build drew it (blended with what it follows).
   const CameraPose& drawn_camera() const { return drawn_camera_; }
+  // With --trace-camera, writes the camera as the latest build drew it to the trace (a "view"
+  // event), so the pacing of what the player sees can be read off the trace.
+  void trace_drawn_camera(Engine& engine) const;
 
   // The clickable buttons of the running scene in drawing order (for keyboard focus).
   static void clickable_buttons(Engine& engine, std::vector<UiButton*>& out);

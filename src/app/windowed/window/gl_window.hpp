@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "app/windowed/window/pointer_space.hpp"
+#include "platform/math.hpp"
+
 struct SDL_Window;
 
 namespace rl {
@@ -30,9 +33,10 @@ class GlWindow {
 
   void set_fullscreen(bool on);
   bool fullscreen() const { return fullscreen_; }
-  // Pixels of the drawable, and window units (mouse coordinates).
-  void drawable_size(int& w, int& h) const;
-  void window_size(int& w, int& h) const;
+  // The drawable's size in pixels (at least 1 x 1): what a frame is drawn at.
+  Vec2 drawable() const;
+  // How this frame's pointer coordinates (window units, fractions for fingers) map to pixels.
+  PointerSpace pointer_space() const;
   void swap();
 
  private:
