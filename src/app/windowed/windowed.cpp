@@ -138,7 +138,8 @@ bool WindowedGame::Parts::start_game() {
   return true;
 }
 
-// The pause overlay or a lost focus hold the game: its sound pauses and the player lets go.
+// A pause or settings screen, or a lost focus, hold the game: its sound pauses and the player
+// lets go.
 void WindowedGame::Parts::pause_when_asked() {
   const bool paused = menus.open() || events->focus_lost();
   // Under a video advert the game goes quiet too; its frames still run (the advert's clock).

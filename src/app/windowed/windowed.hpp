@@ -57,7 +57,7 @@ class WindowedGame {
   };
   const FrameCost& last_frame_cost() const;
   // What the page around a browser run shows: the current scene, whether the game is held (the
-  // pause overlay or a lost focus), and where the player can tap now (screens/tappables.hpp).
+  // pause menu or a lost focus), and where the player can tap now (screens/tappables.hpp).
   using Tappable = rl::Tappable;
   const std::string& scene() const;
   bool paused() const;

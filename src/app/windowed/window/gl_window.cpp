@@ -66,9 +66,6 @@ GlWindow::GlWindow(const GlWindowConfig& config) {
   gles_ = gles_ || !epoxy_is_desktop_gl();
 #endif
   SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
-  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  description_ = std::string(version ? version : "?") + " on " + (renderer ? renderer : "?");
 }
 
 GlWindow::~GlWindow() {

@@ -27,9 +27,7 @@ class GlWindow {
   GlWindow(const GlWindow&) = delete;
   GlWindow& operator=(const GlWindow&) = delete;
 
-  SDL_Window* sdl() const { return window_; }
   bool gles() const { return gles_; }  // the context is OpenGL ES
-  const std::string& gl_description() const { return description_; }
 
   void set_fullscreen(bool on);
   bool fullscreen() const { return fullscreen_; }
@@ -45,7 +43,6 @@ class GlWindow {
   bool gles_ = false;
   bool fullscreen_ = false;
   bool offscreen_ = false;  // SDL's offscreen driver: no display, frames are only captured
-  std::string description_;
 };
 
 }  // namespace rl

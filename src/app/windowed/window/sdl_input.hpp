@@ -48,7 +48,6 @@ class SdlInput {
   Vec2 stick_knob() const { return stick_knob_; }
   bool attack_held() const { return attack_finger_ != kNoFinger; }
   bool jump_held() const { return jump_finger_ != kNoFinger; }
-  int controllers() const { return static_cast<int>(pads_.size()); }
 
  private:
   static constexpr SDL_FingerID kNoFinger = -2;
