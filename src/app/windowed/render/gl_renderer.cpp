@@ -371,7 +371,23 @@ std::string GlRenderer::shader_header(bool gles) {
               : "#version 330 core\n";
 }
 
-GlRenderer::GlRenderer(bool gles, TextCache& text) : text_(text) {
+GlRenderer::GlRenderer(bool gles, TextCache& text) : gles_(gles), text_(text) {
+  create();
+  overlay_vertices_.reserve(6 * 256);
+}
+
+GlRenderer::~GlRenderer() {
+  destroy();
+}
+
+void GlRenderer::rebuild() {
+  destroy();
+  text_.drop_textures();
+  create();
+}
+
+void GlRenderer::create() {
+  const bool gles = gles_;
   lit_program_ = link(gles, kLitVertex, kLitFragment, kNoise);
   sky_program_ = link(gles, kSkyVertex, kSkyFragment, kNoise);
   overlay_program_ = link(gles, kOverlayVertex, kOverlayFragment);
@@ -442,14 +458,17 @@ GlRenderer::GlRenderer(bool gles, TextCache& text) : text_(text) {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  overlay_vertices_.reserve(6 * 256);
 }
 
-GlRenderer::~GlRenderer() {
+// Deleting names of a context that is gone is harmless: a fresh context knows none of them and
+// ignores them, a restored browser context only notes an error. Every name is then forgotten,
+// so the buffers are sized anew when the next frame uploads.
+void GlRenderer::destroy() {
   for (Mesh& m : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     const unsigned buffers[] = {m.vertices, m.indices, m.instances};
     glDeleteBuffers(3, buffers);
+    m = Mesh{};
   }
   glDeleteVertexArrays(1, &overlay_vao_);
   glDeleteVertexArrays(1, &sky_vao_);
@@ -458,6 +477,9 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(sky_program_);
   glDeleteProgram(lit_program_);
   glDeleteProgram(overlay_program_);
+  overlay_vao_ = sky_vao_ = overlay_vbo_ = white_ = 0;
+  sky_program_ = lit_program_ = overlay_program_ = 0;
+  overlay_capacity_ = 0;
 }
 
 void GlRenderer::make_mesh(Mesh& mesh, const std::vector<float>& vertices,

@@ -30,6 +30,12 @@ class GlRenderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
+  // Makes every GL resource again (shaders, meshes, buffers, the overlay's textures and the text
+  // cache's glyph textures) after the context lost them: a browser's context restored after
+  // `webglcontextlost`, or the new context SDL reports with SDL_RENDER_DEVICE_RESET. Needs the
+  // context current. Throws as the constructor does.
+  void rebuild();
+
   void draw(const DrawList& list);
   const RenderStats& stats() const { return stats_; }
 
@@ -55,6 +61,8 @@ class GlRenderer {
     float w, h, radius;  // the rect's size and corner radius (0 for text)
   };
 
+  void create();
+  void destroy();
   void make_mesh(Mesh& mesh, const std::vector<float>& vertices,
                  const std::vector<std::uint16_t>& indices);
   // The sky where nothing was drawn yet: at the far plane, tested against the depth so far, so
@@ -65,6 +73,7 @@ class GlRenderer {
             const Colour& c, float radius);
   void flush_overlay(unsigned texture);
 
+  bool gles_;
   TextCache& text_;
   unsigned lit_program_ = 0, sky_program_ = 0, overlay_program_ = 0, sky_vao_ = 0;
   int u_view_proj_ = -1, u_light_ = -1, u_camera_ = -1, u_fog_ = -1, u_fog_range_ = -1;

@@ -40,7 +40,7 @@ TextCache::TextCache(Log& log) : log_(log) {
 }
 
 TextCache::~TextCache() {
-  for (auto& [key, e] : entries_) glDeleteTextures(1, &e.texture);
+  drop_textures();
   for (auto& [px, f] : fonts_) TTF_CloseFont(f);
   if (TTF_WasInit()) TTF_Quit();
 }
@@ -100,6 +100,11 @@ const TextTexture* TextCache::get(std::string_view text, int pixels) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   SDL_FreeSurface(rgba);
   return &entries_.emplace(key_, t).first->second;
+}
+
+void TextCache::drop_textures() {
+  for (auto& [key, e] : entries_) glDeleteTextures(1, &e.texture);
+  entries_.clear();
 }
 
 void TextCache::end_frame(std::uint64_t keep_frames) {

@@ -36,6 +36,9 @@ class TextCache {
   const TextTexture* get(std::string_view text, int pixels);
   // Width and height in pixels without rendering.
   void measure(std::string_view text, int pixels, int& w, int& h);
+  // Deletes every texture and forgets it (the renderer's rebuild after a lost context): the
+  // next get() of a string renders it again. The fonts stay open.
+  void drop_textures();
   // Ends a frame: frees textures unused for `frames` frames.
   void end_frame(std::uint64_t keep_frames = 120);
   std::size_t size() const { return entries_.size(); }
