@@ -1,6 +1,8 @@
 #include "app/run_link.hpp"
 
 #include <array>
+#include <cstdlib>
+#include <iostream>
 
 #include "app/run_codec.hpp"
 #include "platform/load_error.hpp"
@@ -128,6 +130,21 @@ InputRecording load_run(const std::string& link_or_file,
                         const std::vector<std::string>& known_scenes) {
   return is_run_link(link_or_file) ? parse_run_link(link_or_file, known_scenes)
                                    : load_input_recording(link_or_file, known_scenes);
+}
+
+std::string default_share_page() {
+  const char* page = std::getenv("REDLIGHT_PAGE");
+  return page && *page ? page : "http://localhost:8080/";
+}
+
+int print_share_link(const std::string& link_or_file, const std::string& page) {
+  try {
+    std::cout << run_link(page, load_run(link_or_file)) << "\n";
+    return 0;
+  } catch (const LoadError& e) {
+    std::cerr << "redlight: " << e.what() << "\n";
+    return 1;
+  }
 }
 
 }  // namespace rl

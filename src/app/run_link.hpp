@@ -35,6 +35,13 @@ InputRecording parse_run_link(std::string_view link,
 InputRecording load_run(const std::string& link_or_file,
                         const std::vector<std::string>& known_scenes = {});
 
+// The page a link made on this machine opens: $REDLIGHT_PAGE, or else the address
+// `make serve-web` serves the game at.
+std::string default_share_page();
+// `redlight --share`: prints the link to the run recorded in `link_or_file` on `page`; returns
+// the exit code (1, with the reason printed, when the run cannot be read).
+int print_share_link(const std::string& link_or_file, const std::string& page);
+
 // URL-safe base64 without padding, and back (false on a character outside the alphabet or a
 // length no encoding has; `bad` is then the offset of the fault).
 std::string base64url(std::string_view bytes);
