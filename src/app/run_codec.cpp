@@ -1,9 +1,9 @@
 #include "app/run_codec.hpp"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "app/frame_clock.hpp"
 #include "platform/input/input_service.hpp"
@@ -152,6 +152,22 @@ struct NumberModel {
   }
 };
 
+// A value's bits and back (std::bit_cast, which the browser build's library lacks).
+template <class To, class From>
+To bits_as(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+}
+
+// The number of bits `n` (> 0) needs.
+int bit_width(std::uint64_t n) {
+  int w = 0;
+  for (; n != 0; n >>= 1) ++w;
+  return w;
+}
+
 std::uint64_t zigzag(std::int64_t v) {
   return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
 }
@@ -164,7 +180,7 @@ constexpr int kMaxTicks = static_cast<int>(FrameClock::kTicksPerSecond);
 constexpr float kStickSteps = InputService::kStickSteps;
 
 bool same_bits(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  return bits_as<std::uint32_t>(a) == bits_as<std::uint32_t>(b);
 }
 float tick_delta(std::int64_t ticks) {
   return FrameClock::tick_delta(static_cast<int>(ticks));
@@ -246,26 +262,25 @@ class Writer {
     std::uint64_t ads = 0;
     while (ads < 3 && h.ads != kAdModes[ads]) ++ads;
     raw(ads, 2);
-    const bool default_seconds = std::bit_cast<std::uint64_t>(h.ad_seconds) ==
-                                 std::bit_cast<std::uint64_t>(RecordingHeader{}.ad_seconds);
+    const bool default_seconds = bits_as<std::uint64_t>(h.ad_seconds) ==
+                                 bits_as<std::uint64_t>(RecordingHeader{}.ad_seconds);
     enc_.bit(m_.ads_default, default_seconds);
-    if (!default_seconds) raw(std::bit_cast<std::uint64_t>(h.ad_seconds), 64);
+    if (!default_seconds) raw(bits_as<std::uint64_t>(h.ad_seconds), 64);
     enc_.bit(m_.offline, h.offline);
     enc_.bit(m_.has_start, h.start.has_value());
     if (h.start) {
       const SceneStart& s = *h.start;
       number(m_.start_frame, s.frame);
       enc_.bit(m_.in_frame, s.in_frame);
-      raw(std::bit_cast<std::uint64_t>(s.time), 64);
-      const bool same =
-          std::bit_cast<std::uint64_t>(s.app_time) == std::bit_cast<std::uint64_t>(s.time);
+      raw(bits_as<std::uint64_t>(s.time), 64);
+      const bool same = bits_as<std::uint64_t>(s.app_time) == bits_as<std::uint64_t>(s.time);
       enc_.bit(m_.app_time_same, same);
-      if (!same) raw(std::bit_cast<std::uint64_t>(s.app_time), 64);
-      raw(std::bit_cast<std::uint64_t>(s.accumulator), 64);
+      if (!same) raw(bits_as<std::uint64_t>(s.app_time), 64);
+      raw(bits_as<std::uint64_t>(s.accumulator), 64);
       for (std::uint32_t w : s.random) raw(w, 32);
     }
     enc_.bit(m_.has_time_left, h.time_left.has_value());
-    if (h.time_left) raw(std::bit_cast<std::uint32_t>(*h.time_left), 32);
+    if (h.time_left) raw(bits_as<std::uint32_t>(*h.time_left), 32);
     enc_.bit(m_.has_script, rec.script.has_value());
     if (rec.script) text(rec.script->dump());
 
@@ -283,7 +298,7 @@ class Writer {
           number(m_.delta_ticks, zigzag(t - last_ticks));
           last_ticks = t;
         } else {
-          raw(std::bit_cast<std::uint32_t>(d), 32);
+          raw(bits_as<std::uint32_t>(d), 32);
         }
       }
       last = d;
@@ -343,7 +358,7 @@ class Writer {
   void raw(std::uint64_t v, int bits) { enc_.raw(v, bits); }
   void number(NumberModel& m, std::uint64_t v) {
     const std::uint64_t n = v + 1;
-    const int len = std::bit_width(n) - 1;  // 0..63
+    const int len = bit_width(n) - 1;  // 0..63
     for (int i = 0; i < len; ++i) enc_.bit(m.length[static_cast<std::size_t>(i)], true);
     if (len < 63) enc_.bit(m.length[static_cast<std::size_t>(len)], false);
     int left = len;
@@ -381,7 +396,7 @@ class Writer {
         number(m.step, zigzag(k - m.last_step));
         m.last_step = k;
       } else {
-        raw(std::bit_cast<std::uint32_t>(v), 32);
+        raw(bits_as<std::uint32_t>(v), 32);
       }
     }
     m.last = v;
@@ -392,7 +407,7 @@ class Writer {
     if (whole)
       number(m.value, static_cast<std::uint64_t>(v));
     else
-      raw(std::bit_cast<std::uint32_t>(v), 32);
+      raw(bits_as<std::uint32_t>(v), 32);
   }
 
   Encoder enc_;
@@ -413,20 +428,20 @@ class Reader {
         dec_.bit(m_.seed_small) ? number(m_.seed, 0xffffffffu, "/recording/seed") : dec_.raw(64);
     h.scene = text(64, "/recording/scene");
     h.ads = kAdModes[dec_.raw(2)];
-    if (!dec_.bit(m_.ads_default)) h.ad_seconds = std::bit_cast<double>(dec_.raw(64));
+    if (!dec_.bit(m_.ads_default)) h.ad_seconds = bits_as<double>(dec_.raw(64));
     h.offline = dec_.bit(m_.offline);
     if (dec_.bit(m_.has_start)) {
       SceneStart s;
       s.frame = number(m_.start_frame, kMaxStartFrame, "/recording/start/frame");
       s.in_frame = dec_.bit(m_.in_frame);
-      s.time = std::bit_cast<double>(dec_.raw(64));
-      s.app_time = dec_.bit(m_.app_time_same) ? s.time : std::bit_cast<double>(dec_.raw(64));
-      s.accumulator = std::bit_cast<double>(dec_.raw(64));
+      s.time = bits_as<double>(dec_.raw(64));
+      s.app_time = dec_.bit(m_.app_time_same) ? s.time : bits_as<double>(dec_.raw(64));
+      s.accumulator = bits_as<double>(dec_.raw(64));
       for (auto& w : s.random) w = static_cast<std::uint32_t>(dec_.raw(32));
       h.start = s;
     }
     if (dec_.bit(m_.has_time_left))
-      h.time_left = std::bit_cast<float>(static_cast<std::uint32_t>(dec_.raw(32)));
+      h.time_left = bits_as<float>(static_cast<std::uint32_t>(dec_.raw(32)));
     if (dec_.bit(m_.has_script)) {
       const std::string script = text(kMaxRunText, "/script");
       try {
@@ -457,7 +472,7 @@ class Reader {
             fail(at("/deltas", i), "a frame delta outside 1/720 s to 1 s");
           d = tick_delta(last_ticks);
         } else {
-          d = std::bit_cast<float>(static_cast<std::uint32_t>(dec_.raw(32)));
+          d = bits_as<float>(static_cast<std::uint32_t>(dec_.raw(32)));
         }
       }
       rec.deltas.push_back(d);
@@ -563,7 +578,7 @@ class Reader {
         m.last_step += unzigzag(number(m.step, 1u << 20, "/entries"));
         v = static_cast<float>(m.last_step) / kStickSteps;
       } else {
-        v = std::bit_cast<float>(static_cast<std::uint32_t>(dec_.raw(32)));
+        v = bits_as<float>(static_cast<std::uint32_t>(dec_.raw(32)));
       }
     }
     m.last = v;
@@ -571,7 +586,7 @@ class Reader {
   }
   float coord(CoordModel& m) {
     if (dec_.bit(m.whole)) return static_cast<float>(number(m.value, 100000, "/entries"));
-    return std::bit_cast<float>(static_cast<std::uint32_t>(dec_.raw(32)));
+    return bits_as<float>(static_cast<std::uint32_t>(dec_.raw(32)));
   }
 
   Decoder dec_;
