@@ -121,6 +121,7 @@ class Engine {
   Random& random() { return random_; }
   TypeRegistry& registry() { return registry_; }
   AssetStore& assets() { return assets_; }
+  const AssetStore& assets() const { return assets_; }
   const HandleTable& handles() const { return handles_; }
   template <class T, class... Args>
   T& add_system(Args&&... args);
