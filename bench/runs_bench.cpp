@@ -22,6 +22,7 @@
 #include "app/run_codec.hpp"
 #include "app/run_link.hpp"
 #include "app/setup/setup.hpp"
+#include "platform/assets.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
 #include "platform/render/pose_blend.hpp"
@@ -31,6 +32,11 @@ namespace {
 
 std::filesystem::path assets_root() {
   return std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets";
+}
+
+const AssetStore& assets() {
+  static const AssetStore store(assets_root());
+  return store;
 }
 
 EngineConfig config() {
@@ -84,6 +90,7 @@ InputRecording simulated_run(Player player) {
                             .accumulator = 0.0066666,
                             .random = {1, 2, 3, 4}};
   header.time_left = 5.25f;
+  header.game = autoplay_game1().header.game;
   InputRecorder recorder(header, std::nullopt);
   FrameClock clock;
   std::mt19937 dice(5);
@@ -144,7 +151,8 @@ const char* const kRunNames[] = {"autoplay Game1", "keyboard 45 s", "steady thum
 void link_counters(benchmark::State& state, const InputRecording& run) {
   double seconds = 0.0;
   for (float d : run.deltas) seconds += d;
-  state.counters["chars"] = static_cast<double>(run_link("", run).size() - 1);  // after '#'
+  state.counters["chars"] =
+      static_cast<double>(run_link("", run, assets()).size() - 1);  // after '#'
   state.counters["seconds"] = seconds;
   state.counters["entries"] = static_cast<double>(run.entries.size());
   state.SetLabel(kRunNames[state.range(0)]);
@@ -152,15 +160,15 @@ void link_counters(benchmark::State& state, const InputRecording& run) {
 
 void BM_RunLinkWrite(benchmark::State& state) {
   const InputRecording& run = run_of(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(run_link("", run));
+  for (auto _ : state) benchmark::DoNotOptimize(run_link("", run, assets()));
   link_counters(state, run);
 }
 BENCHMARK(BM_RunLinkWrite)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 void BM_RunLinkRead(benchmark::State& state) {
   const InputRecording& run = run_of(state.range(0));
-  const std::string link = run_link("", run);
-  for (auto _ : state) benchmark::DoNotOptimize(parse_run_link(link));
+  const std::string link = run_link("", run, assets());
+  for (auto _ : state) benchmark::DoNotOptimize(parse_run_link(link, assets()));
   link_counters(state, run);
 }
 BENCHMARK(BM_RunLinkRead)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);

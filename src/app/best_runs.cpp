@@ -19,8 +19,11 @@ std::optional<InputRecording> BestRuns::load(std::string_view scene, const Engin
   const std::optional<std::string> text = read_stored_text(name, kMaxLinkLength, error);
   if (!text) return std::nullopt;
   try {
-    InputRecording run = parse_run_link(*text, engine.scene_list());
-    const bool fits = run.header.scene == scene && run.header.start && run.header.time_left;
+    InputRecording run = parse_run_link(*text, engine.assets(), engine.scene_list());
+    // A run of another version of the game, or of other game files, would not play the same.
+    std::string why;
+    const bool fits = run.header.scene == scene && run.header.start && run.header.time_left &&
+                      run.header.game && recording_plays_this_game(run, engine, why);
     if (fits) return run;
   } catch (const LoadError&) {
     // Damaged, or written by a game that wrote runs another way: as if none were kept.
@@ -33,7 +36,7 @@ bool BestRuns::offer(const InputRecording& run, const Engine& engine, std::strin
   if (!run.header.start || !run.header.time_left) return false;
   const std::optional<InputRecording> kept = load(run.header.scene, engine);
   if (kept && *kept->header.time_left >= *run.header.time_left) return false;
-  const std::string link = run_link("", run);  // "#run=..."
+  const std::string link = run_link("", run, engine.assets());  // "#run=..."
   return write_stored_text(stored_name(run.header.scene), link.substr(1) + "\n", error);
 }
 

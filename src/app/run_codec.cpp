@@ -1,11 +1,14 @@
 #include "app/run_codec.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 
 #include "app/frame_clock.hpp"
+#include "platform/assets.hpp"
 #include "platform/input/input_service.hpp"
 #include "platform/json_file.hpp"
 #include "platform/load_error.hpp"
@@ -221,7 +224,8 @@ constexpr std::size_t kDevices = 3;
 struct Models {
   NumberModel count, seed, text_length, start_frame;
   Prob seed_small = kEven, ads_default = kEven, offline = kEven, has_start = kEven,
-       in_frame = kEven, app_time_same = kEven, has_time_left = kEven, has_script = kEven;
+       in_frame = kEven, app_time_same = kEven, has_time_left = kEven, has_script = kEven,
+       has_game = kEven, step_default = kEven, file_read = kEven;
   // Deltas: "as the last" (by whether the last one was as the one before), else whole ticks
   // away from the last whole ticks, else 32 bits.
   std::array<Prob, 2> delta_same{kEven, kEven};
@@ -250,6 +254,7 @@ const char* const kAdModes[] = {"finish", "skip", "fail", "unsupported"};
 
 class Writer {
  public:
+  explicit Writer(const std::vector<std::string>& assets) : assets_(assets) {}
   std::string write(const InputRecording& rec) {
     const RecordingHeader& h = rec.header;
     const bool small_seed = h.seed <= 0xffffffffu;
@@ -281,6 +286,8 @@ class Writer {
     }
     enc_.bit(m_.has_time_left, h.time_left.has_value());
     if (h.time_left) raw(bits_as<std::uint32_t>(*h.time_left), 32);
+    enc_.bit(m_.has_game, h.game.has_value());
+    if (h.game) game(*h.game);
     enc_.bit(m_.has_script, rec.script.has_value());
     if (rec.script) text(rec.script->dump());
 
@@ -385,6 +392,21 @@ class Writer {
     number(m_.text_length, s.size());
     for (char c : s) raw(static_cast<std::uint8_t>(c), 8);
   }
+  // What decided the game: its version, the fixed step, and which of the build's asset files
+  // the run read with the top 16 bits of each one's fingerprint (a file that changed is named
+  // by them), then the whole game's fingerprint.
+  void game(const RecordingGame& g) {
+    text(g.version);
+    const bool step_default = same_bits(g.fixed_step, RecordingGame{}.fixed_step);
+    enc_.bit(m_.step_default, step_default);
+    if (!step_default) raw(bits_as<std::uint32_t>(g.fixed_step), 32);
+    for (const std::string& path : assets_) {
+      const auto it = g.files.find(path);
+      enc_.bit(m_.file_read, it != g.files.end());
+      if (it != g.files.end()) raw(it->second >> 48, 16);
+    }
+    raw(g.fingerprint(), 64);
+  }
   void axis(AxisModel& m, float v) {
     const bool same = same_bits(v, m.last);
     enc_.bit(m.same, same);
@@ -410,6 +432,7 @@ class Writer {
       raw(bits_as<std::uint32_t>(v), 32);
   }
 
+  const std::vector<std::string>& assets_;
   Encoder enc_;
   Models m_;
 };
@@ -418,7 +441,9 @@ class Writer {
 
 class Reader {
  public:
-  Reader(std::string_view coded, const std::string& file) : dec_(coded), file_(file) {}
+  Reader(std::string_view coded, const std::string& file, const AssetStore& assets,
+         const std::vector<std::string>& listing)
+      : dec_(coded), file_(file), assets_(assets), listing_(listing) {}
 
   InputRecording read() {
     InputRecording rec;
@@ -442,6 +467,12 @@ class Reader {
     }
     if (dec_.bit(m_.has_time_left))
       h.time_left = bits_as<float>(static_cast<std::uint32_t>(dec_.raw(32)));
+    if (dec_.bit(m_.has_game)) {
+      h.format = kRecordingFormat;
+      h.game = game();
+    } else {
+      h.format = 1;
+    }
     if (dec_.bit(m_.has_script)) {
       const std::string script = text(kMaxRunText, "/script");
       try {
@@ -569,6 +600,34 @@ class Reader {
     for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(dec_.raw(8)));
     return s;
   }
+  // The game as the writer's game() wrote it, each file named by the build's own asset list and
+  // given this build's fingerprint of it when the top bits agree. A file whose bits differ, or
+  // a whole that does not come to the written fingerprint, keeps a fingerprint that cannot be
+  // this build's, so the recording's check finds that the run played other files.
+  RecordingGame game() {
+    RecordingGame g;
+    g.version = text(64, "/recording/game");
+    if (!dec_.bit(m_.step_default))
+      g.fixed_step = bits_as<float>(static_cast<std::uint32_t>(dec_.raw(32)));
+    bool differs = false;
+    for (const std::string& path : listing_) {
+      if (!dec_.bit(m_.file_read)) continue;
+      const std::uint64_t top = dec_.raw(16);
+      std::uint64_t here = 0;
+      try {
+        here = assets_.file_fingerprint(path);
+      } catch (const LoadError&) {
+        differs = true;
+      }
+      const bool same = (here >> 48) == top;
+      differs = differs || !same;
+      g.files.emplace(path, same ? here : here ^ 1u);
+    }
+    const std::uint64_t written = dec_.raw(64);
+    if (!differs && g.fingerprint() != written)
+      for (auto& [path, file] : g.files) file ^= 1u;
+    return g;
+  }
   float axis(AxisModel& m) {
     float v = m.last;
     if (!dec_.bit(m.same)) {
@@ -591,6 +650,8 @@ class Reader {
 
   Decoder dec_;
   const std::string& file_;
+  const AssetStore& assets_;
+  const std::vector<std::string>& listing_;
   Models m_;
 };
 
@@ -605,15 +666,28 @@ std::uint32_t fnv1a32(std::string_view bytes) {
 
 }  // namespace
 
-std::string encode_run(const InputRecording& recording) {
+std::vector<std::string> asset_listing(const std::filesystem::path& root) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec))
+      out.push_back(it->path().lexically_relative(root).generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string encode_run(const InputRecording& recording, const AssetStore& assets) {
+  const std::vector<std::string> listing = asset_listing(assets.root());
   std::string out(1, static_cast<char>(kRunCodecVersion));
-  out += Writer().write(recording);
+  out += Writer(listing).write(recording);
   const std::uint32_t check = fnv1a32(out);
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((check >> (8 * i)) & 0xffu));
   return out;
 }
 
-InputRecording decode_run(std::string_view bytes, const std::string& file,
+InputRecording decode_run(std::string_view bytes, const std::string& file, const AssetStore& assets,
                           const std::vector<std::string>& known_scenes) {
   if (bytes.size() > kMaxRunBytes)
     throw LoadError(file, "",
@@ -631,7 +705,8 @@ InputRecording decode_run(std::string_view bytes, const std::string& file,
     throw LoadError(file, "",
                     "made by a game that writes runs in form " + std::to_string(version) +
                         "; this one reads form " + std::to_string(kRunCodecVersion));
-  InputRecording raw = Reader(body.substr(1), file).read();
+  const std::vector<std::string> listing = asset_listing(assets.root());
+  InputRecording raw = Reader(body.substr(1), file, assets, listing).read();
   // The same checks as a recording file's, with the same messages.
   return parse_input_recording(to_json(raw), file, known_scenes);
 }

@@ -11,6 +11,7 @@
 #include "app/config_home.hpp"
 #include "app/ghost.hpp"
 #include "app/level_runs.hpp"
+#include "app/run_link.hpp"
 #include "app/setup/setup.hpp"
 #include "app/stored_text.hpp"
 #include "platform/engine.hpp"
@@ -186,9 +187,23 @@ TEST(Ghost, TheSettingTurnsItOffAndAKeptRunThatNoLongerPlaysIsDropped) {
     LiveGame live("Game11");
     EXPECT_EQ(ghost_of_best_run(live.engine, true), nullptr) << "another layout's run";
   }
+  // A kept run of another version of the game (or of other game files) would not play the same:
+  // it is as none, and the next run to reach the line takes its place however slow.
+  {
+    LiveGame live("Game1");
+    InputRecording stale = won_game1().run;
+    stale.header.game->version = "0.9";
+    stale.header.time_left = 20.0f;
+    ASSERT_TRUE(write_stored_text(BestRuns::stored_name("Game1"),
+                                  run_link("", stale, live.engine.assets()).substr(1), error));
+    EXPECT_EQ(ghost_of_best_run(live.engine, true), nullptr);
+    InputRecording slower = won_game1().run;
+    slower.header.time_left = 0.5f;
+    EXPECT_TRUE(BestRuns::offer(slower, live.engine, error)) << error;
+    EXPECT_NE(ghost_of_best_run(live.engine, true), nullptr);
+  }
   // A kept run that cannot be read any more (damaged, or of a game that wrote runs another way)
-  // is as none: no ghost, no message, and the next run to reach the line takes its place however
-  // much time it had left.
+  // is as none too: no ghost, no message, and the next run to reach the line takes its place.
   const std::string name = BestRuns::stored_name("Game1");
   std::string read_error;
   std::string text = *read_stored_text(name, 1 << 20, read_error);
