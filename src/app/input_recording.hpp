@@ -83,7 +83,6 @@ struct RecordingHeader {
   bool offline = false;
   std::optional<SceneStart> start;  // a level run: the engine as the scene began to load
   std::optional<float> time_left;   // a level run that was won: its clock at the line
-  friend bool operator==(const RecordingHeader&, const RecordingHeader&) = default;
 };
 
 struct RecordedEntry {
