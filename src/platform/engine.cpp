@@ -416,7 +416,7 @@ void Engine::frame(float dt) {
   const bool first = first_frame_;
   first_frame_ = false;
   if (!first) app_time_ += static_cast<double>(dt);
-  if (held_) {
+  if (scene_held()) {
     // Only what goes on over the scene runs; the scene's clocks stay where they are, so its
     // delayed calls, routines, countdowns, animators, physics and crowd all wait.
     trace_.set_context(frame_, scene_time_, scene_->name());

@@ -19,6 +19,8 @@
 // While the scene is held (a full-screen advert covers the game), a frame advances only the
 // application clock and runs the systems' held_frame(); the scene's clocks, starts, fixed steps,
 // updates, delayed calls, routines and systems all wait, and the game goes on from where it was.
+// A scene whose file says "runs_while_held" (the menu, the win scenes) is never held: its frames
+// run as usual under the cover, and a scene it loads meanwhile is held until the cover lifts.
 //
 // Front ends feed input before calling frame(); nothing in the loop reads the wall clock.
 
@@ -55,12 +57,15 @@ class Scene {
   explicit Scene(std::string name) : name_(std::move(name)) {}
   const std::string& name() const { return name_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  // The file's "runs_while_held": its frames go on while the engine is asked to hold.
+  bool runs_while_held() const { return runs_while_held_; }
 
  private:
   friend class Engine;
   friend class SceneBuilder;
   friend class SceneBuild;
   std::string name_;
+  bool runs_while_held_ = false;
   std::vector<std::unique_ptr<GameObject>> objects_;  // parents before their children
 };
 
@@ -144,9 +149,14 @@ class Engine {
   void frame(float dt);
   // Holds the scene from the next frame on, or lets it go on: while held, no game time, scene
   // time or fixed-step time passes and no component or scene system runs (the advert service
-  // holds it while a full-screen video is on screen). Nothing queued is lost.
-  void hold_scene(bool held) { held_ = held; }
-  bool scene_held() const { return held_; }
+  // holds it while a full-screen video is on screen). Nothing queued is lost. A scene that
+  // runs while held (Scene::runs_while_held) goes on; the one it loads under the hold waits.
+  void hold_scene(bool held) { hold_asked_ = held; }
+  // Something covers the game (a hold was asked for), whether or not the scene waits under it:
+  // no player can touch the game meanwhile.
+  bool hold_asked() const { return hold_asked_; }
+  // The current scene waits this frame.
+  bool scene_held() const { return hold_asked_ && !(scene_ && scene_->runs_while_held()); }
 
   // --- scenes ---
   // The build's scenes, start scene first (from a scene list file: {"scenes": ["Menu", ...]}).
@@ -311,7 +321,7 @@ class Engine {
   std::uint64_t frame_ = 0;
   bool first_frame_ = true;
   bool in_fixed_step_ = false;
-  bool held_ = false;
+  bool hold_asked_ = false;
   std::uint64_t serial_ = 0;
 
   std::vector<Component*> lists_[kHookCount];
