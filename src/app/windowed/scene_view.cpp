@@ -281,6 +281,7 @@ void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
         else
           out.rect(r.min.x, r.min.y, r.max.x - r.min.x, r.max.y - r.min.y, colour);
       } else if (auto* t = dynamic_cast<const Text*>(e)) {
+        if (t == glancer_.last().clock) continue;  // the level display draws the clock
         const float px = t->font_size * scale_;
         // A dark outline keeps text readable over the field and over the red tint.
         const float cx = (r.min.x + r.max.x) * 0.5f, cy = (r.min.y + r.max.y) * 0.5f - px * 0.58f;
