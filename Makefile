@@ -48,7 +48,8 @@ test: build web
 	@cmake --build --preset fuzz -j $(JOBS)
 	@ctest --preset fuzz
 
-# The game for a phone's browser, built with Emscripten into build/web/ (page, script, wasm, data).
+# The game for a phone's browser, built with Emscripten into build/web/ (the page, its
+# content-hashed script, wasm and data, service worker, manifest, icons, precompressed copies).
 web:
 	@scripts/bootstrap --web
 	@cmake --preset web >/dev/null
@@ -58,12 +59,12 @@ web:
 test-web: build web
 	@node --test tests/web/
 
-# Serves build/web/ to the local network on PORT (default 8080): open http://THIS-MACHINE:PORT/
-# on a phone on the same network.
+# Serves build/web/ to the local network on PORT (default 8080), precompressed and with the cache
+# headers a static host should send: open http://THIS-MACHINE:PORT/ on a phone on the same network.
 PORT ?= 8080
 serve-web: web
 	@echo "redlight: serving build/web on port $(PORT) (http://$$(hostname -I 2>/dev/null | cut -d' ' -f1):$(PORT)/)"
-	@python3 -m http.server --bind 0.0.0.0 --directory build/web $(PORT)
+	@node tools/web/serve.mjs --dir build/web --host 0.0.0.0 --port $(PORT)
 
 bench: build
 	@scripts/bench

@@ -87,6 +87,20 @@ class System {
   virtual void scene_unloading(Engine&) {}
 };
 
+// Where the engine's clocks and random generator stood as a scene began to load. A fresh engine
+// started from it (Engine::start_scene_at) plays that scene's frames exactly as the engine that
+// recorded it did, given the same deltas and input: the fixed-step phase, the delayed calls'
+// rounding and the random numbers all follow from it.
+struct SceneStart {
+  std::uint64_t frame = 0;   // the frame whose end loaded the scene (0 when loaded before any)
+  bool in_frame = false;     // loaded at a frame's end (else before the first frame)
+  double time = 0.0;         // game time, seconds
+  double app_time = 0.0;     // application time, seconds (held frames included)
+  double accumulator = 0.0;  // fixed-step time not yet stepped, seconds
+  Random::State random{};
+  friend bool operator==(const SceneStart&, const SceneStart&) = default;
+};
+
 struct EngineConfig {
   float fixed_step = 0.02f;  // seconds per fixed step
   int max_fixed_steps = 8;   // per frame; the rest of a long frame is dropped
@@ -164,6 +178,13 @@ class Engine {
   bool load_scene(std::string_view name);
   const std::string& scene_name() const;
   Scene* scene() const { return scene_.get(); }
+  // The clocks and random state as the current scene began to load.
+  const SceneStart& scene_start() const { return scene_start_; }
+  // Loads `name` in an engine that has run no frame yet as if it were the engine `start` was
+  // taken from: its clocks and random generator set back to `start`, the scene loaded, and the
+  // frame count moved on as the loading frame's end moves it. Throws LoadError like
+  // load_scene_now().
+  void start_scene_at(std::string_view name, const SceneStart& start);
   // Keeps an object (a root) alive across later scene loads.
   void keep_across_loads(GameObject& object);
 
@@ -195,6 +216,28 @@ class Engine {
   bool call_method(Component& target, std::string_view method, int arg = 0);
   std::size_t pending_calls() const;
   RoutineRunner& routines() { return routines_; }
+
+  // --- class-wide instances and state, kept per engine ---
+  // A component kind's Instance: the one component of that kind the game reaches it by. Each
+  // engine keeps one slot per kind (a family's kinds each their own), so engines share nothing.
+  // The live component the slot of `kind` holds, or null (a destroyed one reads as none).
+  Component* instance(const TypeInfo& kind) const;
+  template <class T>
+  Ref<T> instance(const TypeInfo& kind) const;
+  // The Instance of T's own kind (T registered once).
+  template <class T>
+  Ref<T> instance() {
+    return instance<T>(registry_.info_of<T>());
+  }
+  // Puts `c` in its kind's slot when that holds no live component ("registered at start when
+  // none is alive"); true when `c` holds it afterwards.
+  bool claim_instance(Component& c);
+  // Puts `c` in its kind's slot whatever it held ("the last one started").
+  void set_instance(Component& c);
+  // State that every component of one kind shares within this engine, in place of a class-wide
+  // static: made (value-initialised) on first use, gone with the engine.
+  template <class T>
+  T& shared_state();
 
   // --- errors ---
   // Reports an exception thrown by a component's hook: logged once per place, repeats counted.
@@ -267,6 +310,8 @@ class Engine {
   std::vector<std::string> loaded_scenes_;  // every scene loaded so far (for "once" objects)
   std::string pending_scene_;
   bool scene_fresh_ = true;
+  bool finishing_frame_ = false;  // inside finish_frame(): a scene loaded now loads "in frame"
+  SceneStart scene_start_;
 
   float delta_ = 0.0f;
   double time_ = 0.0;
@@ -293,6 +338,9 @@ class Engine {
   RoutineRunner routines_;
 
   std::unordered_map<std::uint64_t, Failure> failures_;
+
+  std::vector<Handle> instances_;  // by TypeInfo::index
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> shared_states_;
 };
 
 // --- templates ---
@@ -312,6 +360,21 @@ T* Engine::system() const {
   for (const auto& [type, sys] : systems_)
     if (type == std::type_index(typeid(T))) return static_cast<T*>(sys.get());
   return nullptr;
+}
+
+template <class T>
+Ref<T> Engine::instance(const TypeInfo& kind) const {
+  return Ref<T>(static_cast<T*>(instance(kind)));
+}
+
+template <class T>
+T& Engine::shared_state() {
+  for (auto& [type, state] : shared_states_)
+    if (type == std::type_index(typeid(T))) return *static_cast<T*>(state.get());
+  auto state = std::make_shared<T>();
+  T& out = *state;
+  shared_states_.emplace_back(std::type_index(typeid(T)), std::move(state));
+  return out;
 }
 
 template <class T>

@@ -1,6 +1,6 @@
 // The sound card's mixer: voices with pitch, loops, overlapping one-shots, delayed starts, stops.
 
-#include "app/windowed/audio_mixer.hpp"
+#include "app/windowed/sound/audio_mixer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/windowed/sound_bank.hpp"
+#include "app/windowed/sound/sound_bank.hpp"
 #include "platform/audio/audio_clip.hpp"
 
 namespace rl {

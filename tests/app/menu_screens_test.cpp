@@ -11,12 +11,12 @@
 #include <optional>
 #include <string>
 
-#include "app/windowed/draw_list.hpp"
-#include "app/windowed/gl_renderer.hpp"
-#include "app/windowed/menu_screens.hpp"
-#include "app/windowed/scene_view.hpp"
-#include "app/windowed/text_cache.hpp"
-#include "app/windowed/window.hpp"
+#include "app/windowed/render/draw_list.hpp"
+#include "app/windowed/render/gl_renderer.hpp"
+#include "app/windowed/render/scene_view.hpp"
+#include "app/windowed/render/text_cache.hpp"
+#include "app/windowed/screens/menu_screens.hpp"
+#include "app/windowed/window/gl_window.hpp"
 #include "hardening/game_run.hpp"
 #include "levels/menu.hpp"
 #include "platform/camera/free_look_rig.hpp"
@@ -133,7 +133,7 @@ class MenuPictures : public ::testing::Test {
   std::string draw(Engine& engine, MenuScreens& m, MenuContext c, const std::string& name) {
     if (!window) {
       try {
-        window.emplace(WindowConfig{.width = 1280, .height = 720, .vsync = false});
+        window.emplace(GlWindowConfig{.width = 1280, .height = 720, .vsync = false});
       } catch (const std::exception&) {
         return {};
       }
@@ -170,7 +170,7 @@ class MenuPictures : public ::testing::Test {
   }
 
   testing::TempAssets out;
-  std::optional<Window> window;
+  std::optional<GlWindow> window;
   std::optional<TextCache> text;
   std::optional<GlRenderer> gl;
   DrawList list;

@@ -1,13 +1,13 @@
 // The scene view turns a running scene into draw lists, with no window or GL.
 
-#include "app/windowed/scene_view.hpp"
+#include "app/windowed/render/scene_view.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "app/setup/setup.hpp"
-#include "app/windowed/gl_renderer.hpp"
+#include "app/windowed/render/gl_renderer.hpp"
 #include "field_assets.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/engine.hpp"

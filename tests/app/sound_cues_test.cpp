@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/setup/setup.hpp"
-#include "app/windowed/audio_feed.hpp"
-#include "app/windowed/audio_mixer.hpp"
-#include "app/windowed/sound_bank.hpp"
-#include "app/windowed/sound_cues.hpp"
+#include "app/windowed/sound/audio_feed.hpp"
+#include "app/windowed/sound/audio_mixer.hpp"
+#include "app/windowed/sound/sound_bank.hpp"
+#include "app/windowed/sound/sound_cues.hpp"
 #include "platform/audio/audio_clip.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/engine.hpp"

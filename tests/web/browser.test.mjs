@@ -1,92 +1,24 @@
-// The web build played in headless Chromium on a phone's screen (844 x 390 CSS pixels at pixel
-// ratio 3, touch, landscape), WebGL 2 drawn on the CPU. Run: node --test tests/web/
-// REDLIGHT_WEB_DIR (default build/web) is the built page, REDLIGHT_EXE (default
-// build/default/src/redlight) the native game the browser's run is compared with,
-// REDLIGHT_CHROMIUM (default /usr/bin/chromium) the browser.
+// The web build played in headless Chromium on a phone's screen (tests/web/harness.mjs): the
+// whole game by autoplay against the native build, touch play, a drawn level, bad addresses.
+// Run: node --test tests/web/ REDLIGHT_EXE (default build/default/src/redlight) is the native
+// game the browser's run is compared with.
 import {after, before, test} from "node:test";
 import assert from "node:assert/strict";
 import {execFileSync} from "node:child_process";
-import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
-import {fileURLToPath} from "node:url";
-import zlib from "node:zlib";
-import puppeteer from "puppeteer-core";
+import {looks, open as openIn, phone, poses, repo, startBrowser, state, tap, traceOf, until} from "./harness.mjs";
 
-const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const webDir = process.env.REDLIGHT_WEB_DIR || path.join(repo, "build/web");
 const exe = process.env.REDLIGHT_EXE || path.join(repo, "build/default/src/redlight");
-const chromium = process.env.REDLIGHT_CHROMIUM || "/usr/bin/chromium";
-const phone = {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
-               isLandscape: true};
 
-let server, origin, browser;
-
+let web, browser, origin;
 before(async () => {
-  for (const f of ["index.html", "redlight.js", "redlight.wasm", "redlight.data"])
-    assert.ok(fs.existsSync(path.join(webDir, f)), `${webDir}/${f} is missing: run make web`);
-  const types = {".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm"};
-  server = http.createServer((req, res) => {
-    const name = new URL(req.url, "http://localhost").pathname.replace(/^\/+/, "") || "index.html";
-    const file = path.join(webDir, path.normalize(name));
-    if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file)) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, {"Content-Type": types[path.extname(file)] || "application/octet-stream"});
-    fs.createReadStream(file).pipe(res);
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
-  const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--mute-audio"];
-  // Chromium's sandbox cannot start as root; anyone else keeps it.
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  browser = await puppeteer.launch({executablePath: chromium, headless: true, args,
-                                    protocolTimeout: 300000});
+  web = await startBrowser();
+  ({browser, origin} = web);
 });
-
 after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
+  if (web) await web.close();
 });
-
-// Opens the game with URL parameters `query`; `lines` collects what it prints (one entry per
-// line), `problems` the page's errors.
-async function open(query) {
-  const page = await browser.newPage();
-  await page.emulate({viewport: phone, userAgent: await browser.userAgent()});
-  const lines = [], problems = [];
-  page.on("console", (m) => {
-    if (m.type() === "log") lines.push(...m.text().split("\n"));
-    if (m.type() === "error" && !m.text().startsWith("Failed to load resource")) problems.push(m.text());
-  });
-  page.on("pageerror", (e) => problems.push(String(e)));
-  await page.goto(`${origin}/${query}`);
-  return {page, lines, problems};
-}
-
-const state = (page) => page.evaluate(() => window.redlight);
-
-async function until(page, what, check, seconds = 60) {
-  const end = Date.now() + seconds * 1000;
-  for (;;) {
-    const s = await state(page);
-    if (check(s)) return s;
-    if (s.error) assert.fail(`the page says: ${s.error}`);
-    if (Date.now() > end) assert.fail(`${what} did not happen within ${seconds} s: ${JSON.stringify(s)}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-async function tap(page, name) {
-  const s = await until(page, `a tappable "${name}"`, (s) => s.tappable && s.tappable[name]);
-  const [x0, y0, x1, y1] = s.tappable[name];
-  await page.touchscreen.tap((x0 + x1) / 2, (y0 + y1) / 2);
-}
-
-const traceOf = (lines) => lines.filter((l) => l.startsWith('{"frame"')).map((l) => JSON.parse(l));
-const poses = (lines, object) =>
-  traceOf(lines).filter((e) => e.event === "pose" && e.object === object);
+const open = (query) => openIn(browser, origin, query);
 
 test("autoplay plays from the menu to Win4 as the native build does, frame for frame", async () => {
   const {page, lines, problems} = await open("?autoplay&fast&trace&seed=3");
@@ -143,60 +75,13 @@ test("played by touch: Start, the advert's skip, Game1, the stick moves the play
   await page.close();
 });
 
-// The page's screenshot as RGBA pixels (puppeteer writes 8-bit RGB or RGBA PNGs, not
-// interlaced).
-function decodePng(png) {
-  let pos = 8, width = 0, height = 0, channels = 0;
-  const idat = [];
-  while (pos < png.length) {
-    const length = png.readUInt32BE(pos), type = png.toString("ascii", pos + 4, pos + 8);
-    const data = png.subarray(pos + 8, pos + 8 + length);
-    if (type === "IHDR") {
-      width = data.readUInt32BE(0);
-      height = data.readUInt32BE(4);
-      assert.equal(data[8], 8, "8-bit PNG");
-      channels = {2: 3, 6: 4}[data[9]];
-    } else if (type === "IDAT") {
-      idat.push(data);
-    }
-    pos += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * channels, out = Buffer.alloc(width * height * 4);
-  let prev = Buffer.alloc(stride);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    for (let i = 0; i < stride; ++i) {
-      const a = i >= channels ? line[i - channels] : 0, b = prev[i];
-      const c = i >= channels ? prev[i - channels] : 0;
-      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
-      line[i] = (line[i] + predictor) & 255;
-    }
-    for (let x = 0; x < width; ++x) {
-      for (let k = 0; k < 3; ++k) out[(y * width + x) * 4 + k] = line[x * channels + k];
-      out[(y * width + x) * 4 + 3] = channels === 4 ? line[x * channels + 3] : 255;
-    }
-    prev = line;
-  }
-  return {width, height, pixels: out};
-}
-
 test("a level's frame is drawn, with the red finish line in it", async () => {
   const {page, problems} = await open("?scene=Game1");
   await until(page, "Game1 on screen", (s) => s.scene === "Game1" && s.firstFrameMs !== null);
   await new Promise((r) => setTimeout(r, 1000));
-  const {width, height, pixels} = decodePng(await page.screenshot({type: "png"}));
+  const {width, height, colours, red} = await looks(page);
   assert.equal(width, phone.width * phone.deviceScaleFactor);
-  const colours = new Set();
-  let red = 0;
-  for (let i = 0; i < pixels.length; i += 4 * 7) {
-    const r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
-    colours.add((r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
-    if (r > 150 && g < 90 && b < 90) ++red;
-  }
-  assert.ok(colours.size > 40, `a drawn scene, not a blank canvas (${colours.size} colours)`);
+  assert.ok(colours > 40, `a drawn scene, not a blank canvas (${colours} colours)`);
   assert.ok(red > 50, `red finish-line pixels in view (${red} sampled)`);
   assert.ok(height > 0);
   assert.deepEqual(problems, []);

@@ -6,12 +6,17 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/headless.hpp"
+#include "app/stored_text.hpp"
 #include "app/windowed/frame_cost_log.hpp"
 #include "app/windowed/windowed.hpp"
 
@@ -99,11 +104,38 @@ void animation_frame() {
   }
 }
 
+// The settings live in the browser's storage (app/stored_text.hpp); the game reads and writes
+// them as its settings file, which the start fills from the storage and every save copies back.
+constexpr const char* kSettingsFile = "/home/web_user/.config/redlight/settings.json";
+constexpr const char* kSettingsName = "settings.json";
+constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+
+void restore_settings() {
+  std::string error;
+  const std::optional<std::string> text =
+      rl::read_stored_text(kSettingsName, kMaxSettingsBytes, error);
+  if (!error.empty()) std::fprintf(stderr, "redlight: settings: %s\n", error.c_str());
+  if (!text) return;
+  std::filesystem::create_directories(std::filesystem::path(kSettingsFile).parent_path());
+  std::ofstream(kSettingsFile, std::ios::binary) << *text;
+}
+
+void store_settings() {
+  std::ifstream in(kSettingsFile, std::ios::binary);
+  if (!in) return;  // nothing written yet: the defaults
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  if (!rl::write_stored_text(kSettingsName, text, error))
+    std::fprintf(stderr, "redlight: settings kept only until the page closes: %s\n", error.c_str());
+}
+
 }  // namespace
 
-// Called by the page when it is hidden or closed: the settings go to the browser's storage.
+// Called by the page when it is hidden or closed.
 extern "C" EMSCRIPTEN_KEEPALIVE void redlight_save_settings() {
-  if (run.game) run.game->save_settings();
+  if (!run.game) return;
+  run.game->save_settings();
+  store_settings();
 }
 
 int main(int argc, char** argv) {
@@ -129,7 +161,9 @@ int main(int argc, char** argv) {
     page_failed(e.what());
     return 2;
   }
+  restore_settings();
   rl::WindowedOptions win;
+  win.settings_file = kSettingsFile;
   win.fixed_step = run.fast || dt->count() > 0;
   // The canvas fills the page: its size comes from the page, not from here.
   run.game = rl::WindowedGame::start(opt, win);

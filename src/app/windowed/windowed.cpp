@@ -14,15 +14,15 @@
 #include "app/autoplay.hpp"
 #include "app/input_recording.hpp"
 #include "app/setup/setup.hpp"
-#include "app/windowed/draw_list.hpp"
-#include "app/windowed/gl_renderer.hpp"
-#include "app/windowed/menu_screens.hpp"
-#include "app/windowed/scene_view.hpp"
-#include "app/windowed/sdl_audio.hpp"
-#include "app/windowed/sdl_input.hpp"
+#include "app/windowed/render/draw_list.hpp"
+#include "app/windowed/render/gl_renderer.hpp"
+#include "app/windowed/render/scene_view.hpp"
+#include "app/windowed/render/text_cache.hpp"
+#include "app/windowed/screens/menu_screens.hpp"
 #include "app/windowed/settings.hpp"
-#include "app/windowed/text_cache.hpp"
-#include "app/windowed/window.hpp"
+#include "app/windowed/sound/sdl_audio.hpp"
+#include "app/windowed/window/gl_window.hpp"
+#include "app/windowed/window/sdl_input.hpp"
 #include "levels/level_result.hpp"
 #include "levels/menu.hpp"
 #include "levels/scene_exit.hpp"
@@ -71,7 +71,7 @@ namespace {
 // The front end's state between frames.
 struct Session {
   Engine& engine;
-  Window& window;
+  GlWindow& window;
   SdlInput& input;
   SdlAudio& audio;
   Settings& settings;
@@ -83,13 +83,13 @@ struct Session {
   MenuScreens menus{};                // pause button, pause menu, settings, the menu's extras
 };
 
-Vec2 drawable(const Window& w) {
+Vec2 drawable(const GlWindow& w) {
   int dw = 1, dh = 1;
   w.drawable_size(dw, dh);
   return {static_cast<float>(dw), static_cast<float>(dh)};
 }
 
-PointerSpace pointer_space(const Window& w) {
+PointerSpace pointer_space(const GlWindow& w) {
   int ww = 1, wh = 1;
   w.window_size(ww, wh);
   const Vec2 screen = drawable(w);
@@ -317,7 +317,7 @@ struct WindowedGame::Parts {
   std::filesystem::path settings_path;
   Settings settings;
   std::optional<SdlScope> sdl;
-  std::optional<Window> window;
+  std::optional<GlWindow> window;
   std::optional<TextCache> text;
   std::optional<GlRenderer> renderer;
   std::optional<SdlAudio> audio;
@@ -356,10 +356,10 @@ bool WindowedGame::Parts::open_window() {
   sdl.emplace();
   if (!sdl->ok) return false;
   try {
-    window.emplace(WindowConfig{.width = options.width,
-                                .height = options.height,
-                                .fullscreen = options.fullscreen || settings.fullscreen,
-                                .vsync = !options.fixed_step});
+    window.emplace(GlWindowConfig{.width = options.width,
+                                  .height = options.height,
+                                  .fullscreen = options.fullscreen || settings.fullscreen,
+                                  .vsync = !options.fixed_step});
     text.emplace(engine.log());
     renderer.emplace(window->gles(), *text);
   } catch (const std::exception& e) {

@@ -1,0 +1,382 @@
+#include "app/windowed/render/scene_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "app/windowed/render/finish_arch.hpp"
+#include "app/windowed/render/scenery.hpp"
+#include "app/windowed/render/text_cache.hpp"
+#include "app/windowed/render/view_helpers.hpp"
+#include "app/windowed/screens/touch_layout.hpp"
+#include "platform/adverts/advert_service.hpp"
+#include "platform/animation/animator.hpp"
+#include "platform/animation/animator_id.hpp"
+#include "platform/camera/camera_placement.hpp"
+#include "platform/engine.hpp"
+#include "platform/render/particle_effect.hpp"
+#include "platform/render/pose_blend.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/render/scene_look.hpp"
+#include "platform/ui/image.hpp"
+#include "platform/ui/text.hpp"
+#include "platform/ui/ui_button.hpp"
+
+namespace rl {
+
+using namespace view_helpers;
+
+namespace {
+
+constexpr Colour kGrey{0.6f, 0.6f, 0.6f, 1.0f};
+
+}  // namespace
+
+AdvertLayout AdvertLayout::for_screen(const Vec2& screen) {
+  const float s = std::min(screen.x / 1280.0f, screen.y / 720.0f);
+  AdvertLayout l;
+  l.close_min = {screen.x - 230.0f * s, 24.0f * s};
+  l.close_max = {screen.x - 24.0f * s, 84.0f * s};
+  return l;
+}
+
+SceneView::Motion& SceneView::motion_of(const GameObject& o) {
+  auto [it, fresh] = motion_.try_emplace(key_of(o));
+  if (fresh) it->second.last = drawn(o).position;
+  it->second.seen_frame = frame_;
+  return it->second;
+}
+
+void SceneView::clickable_buttons(Engine& engine, std::vector<UiButton*>& out) {
+  out.clear();
+  if (!engine.scene()) return;
+  for (const auto& o : engine.scene()->objects()) {
+    if (!o->active_in_hierarchy()) continue;
+    for (const auto& c : o->components()) {
+      if (auto* b = dynamic_cast<UiButton*>(c.get()); b && b->clickable()) out.push_back(b);
+    }
+  }
+}
+
+const SceneLook* SceneView::scene_look(Engine& engine) {
+  if (const SceneLook* l = look_.get(); l && l->active_and_enabled()) return l;
+  look_ = nullptr;
+  for (const auto& o : engine.scene()->objects()) {
+    if (!o->active_in_hierarchy()) continue;
+    if (SceneLook* l = o->get_component<SceneLook>(); l && l->active_and_enabled()) {
+      look_ = l;
+      return l;
+    }
+  }
+  return nullptr;
+}
+
+FieldExtent SceneView::field_extent(const GameObject* floor) const {
+  FieldExtent f;
+  if (!floor) return f;
+  const Renderer* r = floor->get_component<Renderer>();
+  if (!r) return f;
+  const Vec3 size = r->size * floor->lossy_scale();
+  const Vec3 at = floor->position();
+  f.centre_x = at.x;
+  f.half_width = size.x * 0.5f;
+  f.z_min = at.z - size.z * 0.5f;
+  f.z_max = at.z + size.z * 0.5f;
+  f.known = true;
+  return f;
+}
+
+DrawnPose SceneView::drawn(const GameObject& o) const {
+  return blend_ ? blend_->drawn(o, fraction_) : DrawnPose{o.position(), o.rotation()};
+}
+
+void SceneView::build(Engine& engine, const ViewState& state, int width, int height,
+                      DrawList& out) {
+  ++frame_;
+  blend_ = engine.system<PoseBlend>();
+  fraction_ = engine.fixed_step_fraction();
+  out.clear();
+  out.width = std::max(1, width);
+  out.height = std::max(1, height);
+  screen_ = {static_cast<float>(out.width), static_cast<float>(out.height)};
+  scale_ = std::min(screen_.x / kUiCanvas.x, screen_.y / kUiCanvas.y);
+  const LevelGlance& glance = glancer_.read(engine);
+  hud_layout_ = HudLayout::for_screen(screen_);
+  camera(engine, out);
+  world(engine, out);
+  ui(engine, state, out);
+  hud_.build(glance, hud_layout_, screen_, engine.time(), out);
+  // The touch controls go while they can do nothing: caught, under a panel or an advert.
+  const AdvertService* ads = engine.system<AdvertService>();
+  const bool advert = ads && !ads->video_placement().empty();
+  touch_shown_ = state.touch_controls && !advert && !glance.caught && !glance.game_over;
+  attack_shown_ = touch_shown_ && glance.can_attack;
+  if (touch_shown_) touch_controls(state, attack_shown_, out);
+  adverts(engine, out);
+  if (state.muted)
+    out.text("muted (M)", screen_.x - 16 * scale_, screen_.y - 40 * scale_, 22 * scale_,
+             {1, 1, 1, 0.8f}, Align::right);
+  // Forget the motion of objects that are gone (every few seconds; rarely allocates).
+  if (frame_ % 300 == 0) {
+    std::erase_if(motion_, [&](const auto& kv) { return frame_ - kv.second.seen_frame > 60; });
+  }
+}
+
+void SceneView::camera(Engine& engine, DrawList& out) {
+  CameraPose pose;
+  if (auto* placement = engine.system<CameraPlacement>()) pose = placement->pose();
+  if (!pose.valid) {
+    pose.position = {0.0f, 9.0f, -16.0f};
+    pose.look_at = {0.0f, 0.0f, 12.0f};
+  } else if (blend_) {
+    // The camera moves with what it follows and aims at, as those are drawn.
+    if (const GameObject* f = pose.follow.get())
+      pose.position += blend_->drawn_position(*f, fraction_) - f->position();
+    if (const GameObject* a = pose.aim.get())
+      pose.look_at += blend_->drawn_position(*a, fraction_) - a->position();
+  }
+  pose =
+      presentation_.frame(pose, glancer_.last(), hud_layout_, screen_, engine.frame_delta_time());
+  drawn_camera_ = pose;
+  Vec3 forward = pose.look_at - pose.position;
+  if (glm::length(forward) < 1e-4f) forward = kForward;
+  const Vec3 up = std::abs(glm::normalize(forward).y) > 0.99f ? kForward : kUp;
+  // The world is left-handed (x right, y up, z forward), and so are the view and projection.
+  out.view = glm::lookAtLH(pose.position, pose.position + forward, up);
+  out.projection =
+      glm::perspectiveLH_NO(glm::radians(std::clamp(pose.field_of_view, 10.0f, 120.0f)),
+                            screen_.x / screen_.y, 0.3f, 800.0f);
+  out.camera_position = pose.position;
+}
+
+void SceneView::world(Engine& engine, DrawList& out) {
+  if (!engine.scene()) return;
+  const double now = engine.time();
+  const float dt = engine.frame_delta_time();
+  bodies_.clear();
+  const SceneLook* look = scene_look(engine);
+  apply_look(look, out);
+  if (look) {
+    field_ = field_extent(look->field.get());
+    draw_scenery(*look, field_, now, out);
+  }
+  for (const auto& holder : engine.scene()->objects()) {
+    GameObject& o = *holder;
+    if (!o.active_in_hierarchy() || o.destroy_pending()) continue;
+    if (o.compare_tag("LigneRed")) add_finish_arch(o, out);
+    const Animator* animator = nullptr;
+    const Renderer* body = nullptr;
+    auto find_body = [&body](const GameObject& holder) {
+      for (const auto& c : holder.components()) {
+        if (auto* r = dynamic_cast<const Renderer*>(c.get());
+            r && r->active_and_enabled() && r->shape == RenderShape::capsule && !body)
+          body = r;
+      }
+    };
+    for (const auto& c : o.components()) {
+      if (auto* a = dynamic_cast<const Animator*>(c.get()); a && a->active_and_enabled())
+        animator = a;
+    }
+    if (animator) {
+      // The figure's capsule (on the object or a direct child) gives its colour and height, and
+      // the figure is drawn in its place.
+      find_body(o);
+      for (const GameObject* child : o.children())
+        if (child->active_in_hierarchy()) find_body(*child);
+      if (body) bodies_.push_back(body);
+    }
+    if (animator && animator->runtime()) {
+      const Colour colour = body && body->shared_material()
+                                ? opaque(body->shared_material()->colour)
+                                : Colour{0.15f, 0.55f, 0.45f, 1.0f};
+      Motion& m = motion_of(o);
+      if (has_bool(*animator, "Rotation"))
+        robot(o, *animator, colour, body ? body->size.y : 3.2f, m, dt, out);
+      else
+        figure(o, *animator, colour, m, now, dt, out);
+    }
+    for (const auto& c : o.components()) {
+      if (!c->active_and_enabled()) continue;
+      if (auto* r = dynamic_cast<const Renderer*>(c.get())) {
+        if (std::find(bodies_.begin(), bodies_.end(), r) != bodies_.end()) continue;
+        const Colour colour = r->shared_material() ? opaque(r->shared_material()->colour) : kGrey;
+        const DrawnPose at = drawn(o);
+        const bool field = look && look->field.get() == &o;
+        const Colour colour_drawn = field ? opaque(look->field_colour) : colour;
+        const glm::vec4 surface = field ? field_surface(*look, field_) : glm::vec4(0.0f);
+        glm::mat4 model =
+            glm::translate(glm::mat4(1.0f), at.position) * glm::mat4_cast(at.rotation);
+        model = glm::scale(model, o.lossy_scale());
+        switch (r->shape) {
+          case RenderShape::box: {
+            // Markings laid flat on the floor (the finish line) get a little thickness above it,
+            // so they never flicker into the floor's top face far away.
+            Vec3 size = r->size;
+            if (size.y < 0.05f) {
+              model = glm::translate(model, Vec3(0.0f, 0.03f - size.y * 0.5f, 0.0f));
+              size.y = 0.06f;
+            }
+            out.add(Shape::box, glm::scale(model, size), colour_drawn, surface);
+            break;
+          }
+          case RenderShape::sphere:
+            out.add(Shape::sphere, glm::scale(model, Vec3(r->size.x)), colour);
+            break;
+          case RenderShape::plane:
+            out.add(Shape::quad, glm::scale(model, Vec3(r->size.x, 1.0f, r->size.z)), colour_drawn,
+                    surface);
+            break;
+          case RenderShape::capsule: {
+            const float d = r->size.x, h = std::max(r->size.y, d);
+            const Vec3 a = Vec3(model * glm::vec4(0, -(h - d) * 0.5f, 0, 1));
+            const Vec3 b = Vec3(model * glm::vec4(0, (h - d) * 0.5f, 0, 1));
+            out.capsule(a, b, d * o.lossy_scale().x, colour);
+            break;
+          }
+        }
+      } else if (auto* p = dynamic_cast<const ParticleEffect*>(c.get())) {
+        if (!p->is_playing() && p->time() <= 0.0f) continue;
+        if (p->time() > p->duration) continue;
+        spray(o, *p, out);
+      }
+    }
+  }
+}
+
+void SceneView::button(const Vec2& min, const Vec2& max, std::string_view label, float font,
+                       const Colour& colour, bool focused, DrawList& out) {
+  const Vec2 size = max - min;
+  const float r = std::min(size.y * 0.3f, 18.0f * scale_);
+  if (focused) {
+    const float g = 5.0f * scale_;
+    out.rect(min.x - g, min.y - g, size.x + 2 * g, size.y + 2 * g, {1.0f, 0.85f, 0.2f, 1.0f},
+             r + g);
+  }
+  out.rect(min.x, min.y + 4 * scale_, size.x, size.y, {0, 0, 0, 0.35f * colour.a}, r);
+  out.rect(min.x, min.y, size.x, size.y, colour, r);
+  const float lum = 0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b;
+  const Colour ink = lum > 0.6f ? Colour{0.1f, 0.1f, 0.12f, colour.a} : Colour{1, 1, 1, colour.a};
+  const float px = font;
+  out.text(label, (min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f - px * 0.58f, px, ink,
+           Align::centre);
+}
+
+void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
+  if (!engine.scene()) return;
+  int clickable = 0;
+  for (const auto& holder : engine.scene()->objects()) {
+    GameObject& o = *holder;
+    if (!o.active_in_hierarchy()) continue;
+    for (const auto& c : o.components()) {
+      auto* e = dynamic_cast<const UiElement*>(c.get());
+      if (!e || !e->visible()) continue;
+      const UiRect r = e->layout.rect(screen_);
+      const Colour colour{e->colour.x, e->colour.y, e->colour.z, e->alpha};
+      if (dynamic_cast<const Image*>(e)) {
+        // An image the size of the whole canvas is a backdrop: it fills any screen shape.
+        if (e->layout.size.x >= kUiCanvas.x && e->layout.size.y >= kUiCanvas.y)
+          out.rect(0, 0, screen_.x, screen_.y, colour);
+        else
+          out.rect(r.min.x, r.min.y, r.max.x - r.min.x, r.max.y - r.min.y, colour);
+      } else if (auto* t = dynamic_cast<const Text*>(e)) {
+        if (t == glancer_.last().clock) continue;  // the level display draws the clock
+        const float px = t->font_size * scale_;
+        // A dark outline keeps text readable over the field and over the red tint.
+        const float cx = (r.min.x + r.max.x) * 0.5f, cy = (r.min.y + r.max.y) * 0.5f - px * 0.58f;
+        out.text(t->text(), cx + 2 * scale_, cy + 2 * scale_, px, {0, 0, 0, 0.55f * colour.a},
+                 Align::centre);
+        out.text(t->text(), cx, cy, px, colour, Align::centre);
+      } else if (auto* b = dynamic_cast<const UiButton*>(e)) {
+        const bool focused = b->clickable() && clickable == state.focus;
+        if (b->clickable()) ++clickable;
+        Colour c = colour;
+        if (!b->interactable) c = c * 0.6f + Colour(0.2f, 0.2f, 0.2f, 0.4f * c.a);
+        button(r.min, r.max, b->label, b->font_size * scale_, c, focused, out);
+      }
+    }
+  }
+}
+
+void SceneView::adverts(Engine& engine, DrawList& out) {
+  const AdvertService* ads = engine.system<AdvertService>();
+  if (!ads) return;
+  const float s = scale_;
+  if (ads->banner_visible()) {
+    const float w = 468.0f * s, h = 60.0f * s;
+    float x = (screen_.x - w) * 0.5f, y = screen_.y - h;
+    switch (ads->banner_position()) {
+      case BannerPosition::top_left:
+        x = 0, y = 0;
+        break;
+      case BannerPosition::top_center:
+        y = 0;
+        break;
+      case BannerPosition::top_right:
+        x = screen_.x - w, y = 0;
+        break;
+      case BannerPosition::bottom_left:
+        x = 0;
+        break;
+      case BannerPosition::bottom_right:
+        x = screen_.x - w;
+        break;
+      case BannerPosition::center:
+        y = (screen_.y - h) * 0.5f;
+        break;
+      case BannerPosition::bottom_center:
+        break;
+    }
+    out.rect(x, y, w, h, {0.12f, 0.12f, 0.16f, 0.92f});
+    out.rect(x + 3 * s, y + 3 * s, 64 * s, h - 6 * s, {0.95f, 0.75f, 0.1f, 1.0f}, 6 * s);
+    out.text("AD", x + 35 * s, y + h * 0.5f - 13 * s, 22 * s, {0.1f, 0.1f, 0.1f, 1}, Align::centre);
+    label_.assign("Test banner  -  ");
+    label_ += ads->banner_placement();
+    out.text(label_, x + 80 * s, y + h * 0.5f - 12 * s, 22 * s, {1, 1, 1, 1});
+  }
+  const std::string& video = ads->video_placement();
+  if (!video.empty()) {
+    out.rect(0, 0, screen_.x, screen_.y, {0.05f, 0.05f, 0.08f, 1.0f});
+    const float t = ads->video_progress();
+    // A moving test card so the "video" visibly plays.
+    for (int i = 0; i < 7; ++i) {
+      const Colour bars[7] = {{0.8f, 0.8f, 0.8f, 1}, {0.8f, 0.8f, 0.1f, 1}, {0.1f, 0.8f, 0.8f, 1},
+                              {0.1f, 0.8f, 0.1f, 1}, {0.8f, 0.1f, 0.8f, 1}, {0.8f, 0.1f, 0.1f, 1},
+                              {0.1f, 0.1f, 0.8f, 1}};
+      const float w = screen_.x / 7.0f;
+      out.rect(w * static_cast<float>(i), screen_.y * 0.25f, w + 1, screen_.y * 0.4f, bars[i]);
+    }
+    out.rect(0, screen_.y * 0.65f, screen_.x * t, 10 * s, {1.0f, 0.8f, 0.1f, 1.0f});
+    out.text("Test video advert", screen_.x * 0.5f, screen_.y * 0.08f, 48 * s, {1, 1, 1, 1},
+             Align::centre);
+    label_.assign(video);
+    const float seconds = ads->settings().video_seconds * (1.0f - t);
+    char countdown[64];
+    std::snprintf(countdown, sizeof countdown, "  -  ends in %d s",
+                  static_cast<int>(std::ceil(std::max(0.0f, seconds))));
+    label_ += countdown;
+    out.text(label_, screen_.x * 0.5f, screen_.y * 0.72f, 30 * s, {0.9f, 0.9f, 0.9f, 1},
+             Align::centre);
+    const AdvertLayout l = AdvertLayout::for_screen(screen_);
+    button(l.close_min, l.close_max, "Skip  X", 28 * s, {0.9f, 0.9f, 0.9f, 0.95f}, false, out);
+  }
+}
+
+void SceneView::touch_controls(const ViewState& state, bool attack, DrawList& out) {
+  const TouchLayout l = TouchLayout::for_screen(screen_);
+  const Vec2 base = state.stick_held ? state.stick_base : l.stick_home;
+  const Vec2 knob = state.stick_held ? state.stick_knob : l.stick_home;
+  const float r = l.stick_radius, k = r * 0.45f;
+  out.rect(base.x - r, base.y - r, 2 * r, 2 * r, {1, 1, 1, state.stick_held ? 0.25f : 0.14f}, r);
+  out.rect(knob.x - k, knob.y - k, 2 * k, 2 * k, {1, 1, 1, state.stick_held ? 0.7f : 0.4f}, k);
+  auto round_button = [&](const Vec2& c, float radius, bool held, std::string_view label) {
+    out.rect(c.x - radius, c.y - radius, 2 * radius, 2 * radius, {1, 1, 1, held ? 0.6f : 0.25f},
+             radius);
+    out.text(label, c.x, c.y - radius * 0.32f, radius * 0.55f, {1, 1, 1, 0.9f}, Align::centre);
+  };
+  round_button(l.jump, l.jump_radius, state.jump_held, "Jump");
+  if (attack) round_button(l.attack, l.attack_radius, state.attack_held, "Hit");
+}
+
+}  // namespace rl

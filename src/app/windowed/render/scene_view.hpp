@@ -1,0 +1,131 @@
+#pragma once
+// Turns the running scene into a DrawList, with no window or GL involved (so it is measured and
+// tested headless). What it draws:
+//   - every enabled Renderer on an active object (box, sphere, capsule, plane in its material's
+//     colour), seen from the camera placement's pose;
+//   - objects with an Animator as articulated figures built from primitives (body, head, arms,
+//     legs), posed from the animator's current state and parameters: standing, running (a cycle
+//     whose pace follows how fast the figure moves), airborne, dying (a fall that ends lying),
+//     the victory pose; a figure's capsule renderer gives its colour instead of being drawn;
+//   - the watcher robot (an Animator with the bool "Rotation"): its head and body turn about to
+//     face the field while "Rotation" is set and back while "Idle" is;
+//   - playing particle effects (blood as drops that spray, fall, splash and fade);
+//   - the UI in scene order (images, texts, buttons with the keyboard focus ring), the adverts
+//     (a test banner at the bottom centre, a full-screen test video with its countdown and close
+//     button) and the on-screen touch controls (the pause menu is MenuScreens').
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/windowed/render/draw_list.hpp"
+#include "app/windowed/render/presentation_camera.hpp"
+#include "app/windowed/render/scenery.hpp"
+#include "app/windowed/screens/hud_layout.hpp"
+#include "app/windowed/screens/hud_view.hpp"
+#include "levels/level_glance.hpp"
+#include "platform/camera/camera_placement.hpp"
+#include "platform/math.hpp"
+#include "platform/render/pose_blend.hpp"
+
+namespace rl {
+
+class Animator;
+class ParticleEffect;
+class SceneLook;
+class Engine;
+class GameObject;
+class TextCache;
+class UiButton;
+struct TouchLayout;
+
+// What the front end adds on top of the scene.
+struct ViewState {
+  int focus = -1;  // index of the focused clickable button (keyboard/gamepad); -1: none
+  bool muted = false;
+  bool touch_controls = true;  // draw the on-screen stick and buttons
+  bool stick_held = false;
+  Vec2 stick_base{0.0f}, stick_knob{0.0f};
+  bool attack_held = false, jump_held = false;
+};
+
+// The advert video's close button on a screen of `screen` pixels.
+struct AdvertLayout {
+  Vec2 close_min, close_max;
+  static AdvertLayout for_screen(const Vec2& screen);
+};
+
+class SceneView {
+ public:
+  // `text` (may be null) measures strings for layout; without it sizes are estimated.
+  explicit SceneView(TextCache* text = nullptr) : text_(text) {}
+
+  // Fills `out` for a frame of `width` x `height` pixels.
+  void build(Engine& engine, const ViewState& state, int width, int height, DrawList& out);
+
+  // What the level shows this frame (read in the latest build()).
+  const LevelGlance& glance() const { return glancer_.last(); }
+  // Whether the on-screen touch controls are drawn in the latest build(), and the attack button.
+  bool touch_shown() const { return touch_shown_; }
+  bool attack_shown() const { return attack_shown_; }
+  // The camera as the latest build drew it (blended with what it follows).
+  const CameraPose& drawn_camera() const { return drawn_camera_; }
+
+  // The clickable buttons of the running scene in drawing order (for keyboard focus).
+  static void clickable_buttons(Engine& engine, std::vector<UiButton*>& out);
+
+ private:
+  struct Motion {
+    Vec3 last{0.0f};
+    float speed = 0.0f;      // smoothed horizontal units per second
+    float phase = 0.0f;      // run cycle, radians
+    float robot_yaw = 0.0f;  // degrees turned from rest (robots)
+    float head_yaw = 0.0f;
+    float rest_yaw = 0.0f;  // the robot's heading at rest (degrees)
+    bool rest_known = false;
+    std::uint64_t seen_frame = 0;
+    std::string state;  // current state name, to time the pose from its start
+    double state_since = 0.0;
+  };
+
+  void camera(Engine& engine, DrawList& out);
+  void world(Engine& engine, DrawList& out);
+  void figure(GameObject& o, const Animator& a, const Colour& colour, Motion& m, double now,
+              float dt, DrawList& out);
+  void robot(GameObject& o, const Animator& a, const Colour& colour, float height, Motion& m,
+             float dt, DrawList& out);
+  void spray(const GameObject& o, const ParticleEffect& p, DrawList& out);
+  const SceneLook* scene_look(Engine& engine);
+  FieldExtent field_extent(const GameObject* floor) const;
+  void ui(Engine& engine, const ViewState& state, DrawList& out);
+  void adverts(Engine& engine, DrawList& out);
+  void touch_controls(const ViewState& state, bool attack, DrawList& out);
+  void button(const Vec2& min, const Vec2& max, std::string_view label, float font,
+              const Colour& colour, bool focused, DrawList& out);
+  Motion& motion_of(const GameObject& o);
+  // Where `o` is drawn this frame: blended between the last two fixed steps when the engine has
+  // a PoseBlend, else where it stands.
+  DrawnPose drawn(const GameObject& o) const;
+
+  TextCache* text_;
+  LevelGlancer glancer_;
+  HudLayout hud_layout_;
+  HudView hud_;
+  PresentationCamera presentation_;
+  bool touch_shown_ = false, attack_shown_ = false;
+  const PoseBlend* blend_ = nullptr;
+  float fraction_ = 1.0f;
+  CameraPose drawn_camera_;
+  Ref<SceneLook> look_;
+  FieldExtent field_;
+  Vec2 screen_{1.0f};
+  float scale_ = 1.0f;                                // pixels per canvas unit
+  std::unordered_map<std::uint64_t, Motion> motion_;  // by object handle
+  std::vector<UiButton*> buttons_;
+  std::vector<const class Renderer*> bodies_;  // capsules that figures are drawn in place of
+  std::uint64_t frame_ = 0;
+  std::string label_;  // reused formatting buffer
+};
+
+}  // namespace rl

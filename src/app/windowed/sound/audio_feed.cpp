@@ -1,0 +1,95 @@
+#include "app/windowed/sound/audio_feed.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/windowed/sound/audio_mixer.hpp"
+#include "app/windowed/sound/sound_bank.hpp"
+#include "platform/audio/audio_clip.hpp"
+#include "platform/audio/audio_source.hpp"
+
+namespace rl {
+
+namespace {
+// The front end's own voices take ids far above the engine's, which count up from 1.
+constexpr std::uint64_t kOwnIds = std::uint64_t{1} << 62;
+}  // namespace
+
+AudioFeed::AudioFeed(AudioMixer& mixer, SoundBank& bank) : mixer_(mixer), bank_(bank) {
+  known_.reserve(AudioService::kReservedVoices);
+  seen_.reserve(AudioService::kReservedVoices);
+}
+
+void AudioFeed::warm(const AudioClip& clip) {
+  bank_.get(clip);
+  if (clip.hold) bank_.get(*clip.hold);
+}
+
+void AudioFeed::note_restart(const Handle& source, const AudioClip& clip, double start,
+                             float volume) {
+  Hold* slot = nullptr;
+  for (Hold& h : holds_)
+    if (h.source == source && h.clip == &clip) slot = &h;
+  if (!slot) {
+    // A free slot, else the one restarted longest ago.
+    slot = &*std::min_element(holds_.begin(), holds_.end(), [](const Hold& a, const Hold& b) {
+      return a.last_start < b.last_start;
+    });
+    if (slot->voice != 0) mixer_.stop(slot->voice, kHoldFade);
+    *slot = Hold{.source = source, .clip = &clip};
+  }
+  if (slot->voice == 0 && start - slot->last_start <= kRestartGap) {
+    slot->voice = kOwnIds + ++next_own_;
+    mixer_.play(bank_.get(*clip.hold), 1.0f, std::clamp(volume * clip.hold->volume, 0.0f, 1.0f),
+                false, 0.0f, slot->voice, true);
+  }
+  slot->last_start = start;
+}
+
+void AudioFeed::sync(const AudioService& service, double now) {
+  seen_.clear();
+  for (const AudioVoice& v : service.voices()) {
+    seen_.push_back(v.id);
+    if (std::binary_search(known_.begin(), known_.end(), v.id) || !v.clip) continue;
+    const SoundBuffer& sound = bank_.get(*v.clip);
+    // A voice that began before now (a frame's worth) starts from its beginning anyway: the
+    // mixer cannot seek backwards in time it never heard.
+    const auto delay = static_cast<float>(std::max(0.0, v.start - now));
+    mixer_.play(sound, std::abs(v.pitch), v.volume, v.loop, delay, v.id, true);
+    if (!v.one_shot && v.clip->hold) note_restart(v.source, *v.clip, v.start, v.volume);
+  }
+  std::sort(seen_.begin(), seen_.end());
+  for (std::uint64_t id : known_)
+    if (!std::binary_search(seen_.begin(), seen_.end(), id)) mixer_.stop(id);
+  known_.swap(seen_);
+  // A hold ends in the first frame its source did not restart the clip.
+  for (Hold& h : holds_) {
+    if (h.voice != 0 && h.last_start < now - 1e-6) {
+      mixer_.stop(h.voice, kHoldFade);
+      h.voice = 0;
+    }
+  }
+}
+
+void AudioFeed::play(const AudioClip& clip, float volume, float pan, float pitch) {
+  ++played_;
+  mixer_.play(bank_.get(clip), pitch, std::clamp(volume * clip.volume, 0.0f, 1.0f), false, 0.0f,
+              kOwnIds + ++next_own_, true, pan);
+}
+
+void AudioFeed::play_music(const AudioClip& clip, float volume) {
+  if (music_clip_ == &clip && music_voice_ != 0) return;
+  if (music_voice_ != 0) mixer_.stop(music_voice_, 0.5f);
+  music_voice_ = kOwnIds + ++next_own_;
+  music_clip_ = &clip;
+  mixer_.play(bank_.get(clip), 1.0f, std::clamp(volume * clip.volume, 0.0f, 1.0f), true, 0.0f,
+              music_voice_, true);
+}
+
+void AudioFeed::stop_music(float fade_seconds) {
+  if (music_voice_ != 0) mixer_.stop(music_voice_, fade_seconds);
+  music_voice_ = 0;
+  music_clip_ = nullptr;
+}
+
+}  // namespace rl

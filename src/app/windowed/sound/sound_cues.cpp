@@ -1,0 +1,110 @@
+#include "app/windowed/sound/sound_cues.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include <glm/geometric.hpp>
+
+#include "app/windowed/sound/audio_feed.hpp"
+#include "platform/animation/animator.hpp"
+#include "platform/audio/audio_clip.hpp"
+#include "platform/camera/camera_placement.hpp"
+#include "platform/game_object.hpp"
+
+namespace rl {
+
+namespace {
+
+// Which animators are watched, by their controller file.
+constexpr std::string_view kContestant = "animators/contestant.json";
+constexpr std::string_view kRobot = "animators/robot.json";
+constexpr std::string_view kMenuScene = "Menu";
+constexpr float kMusicVolume = 0.45f;
+constexpr float kTurnVolume = 0.7f;
+constexpr float kTurnBackPitch = 0.8f;  // the same motor, lower, on the way back
+
+}  // namespace
+
+SoundCues::SoundCues(Engine& engine)
+    : fall_(engine.assets().load<AudioClip>("audio/fall.json")),
+      turn_(engine.assets().load<AudioClip>("audio/robot_turn.json")),
+      menu_music_(engine.assets().load<AudioClip>("audio/menu_music.json")) {
+  watched_.reserve(32);
+}
+
+float SoundCues::attenuation(float distance) {
+  return 1.0f / (1.0f + std::max(0.0f, distance) / 12.0f);
+}
+
+void SoundCues::scene_loaded(Engine&) {
+  rescan_ = true;
+}
+
+void SoundCues::scene_unloading(Engine&) {
+  watched_.clear();
+  rescan_ = true;
+}
+
+void SoundCues::rescan(Engine& engine, AudioFeed& feed) {
+  rescan_ = false;
+  watched_.clear();
+  feed.warm(*fall_);
+  feed.warm(*turn_);
+  feed.warm(*menu_music_);
+  // Every clip the scene can play was loaded with it: each is made now rather than on its first
+  // play, in the middle of the level.
+  engine.assets().for_each_loaded<AudioClip>([&](const AudioClip& clip) { feed.warm(clip); });
+  engine.for_each_object([&](GameObject& o) {
+    auto* animator = o.get_component<Animator>();
+    if (!animator || !animator->controller) return;
+    const std::string& path = animator->controller.path();
+    if (path == kContestant)
+      watched_.push_back(
+          {.animator = animator, .what = Watch::fall, .was = animator->get_bool("Death")});
+    else if (path == kRobot)
+      watched_.push_back({.animator = animator,
+                          .what = Watch::robot,
+                          .state = animator->current_state_name().data()});
+  });
+}
+
+void SoundCues::after_frame(Engine& engine, AudioFeed& feed) {
+  if (rescan_) rescan(engine, feed);
+
+  if (engine.scene_name() == kMenuScene)
+    feed.play_music(*menu_music_, kMusicVolume);
+  else if (feed.music())
+    feed.stop_music(0.6f);
+
+  const auto* placement = engine.system<CameraPlacement>();
+  const CameraPose* camera = placement && placement->pose().valid ? &placement->pose() : nullptr;
+  for (Watched& w : watched_) {
+    Animator* a = w.animator.get();
+    if (!a) continue;
+    if (w.what == Watch::fall) {
+      const bool dead = a->get_bool("Death");
+      if (dead && !w.was) {
+        float volume = 1.0f, pan = 0.0f;
+        if (camera) {
+          const Vec3 to = a->object().position() - camera->position;
+          const Vec3 ahead = camera->look_at - camera->position;
+          const Vec3 right{ahead.z, 0.0f, -ahead.x};  // x is right of +z
+          volume = attenuation(glm::length(to));
+          if (glm::length(to) > 1e-3f && glm::length(right) > 1e-3f)
+            pan = 0.8f * glm::dot(glm::normalize(right), glm::normalize(to));
+        }
+        feed.play(*fall_, volume, pan);
+      }
+      w.was = dead;
+      continue;
+    }
+    const std::string_view state = a->current_state_name();
+    if (state.data() == w.state) continue;
+    w.state = state.data();
+    if (state == "TurnToWatch") feed.play(*turn_, kTurnVolume);
+    if (state == "TurnBack") feed.play(*turn_, kTurnVolume, 0.0f, kTurnBackPitch);
+  }
+}
+
+}  // namespace rl

@@ -1,0 +1,99 @@
+#include "app/windowed/window/gl_window.hpp"
+
+#include <SDL.h>
+#include "app/windowed/render/gl.hpp"
+
+#include <stdexcept>
+#include <string_view>
+
+namespace rl {
+
+namespace {
+
+SDL_GLContext make_context(SDL_Window* window, bool es) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+  return SDL_GL_CreateContext(window);
+}
+
+}  // namespace
+
+GlWindow::GlWindow(const GlWindowConfig& config) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             config.width, config.height, flags);
+  if (!window_) {  // some drivers refuse multisampling: try once without
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               config.width, config.height, flags);
+  }
+  if (!window_) {
+    const std::string reason = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("cannot open a window: " + reason);
+  }
+  fullscreen_ = config.fullscreen;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  offscreen_ = driver && std::string_view(driver) == "offscreen";
+#ifdef __EMSCRIPTEN__
+  context_ = make_context(window_, true);  // a browser has WebGL 2, which is OpenGL ES 3.0
+  gles_ = true;
+#else
+  context_ = make_context(window_, false);
+  if (!context_) {
+    context_ = make_context(window_, true);
+    gles_ = context_ != nullptr;
+  }
+#endif
+  if (!context_) {
+    const std::string reason = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("no OpenGL 3.3 or OpenGL ES 3.0 context: " + reason);
+  }
+#ifndef __EMSCRIPTEN__
+  gles_ = gles_ || !epoxy_is_desktop_gl();
+#endif
+  SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  description_ = std::string(version ? version : "?") + " on " + (renderer ? renderer : "?");
+}
+
+GlWindow::~GlWindow() {
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void GlWindow::set_fullscreen(bool on) {
+  if (on == fullscreen_) return;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+    fullscreen_ = on;
+}
+
+void GlWindow::drawable_size(int& w, int& h) const {
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+}
+void GlWindow::window_size(int& w, int& h) const {
+  SDL_GetWindowSize(window_, &w, &h);
+}
+void GlWindow::swap() {
+  SDL_GL_SwapWindow(window_);
+  // With no display (the offscreen driver's pbuffer) a swap paces nothing and flushes nothing:
+  // the software rasteriser then queues frame after frame of draw data, over 2 GB in a minute of
+  // captures. Waiting for each frame keeps it at one.
+  if (offscreen_) glFinish();
+}
+
+}  // namespace rl

@@ -1,0 +1,219 @@
+#include "app/windowed/window/sdl_input.hpp"
+
+#include <algorithm>
+
+#include "platform/input/input_service.hpp"
+#include "platform/ui/ui_service.hpp"
+
+namespace rl {
+
+SdlInput::SdlInput() {
+  // Fingers and the mouse are told apart here; SDL must not turn one into the other.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+SdlInput::~SdlInput() {
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void SdlInput::release() {
+  stick_finger_ = attack_finger_ = jump_finger_ = kNoFinger;
+  mouse_attack_ = mouse_look_ = false;
+  mouse_look_dx_ = mouse_look_dy_ = 0.0f;
+}
+
+void SdlInput::pointer_down(SDL_FingerID finger, const Vec2& at, const Vec2& screen, UiService* ui,
+                            bool mouse) {
+  if (ui && ui->click_at(at, screen)) {  // a button under the pointer takes the press
+    if (on_click_at) on_click_at(at, screen);
+    return;
+  }
+  layout_ = TouchLayout::for_screen(screen);
+  if (mouse && physical_used_) {
+    mouse_attack_ = true;
+    return;
+  }
+  touch_used_ = true;
+  if (glm::length(at - layout_.jump) <= layout_.jump_radius * 1.2f) {
+    jump_finger_ = finger;
+  } else if (glm::length(at - layout_.attack) <= layout_.attack_radius * 1.2f) {
+    attack_finger_ = finger;
+  } else if (at.x < screen.x * 0.5f && stick_finger_ == kNoFinger) {
+    stick_finger_ = finger;
+    stick_base_ = stick_knob_ = at;
+  }
+}
+
+void SdlInput::pointer_move(SDL_FingerID finger, const Vec2& at) {
+  if (finger == stick_finger_) {
+    Vec2 d = at - stick_base_;
+    const float r = layout_.stick_radius;
+    if (glm::length(d) > r) d = d / glm::length(d) * r;
+    stick_knob_ = stick_base_ + d;
+  }
+}
+
+void SdlInput::pointer_up(SDL_FingerID finger) {
+  if (finger == stick_finger_) stick_finger_ = kNoFinger;
+  if (finger == attack_finger_) attack_finger_ = kNoFinger;
+  if (finger == jump_finger_) jump_finger_ = kNoFinger;
+}
+
+std::optional<Vec2> PointerSpace::at(const SDL_Event& e) const {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return Vec2{e.button.x * pixel_scale, e.button.y * pixel_scale};
+    case SDL_MOUSEMOTION:
+      return Vec2{e.motion.x * pixel_scale, e.motion.y * pixel_scale};
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+      return Vec2{e.tfinger.x * screen.x, e.tfinger.y * screen.y};
+    default:
+      return std::nullopt;
+  }
+}
+
+void SdlInput::handle(const SDL_Event& e, const PointerSpace& space, UiService* ui) {
+  const Vec2 at = space.at(e).value_or(Vec2{0.0f});
+  const Vec2& screen = space.screen;
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+        pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERAXISMOTION:
+      if (e.type == SDL_CONTROLLERBUTTONDOWN || std::abs(e.caxis.value) > 8000) set_physical();
+      break;
+    case SDL_KEYDOWN:
+      if (!e.key.repeat) {
+        switch (e.key.keysym.scancode) {
+          case SDL_SCANCODE_W:
+          case SDL_SCANCODE_A:
+          case SDL_SCANCODE_S:
+          case SDL_SCANCODE_D:
+          case SDL_SCANCODE_UP:
+          case SDL_SCANCODE_DOWN:
+          case SDL_SCANCODE_LEFT:
+          case SDL_SCANCODE_RIGHT:
+          case SDL_SCANCODE_SPACE:
+          case SDL_SCANCODE_J:
+          case SDL_SCANCODE_Q:
+          case SDL_SCANCODE_E:
+            set_physical();
+            break;
+          default:
+            break;
+        }
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        pointer_down(kMouse, at, screen, ui, true);
+      } else if (e.button.button == SDL_BUTTON_RIGHT) {
+        mouse_look_ = true;
+        mouse_last_ = at;
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      pointer_move(kMouse, at);
+      if (mouse_look_) {
+        mouse_look_dx_ += at.x - mouse_last_.x;
+        mouse_look_dy_ += at.y - mouse_last_.y;
+        mouse_last_ = at;
+      }
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT) {
+        pointer_up(kMouse);
+        mouse_attack_ = false;
+      } else if (e.button.button == SDL_BUTTON_RIGHT) {
+        mouse_look_ = false;
+      }
+      break;
+    case SDL_FINGERDOWN:
+      pointer_down(e.tfinger.fingerId, at, screen, ui, false);
+      break;
+    case SDL_FINGERMOTION:
+      pointer_move(e.tfinger.fingerId, at);
+      break;
+    case SDL_FINGERUP:
+      pointer_up(e.tfinger.fingerId);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlInput::feed(InputService& input, float dt) {
+  // Physical: keyboard and every controller added up.
+  const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  Vec2 left{0.0f}, right{0.0f};
+  left.x += (keys[SDL_SCANCODE_D] || keys[SDL_SCANCODE_RIGHT]) ? 1.0f : 0.0f;
+  left.x -= (keys[SDL_SCANCODE_A] || keys[SDL_SCANCODE_LEFT]) ? 1.0f : 0.0f;
+  left.y += (keys[SDL_SCANCODE_W] || keys[SDL_SCANCODE_UP]) ? 1.0f : 0.0f;
+  left.y -= (keys[SDL_SCANCODE_S] || keys[SDL_SCANCODE_DOWN]) ? 1.0f : 0.0f;
+  right.x += keys[SDL_SCANCODE_E] ? 1.0f : 0.0f;
+  right.x -= keys[SDL_SCANCODE_Q] ? 1.0f : 0.0f;
+  if (glm::length(left) > 1.0f) left = glm::normalize(left);
+  bool attack = keys[SDL_SCANCODE_J] != 0 || mouse_attack_;
+  bool jump = keys[SDL_SCANCODE_SPACE] != 0;
+  for (const auto& entry : pads_) {
+    SDL_GameController* pad = entry.second;
+    auto axis = [pad](SDL_GameControllerAxis a) {
+      return static_cast<float>(SDL_GameControllerGetAxis(pad, a)) / 32767.0f;
+    };
+    // Controllers report y down; the game's stick y is forward.
+    left += InputService::apply_dead_zone(
+        {axis(SDL_CONTROLLER_AXIS_LEFTX), -axis(SDL_CONTROLLER_AXIS_LEFTY)});
+    right += InputService::apply_dead_zone(
+        {axis(SDL_CONTROLLER_AXIS_RIGHTX), -axis(SDL_CONTROLLER_AXIS_RIGHTY)});
+    jump = jump || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_A);
+    attack = attack || SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_X);
+  }
+  if (dt > 0.0f && (mouse_look_dx_ != 0.0f || mouse_look_dy_ != 0.0f)) {
+    // A drag of 600 pixels a second is a full deflection.
+    right.x += std::clamp(mouse_look_dx_ / (600.0f * dt), -1.0f, 1.0f);
+    right.y -= std::clamp(mouse_look_dy_ / (600.0f * dt), -1.0f, 1.0f);
+  }
+  mouse_look_dx_ = mouse_look_dy_ = 0.0f;
+  // Reported in the input library's steps, as a recording keeps them.
+  auto clamp_stick = [](Vec2 v) {
+    return InputService::quantize_stick(glm::length(v) > 1.0f ? glm::normalize(v) : v);
+  };
+  input.set_left_stick(InputDeviceKind::physical, clamp_stick(left));
+  input.set_right_stick(InputDeviceKind::physical, clamp_stick(right));
+  input.set_action1(InputDeviceKind::physical, attack);
+  input.set_action2(InputDeviceKind::physical, jump);
+
+  // Touch: the on-screen stick, with the library's dead zone.
+  Vec2 stick{0.0f};
+  if (stick_finger_ != kNoFinger && layout_.stick_radius > 0.0f) {
+    const Vec2 d = (stick_knob_ - stick_base_) / layout_.stick_radius;
+    stick = InputService::quantize_stick(InputService::apply_dead_zone({d.x, -d.y}));
+  }
+  input.set_left_stick(InputDeviceKind::touch, stick);
+  input.set_action1(InputDeviceKind::touch, attack_finger_ != kNoFinger);
+  input.set_action2(InputDeviceKind::touch, jump_finger_ != kNoFinger);
+
+  if (touch_used_) {
+    input.set_active_device(InputDeviceKind::touch);
+    touch_used_ = false;
+    physical_used_ = false;
+  } else if (physical_used_ && input.active() != InputDeviceKind::physical) {
+    input.set_active_device(InputDeviceKind::physical);
+  }
+}
+
+}  // namespace rl

@@ -1,0 +1,85 @@
+#pragma once
+// Keyboard, game controllers (hot-plugged) and the pointer (mouse or touch) turned into the input
+// library's devices once per frame:
+//   physical: WASD or arrows = left stick, Q/E or a right-button mouse drag = right stick,
+//             Space = second action (jump), J or the left mouse button in the field = first
+//             action (attack); a controller's sticks, A = jump, X = attack
+//   touch:    the on-screen controls, a stick that appears where a finger lands on the left half
+//             and two buttons on the right, driven by fingers, or by the mouse while no physical
+//             device is in use
+// Keyboard or controller use makes the physical device the active one; touching the on-screen
+// controls makes the touch device active again.
+
+#include <SDL.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "app/windowed/screens/touch_layout.hpp"
+#include "platform/math.hpp"
+
+namespace rl {
+
+class InputService;
+class UiService;
+
+// SDL's pointer coordinates turned into drawable pixels, the one place that does it: the mouse
+// reports window units, a finger a fraction of the window's size.
+struct PointerSpace {
+  float pixel_scale = 1.0f;  // drawable pixels per window unit
+  Vec2 screen{1.0f};         // the drawable's size, pixels
+  // Where a mouse button, mouse motion or finger event is, in pixels; nullopt for other events.
+  std::optional<Vec2> at(const SDL_Event& e) const;
+};
+
+class SdlInput {
+ public:
+  SdlInput();
+  ~SdlInput();
+  SdlInput(const SdlInput&) = delete;
+  SdlInput& operator=(const SdlInput&) = delete;
+
+  // One SDL event, its pointer positions read in `space`. A pointer press on a clickable UI
+  // button goes to `ui` and nowhere else.
+  void handle(const SDL_Event& e, const PointerSpace& space, UiService* ui);
+  // Writes this frame's values into the input library.
+  void feed(InputService& input, float dt);
+  // Lets go of everything (focus lost, pause).
+  void release();
+  // Told of every press a UI button took (point and screen in pixels), for input recordings.
+  std::function<void(const Vec2& point, const Vec2& screen)> on_click_at;
+
+  // For drawing the on-screen controls: the stick's base and knob (pixels) while held.
+  bool stick_held() const { return stick_finger_ != kNoFinger; }
+  Vec2 stick_base() const { return stick_base_; }
+  Vec2 stick_knob() const { return stick_knob_; }
+  bool attack_held() const { return attack_finger_ != kNoFinger; }
+  bool jump_held() const { return jump_finger_ != kNoFinger; }
+  int controllers() const { return static_cast<int>(pads_.size()); }
+
+ private:
+  static constexpr SDL_FingerID kNoFinger = -2;
+  static constexpr SDL_FingerID kMouse = -1;
+
+  void pointer_down(SDL_FingerID finger, const Vec2& at, const Vec2& screen, UiService* ui,
+                    bool mouse);
+  void pointer_move(SDL_FingerID finger, const Vec2& at);
+  void pointer_up(SDL_FingerID finger);
+  void set_physical() { physical_used_ = true; }
+
+  std::map<SDL_JoystickID, SDL_GameController*> pads_;
+  bool physical_used_ = false;  // the physical device became the active one
+  bool touch_used_ = false;     // the on-screen controls were touched since last feed
+  TouchLayout layout_;
+  // On-screen controls: which finger holds what.
+  SDL_FingerID stick_finger_ = kNoFinger, attack_finger_ = kNoFinger, jump_finger_ = kNoFinger;
+  Vec2 stick_base_{0.0f}, stick_knob_{0.0f};
+  // Mouse in the physical scheme.
+  bool mouse_attack_ = false, mouse_look_ = false;
+  Vec2 mouse_last_{0.0f};
+  float mouse_look_dx_ = 0.0f, mouse_look_dy_ = 0.0f;
+};
+
+}  // namespace rl
