@@ -201,11 +201,9 @@ void BM_SoundFrame(benchmark::State& state) {
   SoundBank bank(kRate);
   AudioFeed feed(mixer, bank);
   auto& cues = engine.add_system<SoundCues>(engine);
-  const auto* service = engine.system<AudioService>();
   std::vector<float> out(static_cast<std::size_t>(kRate / 60 * 2));
   const float dt = 1.0f / 60.0f;
   auto sound = [&] {
-    feed.sync(*service, engine.time());
     cues.after_frame(engine, feed);
     mixer.mix(out.data(), kRate / 60, 2);
   };

@@ -100,7 +100,6 @@ TEST(SoundCues, TheFirstFallAndTheRobotsTurnsPlayInLevelOne) {
   auto run_until = [&](double t) {
     while (engine.scene_time() + 1e-9 < t) {
       engine.frame(static_cast<float>(kFrame));
-      feed.sync(*engine.system<AudioService>(), engine.time());
       cues.after_frame(engine, feed);
       mixer.mix(block.data(), static_cast<int>(block.size()), 1);
     }

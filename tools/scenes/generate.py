@@ -352,7 +352,8 @@ def win_scene(win):
     objects.append(obj("ui", "Canvas", children=canvas))
     objects += camera.objects_for_scene(win["scene"], {"kind": "win",
                                                       "ids": {"winner": "winner", "ui": "ui"}})
-    objects += looks.objects_for_scene("win", {"ids": {"floor": "floor"}})
+    objects += looks.objects_for_win(next(r["code"] for r in LEVELS if r["level"] == level),
+                                     {"ids": {"floor": "floor"}})
     # A win scene is never held by an advert: the level its button loads waits under it instead.
     return {"runs_while_held": True, "objects": objects}
 

@@ -6,11 +6,13 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/windowed/render/confetti.hpp"
 #include "app/windowed/render/finish_arch.hpp"
 #include "app/windowed/render/scenery.hpp"
 #include "app/windowed/render/text_cache.hpp"
 #include "app/windowed/render/view_helpers.hpp"
 #include "app/windowed/screens/touch_layout.hpp"
+#include "levels/level_result.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/animation/animator_id.hpp"
@@ -108,10 +110,12 @@ void SceneView::build(Engine& engine, const ViewState& state, int width, int hei
   world(engine, out);
   ui(engine, state, out);
   hud_.build(glance, hud_layout_, screen_, engine.time(), out);
-  // The touch controls go while they can do nothing: caught, under a panel or an advert.
+  // The touch controls go while they can do nothing: caught, across the line, under a panel or
+  // an advert.
   const AdvertService* ads = engine.system<AdvertService>();
   const bool advert = ads && !ads->video_placement().empty();
-  touch_shown_ = state.touch_controls && !advert && !glance.caught && !glance.game_over;
+  touch_shown_ =
+      state.touch_controls && !advert && !glance.caught && !glance.finished && !glance.game_over;
   attack_shown_ = touch_shown_ && glance.can_attack;
   if (touch_shown_) touch_controls(state, attack_shown_, out);
   adverts(engine, out);
@@ -156,11 +160,25 @@ void SceneView::world(Engine& engine, DrawList& out) {
   const double now = engine.time();
   const float dt = engine.frame_delta_time();
   bodies_.clear();
+  celebrating_.reset();
+  celebration_ = g_last_win.level;
   const SceneLook* look = scene_look(engine);
   apply_look(look, out);
   if (look) {
     field_ = field_extent(look->field.get());
     draw_scenery(*look, field_, now, out);
+  }
+  const LevelGlance& glance = glancer_.last();
+  if (glance.finished && glance.finish_line) {
+    if (finish_player_ != glance.player) {
+      finish_player_ = glance.player;
+      finished_at_ = now;
+      contact_ = glance.player->position();
+    }
+    add_finish_confetti(*glance.finish_line, contact_, static_cast<float>(now - finished_at_),
+                        static_cast<std::uint32_t>(key_of(*glance.finish_line)), out);
+  } else if (!glance.finished) {
+    finish_player_ = nullptr;
   }
   for (const auto& holder : engine.scene()->objects()) {
     GameObject& o = *holder;
@@ -242,6 +260,12 @@ void SceneView::world(Engine& engine, DrawList& out) {
         spray(o, *p, out);
       }
     }
+  }
+  if (celebrating_) {
+    // A win: confetti rains round the winner, and a night sky lights up with fireworks.
+    add_confetti_rain(*celebrating_, 6.0f, now, 977u, out);
+    if (look && look->sky_top.x + look->sky_top.y + look->sky_top.z < 0.3f)
+      add_fireworks(*celebrating_, drawn_camera_.position, now, 4513u, out);
   }
 }
 

@@ -15,6 +15,7 @@
 //     button) and the on-screen touch controls (the pause menu is MenuScreens').
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -126,6 +127,14 @@ class SceneView {
   std::vector<const class Renderer*> bodies_;  // capsules that figures are drawn in place of
   std::uint64_t frame_ = 0;
   std::string label_;  // reused formatting buffer
+  // The red line's contact in the level on screen: the player it was, when (game time) and
+  // where; the burst of confetti goes off from it.
+  const void* finish_player_ = nullptr;
+  double finished_at_ = 0.0;
+  Vec3 contact_{0.0f};
+  // A figure in its victory pose this frame (where), and which level's celebration it does.
+  std::optional<Vec3> celebrating_;
+  int celebration_ = 0;
 };
 
 }  // namespace rl

@@ -91,10 +91,45 @@ void SceneView::figure(GameObject& o, const Animator& a, const Colour& colour, M
     lean = f.lean, fall = f.fall, lift = f.lift, roll = f.roll, head_turn = f.head;
     breathe = 0.0f;
   } else if (pose == Pose::victory) {
-    const float wave = std::sin(static_cast<float>(now) * 7.0f);
-    arm_l = 2.8f + 0.2f * wave, arm_r = 2.8f - 0.2f * wave;
-    spread_l = spread_r = 0.6f, elbow = 0.2f;
-    lift = 0.15f * std::abs(std::sin(static_cast<float>(now) * 4.0f));
+    // Each level is celebrated its own way: arms up and jumping, fist pumps, a dance, and a
+    // leap with both arms high for the end of the game.
+    const float t = static_cast<float>(now);
+    const float wave = std::sin(t * 7.0f);
+    celebrating_ = pos;
+    switch (celebration_ % 4) {
+      case 1:
+        arm_l = 2.8f + 0.2f * wave, arm_r = 2.8f - 0.2f * wave;
+        spread_l = spread_r = 0.6f, elbow = 0.2f;
+        lift = 0.15f * std::abs(std::sin(t * 4.0f));
+        break;
+      case 2: {
+        // The right fist pumps up and down, the left on the hip.
+        const float pump = 0.5f + 0.5f * std::sin(t * 6.0f);
+        arm_r = 2.2f + 0.9f * pump, elbow = 1.2f - 0.9f * pump, spread_r = 0.3f;
+        arm_l = -0.3f, spread_l = 0.9f;
+        knee_l = knee_r = 0.25f + 0.15f * pump;
+        lift = -0.04f * pump;
+        break;
+      }
+      case 3: {
+        // A dance: hips sway, arms wave in turn, one knee lifting.
+        const float sway = std::sin(t * 5.0f);
+        arm_l = 2.0f + 0.8f * sway, arm_r = 2.0f - 0.8f * sway;
+        spread_l = spread_r = 0.8f, elbow = 0.5f;
+        hip_l = 0.35f * std::max(0.0f, sway), knee_l = 0.8f * std::max(0.0f, sway);
+        hip_r = 0.35f * std::max(0.0f, -sway), knee_r = 0.8f * std::max(0.0f, -sway);
+        roll = 0.12f * sway, lean = 0.05f;
+        break;
+      }
+      default: {
+        // The end of the game: leaps with both arms straight up, knees tucked at the top.
+        const float hop = std::abs(std::sin(t * 3.2f));
+        arm_l = arm_r = 3.0f, spread_l = spread_r = 0.35f, elbow = 0.05f;
+        knee_l = knee_r = 0.2f + 0.9f * hop, hip_l = hip_r = 0.5f * hop;
+        lift = 0.45f * hop;
+        break;
+      }
+    }
   }
 
   const float u = o.lossy_scale().y;  // figures are 1.8 units tall at scale 1
