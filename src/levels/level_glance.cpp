@@ -109,6 +109,9 @@ void LevelGlancer::find(Engine& engine) {
     cue_ = m.cue(engine);
     line_ = engine.find_with_tag("LigneRed");
     start_ = c->object().position();
+    // A record already naming this controller is an earlier engine's whose table stood at the
+    // same address (handles compare by table address): not a contact in this level.
+    stale_win_ = g_last_win.controller == c->handle();
     return;
   }
 }
@@ -145,7 +148,7 @@ const LevelGlance& LevelGlancer::read(Engine& engine) {
     g.robot_turned =
         bool_parameter(*robot, animator_id("Rotation")) || robot->current_state_name() != "Idle";
   }
-  if (!g.watching())
+  if (!g.deadly && !g.final_turn)
     announced_turn(*g.row, g.countdown, g);
   else
     g.last_turn = g.final_turn;
@@ -162,7 +165,7 @@ const LevelGlance& LevelGlancer::read(Engine& engine) {
                   : CaughtReason::moved;
   }
   g.reason = reason_;
-  if (g_last_win.controller == controller->handle()) {
+  if (g_last_win.controller == controller->handle() && !stale_win_) {
     g.finished = true;
     g.finish_countdown = g_last_win.countdown;
   }

@@ -28,7 +28,8 @@ enum class CaughtReason : std::uint8_t { none, moved, time_ran_out };
 
 // The watch signal's three states. go: the robot rests and no turn is announced; warning: from
 // the start of a cue until the turn it announces (a watch, or the final turn); watching: from the
-// first frame in which moving kills until the robot rests again, and from the final turn on.
+// first frame in which moving kills until the robot rests again (or the next turn is announced),
+// and from the final turn on.
 enum class Signal : std::uint8_t { go, warning, watching };
 
 struct LevelGlance {
@@ -43,11 +44,16 @@ struct LevelGlance {
   // The signal's state: from the first frame in which moving kills until the robot rests again,
   // and from the final turn on.
   bool watching() const { return deadly || robot_turned || final_turn; }
+  // The signal shown: watching through the deadly frames and the final turn; else the warning
+  // while a turn is announced (also while the robot still turns back from the watch before: it
+  // no longer catches anyone); else watching while it is turned, and go.
   Signal signal() const {
-    return watching() ? Signal::watching : turn_in > 0.0f ? Signal::warning : Signal::go;
+    if (deadly || final_turn) return Signal::watching;
+    if (turn_in > 0.0f) return Signal::warning;
+    return robot_turned ? Signal::watching : Signal::go;
   }
-  // Before a turn (from its cue's start, while the robot rests): seconds of countdown until the
-  // robot turns, else 0.
+  // Before a turn (from its cue's start, outside the deadly frames): seconds of countdown until
+  // the robot turns, else 0.
   float turn_in = 0.0f;
   // The turn announced (warning) or under way (watching) is the final one, for good.
   bool last_turn = false;
@@ -95,6 +101,7 @@ class LevelGlancer {
   Ref<Component> motor_;
   Vec3 start_{0.0f};
   CaughtReason reason_ = CaughtReason::none;
+  bool stale_win_ = false;  // the win record named the controller before this level ran
 };
 
 }  // namespace rl

@@ -245,21 +245,21 @@ def level_scene(row):
                 text("panel_win_text", "WinText", "You made it!", size=(600, 80), font=64)]),
             # The game-over panel stands in the upper middle, under the clock: the caught body
             # lies in view below it, above the banner.
-            image("panel_over", "PanelOver", (0.05, 0.05, 0.08), 0.85, offset=(0, 60),
-                  size=(760, 320), active=False, children=[
-                      text("over_title", "Title", "Caught!", offset=(0, 170), size=(600, 80),
+            image("panel_over", "PanelOver", (0.05, 0.05, 0.08), 0.85, offset=(0, 80),
+                  size=(720, 280), active=False, children=[
+                      text("over_title", "Title", "Caught!", offset=(0, 165), size=(600, 80),
                            font=64, colour=(1.0, 0.25, 0.2)),
                       button("retry", "RetryButton", "Try again",
                              [binding("panel_over", over_class, "Restart"),
                               binding("click_sound", "Button", "audButton")],
-                             offset=(-150, 30), size=(280, 84)),
+                             offset=(-150, 35), size=(280, 80)),
                       button("over_menu", "MenuButton", "Menu",
                              [binding("panel_over", "SceneExit", "ToMenu"),
                               binding("click_sound", "Button", "audButton")],
-                             offset=(150, 30), size=(280, 84)),
+                             offset=(150, 35), size=(280, 80)),
                       no_internet_panel("over_internet",
                                         "No internet connection. Connect and try again.",
-                                        (0, -50)),
+                                        (0, -30)),
                   ]),
         ]),
     ]

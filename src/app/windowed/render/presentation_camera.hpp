@@ -27,6 +27,9 @@ class PresentationCamera {
   // Height of the robot's face above its feet, per unit of the robot object's scale: the
   // forehead of the figure the scene view draws for it.
   static constexpr float kRobotFaceHeight = 9.3f;
+  // How far the drawn figure reaches along the ground beyond the point it stands on (a stride's
+  // foot, an arm flung past a fallen head), per unit of its scale.
+  static constexpr float kFigureReach = 0.8f;
   // Seconds the camera takes to swing in on a caught figure.
   static constexpr float kCatchSwing = 1.0f;
   // Where the caught body sits in the picture: this fraction of the half height below the

@@ -94,9 +94,29 @@ DrawnPose SceneView::drawn(const GameObject& o) const {
   return blend_ ? blend_->drawn(o, fraction_) : DrawnPose{o.position(), o.rotation()};
 }
 
+void SceneView::note_player(const Vec3* points, std::size_t count, float radius,
+                            const DrawList& out) {
+  const glm::mat4 to_clip = out.projection * out.view;
+  for (std::size_t i = 0; i < count; ++i) {
+    const glm::vec4 c = to_clip * glm::vec4(points[i], 1.0f);
+    if (c.w <= 0.01f) continue;
+    // The point's reach on the screen: its radius seen at its distance.
+    const float r = radius * out.projection[1][1] / c.w * 0.5f * screen_.y;
+    const Vec2 p{(c.x / c.w + 1.0f) * 0.5f * screen_.x, (1.0f - c.y / c.w) * 0.5f * screen_.y};
+    if (!player_drawn_) {
+      player_box_ = {p - Vec2(r), p + Vec2(r)};
+      player_drawn_ = true;
+    } else {
+      player_box_.min = glm::min(player_box_.min, p - Vec2(r));
+      player_box_.max = glm::max(player_box_.max, p + Vec2(r));
+    }
+  }
+}
+
 void SceneView::build(Engine& engine, const ViewState& state, int width, int height,
                       DrawList& out) {
   ++frame_;
+  player_drawn_ = false;
   blend_ = engine.system<PoseBlend>();
   fraction_ = engine.fixed_step_fraction();
   out.clear();

@@ -72,6 +72,10 @@ class SceneView {
   bool attack_shown() const { return attack_shown_; }
   // The camera as the latest build drew it (blended with what it follows).
   const CameraPose& drawn_camera() const { return drawn_camera_; }
+  // Where the player's figure was drawn on the screen in the latest build (pixels, from the
+  // top left), and whether it was drawn at all: what no panel, banner or control may cover.
+  const UiRect& player_on_screen() const { return player_box_; }
+  bool player_drawn() const { return player_drawn_; }
 
   // The clickable buttons of the running scene in drawing order (for keyboard focus).
   static void clickable_buttons(Engine& engine, std::vector<UiButton*>& out);
@@ -105,6 +109,9 @@ class SceneView {
   void button(const Vec2& min, const Vec2& max, std::string_view label, float font,
               const Colour& colour, bool focused, DrawList& out);
   Motion& motion_of(const GameObject& o);
+  // Widens the player's box on the screen by the outline points (world) of its figure, each
+  // `radius` units round.
+  void note_player(const Vec3* points, std::size_t count, float radius, const DrawList& out);
   // Where `o` is drawn this frame: blended between the last two fixed steps when the engine has
   // a PoseBlend, else where it stands.
   DrawnPose drawn(const GameObject& o) const;
@@ -118,6 +125,8 @@ class SceneView {
   const PoseBlend* blend_ = nullptr;
   float fraction_ = 1.0f;
   CameraPose drawn_camera_;
+  UiRect player_box_;
+  bool player_drawn_ = false;
   Ref<SceneLook> look_;
   FieldExtent field_;
   Vec2 screen_{1.0f};

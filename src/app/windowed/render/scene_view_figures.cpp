@@ -2,6 +2,7 @@
 // segments with joints, hands, shoes and faces; the watcher doll; the blood spray.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -176,6 +177,12 @@ void SceneView::figure(GameObject& o, const Animator& a, const Colour& colour, M
                 {0.55f, 0.2f, 0.2f, 1});
 
   // Arms and legs: shoulder, upper segment, elbow or knee, lower segment, hand or shoe.
+  // The figure's outline points: where the player's drawn figure lies on the screen.
+  std::array<Vec3, 16> outline;
+  std::size_t points = 0;
+  auto mark = [&](const Vec3& local) {
+    if (points < outline.size()) outline[points++] = at(local);
+  };
   auto limb = [&](const Vec3& joint, float swing, float bend, float out_angle, float l1, float l2,
                   float d, bool leg) {
     const Vec3 side = Vec3(std::sin(out_angle), 0, 0);
@@ -189,19 +196,29 @@ void SceneView::figure(GameObject& o, const Animator& a, const Colour& colour, M
     segment(out, at(joint), at(mid), d * u, cloth);
     out.sphere(at(mid), d * 0.95f * u, cloth);
     segment(out, at(mid), at(end), d * 0.85f * u, cloth);
+    mark(mid);
     if (leg) {
+      mark(end + Vec3(0, -0.1f, 0.2f));
+      mark(end + Vec3(0, -0.1f, -0.08f));
       const Quat foot = body * angle_axis(-(swing2)*0.3f * kRadToDeg, kRight);
       out.ellipsoid(at(end + Vec3(0, -0.03f, 0.06f)), foot, Vec3(0.12f, 0.09f, 0.27f) * u, shoe);
       out.ellipsoid(at(end + Vec3(0, -0.07f, 0.06f)), foot, Vec3(0.125f, 0.03f, 0.28f) * u, sole);
     } else {
+      mark(end + dir2 * 0.1f);
       out.ellipsoid(at(end + dir2 * 0.05f), body, Vec3(0.08f, 0.11f, 0.06f) * u, skin);
     }
   };
+  mark(head + Vec3(0, 0.14f, 0));
+  mark(up(-0.25f, 0.41f, 0));
+  mark(up(0.25f, 0.41f, 0));
+  mark(up(0, 0.0f, 0));
   const Vec3 shoulder = up(0, 0.52f, 0);
   limb(shoulder + Vec3(-0.23f, 0, 0), arm_l, elbow, -spread_l, 0.29f, 0.26f, 0.1f, false);
   limb(shoulder + Vec3(0.23f, 0, 0), arm_r, elbow, spread_r, 0.29f, 0.26f, 0.1f, false);
   limb(hips + Vec3(-0.1f, -0.04f, 0), hip_l, knee_l, -0.03f, 0.44f, 0.42f, 0.15f, true);
   limb(hips + Vec3(0.1f, -0.04f, 0), hip_r, knee_r, 0.03f, 0.44f, 0.42f, 0.15f, true);
+
+  if (&o == glancer_.last().player) note_player(outline.data(), points, 0.12f * u, out);
 
   // A soft shadow under the hips, longer as the body goes down, smaller and fainter while it is
   // in the air.

@@ -206,9 +206,9 @@ void HudView::caption(const char* title, const char* line, const Colour& colour,
                       const HudLayout& layout, const Vec2& screen, DrawList& out) {
   const float s = layout.scale;
   // Just under the top band, over the far field: the figure stays clear below it.
-  const float top = layout.top_band + 6.0f * s;
+  const float top = layout.caption.min.y;
   const float alpha = std::clamp(0.35f + since / 0.12f, 0.0f, 1.0f);
-  out.rect(0, top, screen.x, 118 * s, {0.0f, 0.0f, 0.0f, 0.45f * alpha});
+  out.rect(0, top, screen.x, layout.caption.max.y - top, {0.0f, 0.0f, 0.0f, 0.45f * alpha});
   const float cx = screen.x * 0.5f;
   const float title_px = step_size(66 * s);
   out.text(title, cx + 3 * s, top + 6 * s + 3 * s, title_px, {0, 0, 0, 0.6f * alpha},
@@ -225,7 +225,7 @@ void HudView::reason(const LevelGlance& glance, const Vec2& screen, float scale,
   // Between the panel's title and its buttons.
   const UiRect r = panel->layout.rect(screen);
   const float cx = (r.min.x + r.max.x) * 0.5f, cy = (r.min.y + r.max.y) * 0.5f;
-  out.text(line, cx, cy - 66 * scale, 30 * scale, {1.0f, 0.9f, 0.85f, 1.0f}, Align::centre);
+  out.text(line, cx, cy - 56 * scale, 30 * scale, {1.0f, 0.9f, 0.85f, 1.0f}, Align::centre);
 }
 
 }  // namespace rl

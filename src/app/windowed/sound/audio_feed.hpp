@@ -51,8 +51,9 @@ class AudioFeed {
   void warm(const AudioClip& clip);
 
   SoundBank& bank() { return bank_; }
-  // One-shots of the front end's own played so far.
+  // One-shots of the front end's own played so far, and the latest one's clip.
   std::uint64_t played() const { return played_; }
+  const AudioClip* last_played() const { return last_played_; }
 
  private:
   struct Hold {
@@ -75,6 +76,7 @@ class AudioFeed {
   std::uint64_t music_voice_ = 0;
   const AudioClip* music_clip_ = nullptr;
   std::uint64_t played_ = 0;
+  const AudioClip* last_played_ = nullptr;
 };
 
 }  // namespace rl

@@ -27,6 +27,12 @@ double envelope(double t, double length, double attack, double release) {
   return e;
 }
 
+// The tuning of a state-variable filter at `f` Hz: kept at or below a sixth of the rate, above
+// which the filter rings up without bound (a clip made at a low rate stays finite).
+double filter_k(double f, int rate) {
+  return 2.0 * std::sin(std::numbers::pi * std::min(f, rate / 6.0) / rate);
+}
+
 void tone(const AudioClip& c, int rate, std::vector<float>& out) {
   const double length = c.length;
   const double dt = 1.0 / rate;
@@ -70,7 +76,7 @@ void noise(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>&
     double f = c.frequency;
     if (c.frequency_end > 0.0f)
       f = c.frequency * std::pow(static_cast<double>(c.frequency_end) / c.frequency, t / length);
-    const double k = 2.0 * std::sin(std::numbers::pi * std::min(f, rate / 6.0) / rate);
+    const double k = filter_k(f, rate);
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
@@ -186,7 +192,7 @@ struct Kit {
   void snare(double at, double level) {
     double low = 0.0, band = 0.0;
     add(out, rate, at, 0.18, wrap, [&, level](double t) mutable {
-      const double k = 2.0 * std::sin(std::numbers::pi * 1800.0 / rate);
+      const double k = filter_k(1800.0, rate);
       low += k * band;
       const double high = noise.next() - low - 0.7 * band;
       band += k * high;
@@ -198,7 +204,7 @@ struct Kit {
   void clap(double at, double level) {
     double low = 0.0, band = 0.0;
     add(out, rate, at, 0.16, wrap, [&, level](double t) mutable {
-      const double k = 2.0 * std::sin(std::numbers::pi * 1400.0 / rate);
+      const double k = filter_k(1400.0, rate);
       low += k * band;
       band += k * (noise.next() - low - 0.5 * band);
       const double bursts = t < 0.03 ? std::exp(-std::fmod(t, 0.01) / 0.003) : 0.0;
@@ -447,7 +453,7 @@ void thud(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& 
   thump(std::min(0.16, length / 3.0), 0.45);
   double low = 0.0, band = 0.0;
   add(out, rate, 0.0, length, false, [&](double t) {
-    const double k = 2.0 * std::sin(std::numbers::pi * 900.0 / rate);
+    const double k = filter_k(900.0, rate);
     low += k * band;
     const double high = noise.next() - low - 0.9 * band;
     band += k * high;
@@ -476,7 +482,7 @@ void whir(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& 
       phase += f * dt * (1.0 + 0.01 * std::sin(kTau * 9.0 * t));
       double s = 0.0;
       for (int h = 1; h <= 6; ++h) s += std::sin(kTau * h * phase) / h;
-      const double k = 2.0 * std::sin(std::numbers::pi * 3000.0 / rate);
+      const double k = filter_k(3000.0, rate);
       low += k * band;
       band += k * (noise.next() - low - 0.6 * band);
       out[i] = static_cast<float>((0.35 * s + 0.15 * band) * envelope(t, motor, 0.06, 0.12));
@@ -529,7 +535,7 @@ void sting(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>&
   });
   double low = 0.0, band = 0.0;
   add(out, rate, 0.0, length * 0.6, false, [&](double t) {
-    const double k = 2.0 * std::sin(std::numbers::pi * 2500.0 / rate);
+    const double k = filter_k(2500.0, rate);
     low += k * band;
     band += k * (noise.next() - low - 0.8 * band);
     return 0.25 * band * std::exp(-t / 0.25) * envelope(t, length * 0.6, 0.002, 0.1);
@@ -555,7 +561,7 @@ void cheer(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>&
       phase += f0 * rise * (1.0 + 0.015 * std::sin(kTau * vibrato * t)) / rate;
       const double buzz = std::sin(kTau * phase) + 0.6 * std::sin(2.0 * kTau * phase) +
                           0.35 * std::sin(3.0 * kTau * phase);
-      const double k = 2.0 * std::sin(std::numbers::pi * formant / rate);
+      const double k = filter_k(formant, rate);
       low += k * band;
       band += k * (buzz - low - 0.4 * band);
       return 0.05 * (0.4 * buzz + band) * envelope(t, seconds, 0.08, seconds * 0.5);
@@ -564,8 +570,8 @@ void cheer(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>&
   double l1 = 0.0, b1 = 0.0, l2 = 0.0, b2 = 0.0;
   add(out, rate, 0.0, length, false, [&](double t) {
     const double w = noise.next();
-    const double k1 = 2.0 * std::sin(std::numbers::pi * 700.0 / rate);
-    const double k2 = 2.0 * std::sin(std::numbers::pi * 1900.0 / rate);
+    const double k1 = filter_k(700.0, rate);
+    const double k2 = filter_k(1900.0, rate);
     l1 += k1 * b1;
     b1 += k1 * (w - l1 - 0.6 * b1);
     l2 += k2 * b2;
@@ -625,7 +631,8 @@ SoundBuffer synthesise(const AudioClip& clip, int rate) {
       cheer(c, rate, hash(clip.path), b.samples);
       break;
   }
-  for (float& s : b.samples) s = std::clamp(s, -1.0f, 1.0f);  // volume: the voice's
+  // Volume is the voice's; anything not a number (a synthesis fault) is silence, not noise.
+  for (float& s : b.samples) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
   return b;
 }
 
