@@ -14,8 +14,8 @@ namespace {
 
 constexpr Colour kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Colour kInk{0.07f, 0.05f, 0.0f, 1.0f};         // the warning's black
-constexpr Colour kAmber{1.0f, 0.8f, 0.08f, 1.0f};        // the warning's slab
-constexpr Colour kRed{0.9f, 0.02f, 0.02f, 1.0f};         // the deadly second
+constexpr Colour kAmber{1.0f, 0.86f, 0.15f, 1.0f};       // the warning's slab
+constexpr Colour kRed{0.8f, 0.0f, 0.02f, 1.0f};          // the deadly second
 constexpr Colour kDarkRed{0.42f, 0.03f, 0.04f, 1.0f};    // the rest of the watch
 constexpr Colour kGoGreen{0.1f, 0.5f, 0.22f, 0.95f};     // the rest's disc
 constexpr Colour kClockAmber{1.0f, 0.75f, 0.1f, 1.0f};   // the clock's last ten seconds
@@ -121,12 +121,14 @@ void HudView::signal(const LevelGlance& glance, const HudLayout& layout, DrawLis
     }
     case Signal::watching:
       if (glance.deadly) {
-        // Bright and square: a white-edged red slab, a square stop plate, and the deadly second
-        // draining away under the words.
-        out.rect(r.min.x - 4 * s, r.min.y - 4 * s, w + 8 * s, h + 8 * s, kWhite);
+        // Square and red, between the other two in brightness: a white-edged red slab, a
+        // white-ringed square with a stop mark, and the deadly second draining away under the
+        // words.
+        out.rect(r.min.x - 3 * s, r.min.y - 3 * s, w + 6 * s, h + 6 * s, kWhite);
         out.rect(r.min.x, r.min.y, w, h, kRed);
         out.rect(ix, iy, icon, icon, kWhite);
-        out.rect(ix + icon * 0.3f, iy + icon * 0.3f, icon * 0.4f, icon * 0.4f, kRed);
+        out.rect(ix + 7 * s, iy + 7 * s, icon - 14 * s, icon - 14 * s, kRed);
+        out.rect(ix + icon * 0.32f, iy + icon * 0.32f, icon * 0.36f, icon * 0.36f, kWhite);
         out.text(kSignalFreeze, tx, r.min.y + 10 * s, 44 * s, kWhite);
         out.text(kSignalFreezeLine, tx, r.min.y + 62 * s, 22 * s, kWhite);
         const float left = std::clamp(glance.deadly_left, 0.0f, 1.0f);
