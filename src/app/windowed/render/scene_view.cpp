@@ -148,6 +148,15 @@ void SceneView::build(Engine& engine, const ViewState& state, int width, int hei
   }
 }
 
+void SceneView::trace_drawn_camera(Engine& engine) const {
+  const auto* placement = engine.system<CameraPlacement>();
+  if (placement && placement->trace_camera() && engine.trace().on() && drawn_camera_.valid)
+    engine.trace()
+        .event("view")
+        .field("position", drawn_camera_.position)
+        .field("look_at", drawn_camera_.look_at);
+}
+
 void SceneView::camera(Engine& engine, DrawList& out) {
   CameraPose pose;
   if (auto* placement = engine.system<CameraPlacement>()) pose = placement->pose();

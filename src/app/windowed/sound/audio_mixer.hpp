@@ -38,9 +38,7 @@ class AudioMixer {
   // Every voice of `source` glides to `volume` over `seconds` (a duck under an advert, a swell).
   bool set_volume(std::uint64_t source, float volume, float seconds);
   void set_gain(float gain) { gain_.store(gain, std::memory_order_relaxed); }  // master, 0..1
-  float gain() const { return gain_.load(std::memory_order_relaxed); }
   std::uint64_t dropped_commands() const { return dropped_; }
-  int output_rate() const { return rate_; }
 
   // --- sound card thread ---
   // Mixes `frames` interleaved frames of `channels` (1 or 2) float samples into `out`.
