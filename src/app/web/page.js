@@ -201,7 +201,6 @@ window.addEventListener("pagehide", saveSettings);
 
 function shareLink(fragment) {
   const link = location.origin + location.pathname + fragment;
-  redlight.sharedLink = link;
   const panel = document.getElementById("share") || document.createElement("div");
   panel.id = "share";
   panel.className = "panel shown";
@@ -226,8 +225,8 @@ function shareLink(fragment) {
     const copied = () => { said.textContent = "Copied: paste it to whoever should watch."; };
     const byHand = () => {
       text.select();
-      said.textContent = document.execCommand && document.execCommand("copy")
-          ? "Copied: paste it to whoever should watch." : "Select the link and copy it.";
+      if (document.execCommand && document.execCommand("copy")) copied();
+      else said.textContent = "Select the link and copy it.";
     };
     if (navigator.clipboard && navigator.clipboard.writeText)
       navigator.clipboard.writeText(link).then(copied, byHand);
