@@ -73,7 +73,7 @@ test("a level played by touch on the page (stick, jump, pause) replays natively 
   await until(page, "the player running", () => poses(lines, "Keldra").at(-1).position[2] > start[2] + 1.0);
   await page.touchscreen.touchEnd();
   // The jump button's centre (screens/touch_layout.hpp), in CSS pixels.
-  const s = Math.min(phone.width / 1280, phone.height / 720) * 1;
+  const s = Math.min(phone.width / 1280, phone.height / 720);
   const safe = phone.width / phone.height >= 1.95 ? 0.1 * phone.height : 0;
   await page.touchscreen.tap(phone.width - safe - 160 * s, phone.height - 170 * s);
   const inputs = () => traceOf(lines).filter((e) => e.event === "input" && e.device === "touch");
