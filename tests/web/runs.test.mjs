@@ -40,31 +40,39 @@ function nativeReplay(linkOrFile) {
                         .toString().split("\n"));
 }
 
-// The page's lines for the frames a native replay wrote: up to its last frame.
-function sameFrames(webLines, native) {
-  const last = JSON.parse(native.at(-1)).frame;
-  return frameLines(webLines).filter((l) => JSON.parse(l).frame <= last);
+// The frames both traces hold: the native replay's, and the page's up to its last line (the
+// frame of a page still playing may be cut off in the middle: left out, with whatever followed).
+function commonFrames(webLines, native, {pageEnded = false} = {}) {
+  const web = frameLines(webLines);
+  const frameOf = (l) => JSON.parse(l).frame;
+  const last = Math.min(frameOf(native.at(-1)), frameOf(web.at(-1)) - (pageEnded ? 0 : 1));
+  const upTo = (lines) => lines.filter((l) => frameOf(l) <= last);
+  return [upTo(web), upTo(native)];
 }
 
-// The page's trace of a run against the native one. Scene loads, state changes, clicks, adverts
-// and the input fed must be the same lines on the same frames. Until both builds compute sines,
-// arc tangents and powers with one maths library, poses and animation values may differ in their
-// last digit some way into a level: the test then stands as to-do, naming the first such frame.
-function sameTrace(t, web, native) {
-  const discrete = (lines) => lines.filter((l) => /"event":"(scene|state|click|ad|input)"/.test(l));
-  assert.deepEqual(discrete(web), discrete(native));
+// The page's trace of a run against the native one, line for line. Until both builds compute
+// sines, arc tangents and powers with one maths library, a pose or an animation value may differ
+// in its last digit some way into a level (and an animation change come a frame apart): the test
+// then stands as to-do, naming the first such line. Scene loads, state changes, clicks, adverts
+// and the input fed must be the same lines on the same frames all the same, and every other line
+// the same but for its numbers' last digits.
+function sameTrace(t, [web, native]) {
+  assert.ok(native.length > 100, `only ${native.length} lines compared`);
   const i = web.findIndex((l, k) => l !== native[k]);
   if (i < 0 && web.length === native.length) return;
-  const at = i < 0 ? Math.min(web.length, native.length) : i;
-  t.todo(`the builds' maths differ from frame ${JSON.parse((web[at] || native[at])).frame}: ` +
-         `${web[at]} against ${native[at]}`);
+  const discrete = (lines) => lines.filter((l) => /"event":"(scene|state|click|ad|input)"/.test(l));
+  assert.deepEqual(discrete(web), discrete(native));
+  const shapes = (lines) => lines.filter((l) => !/"event":"(pose|anim)"/.test(l))
+                                 .map((l) => l.replace(/-?\d[\d.e+-]*/g, "#"));
+  assert.deepEqual(shapes(web), shapes(native));
+  t.todo(`the builds' maths differ from ${web[i]} against ${native[i]}`);
 }
 
 test("a level played by touch on the page (stick, jump, pause) replays natively to the page's trace",
      async (t) => {
   const {page, lines, problems, context} = await openFresh("?scene=Game1&trace=poses&seed=7");
   await until(page, "Game1", (s) => s.scene === "Game1");
-  await until(page, "the first poses", () => poses(lines, "Keldra").length > 0);
+  await until(page, "the first poses", () => poses(lines, "Keldra").length > 0, 180);
   const start = poses(lines, "Keldra").at(-1).position;
   // The stick pushed forward by a finger on the left half, the jump button tapped on the way.
   const x = phone.width * 0.2, y = phone.height * 0.7;
@@ -89,9 +97,9 @@ test("a level played by touch on the page (stick, jump, pause) replays natively 
   await context.close();
 
   const native = nativeReplay(link);
-  assert.ok(native.length > 100, `the replay wrote ${native.length} lines`);
-  assert.ok(native.some((l) => l.includes('"event":"input"') && l.includes('"action2"')), "the jump replayed");
-  sameTrace(t, sameFrames(lines, native), native);
+  const both = commonFrames(lines, native);
+  assert.ok(both[1].some((l) => l.includes('"event":"input"') && l.includes('"action2"')), "the jump compared");
+  sameTrace(t, both);
 });
 
 // A won Game1, recorded by the desktop build in a window (the autoplay player, recorded as a
@@ -121,7 +129,7 @@ test("a run recorded by the desktop build plays on the page to the native trace"
   await context.close();
   const native = nativeReplay("#" + run);
   assert.ok(native.some((l) => l.includes('"name":"Win1"')), "the native replay reaches Win1");
-  sameTrace(t, sameFrames(lines, native), native);
+  sameTrace(t, commonFrames(lines, native, {pageEnded: true}));
 });
 
 test("a run's link plays the run under its banner, and Play this level lets the player take over",
