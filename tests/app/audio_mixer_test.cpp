@@ -186,6 +186,24 @@ TEST(SoundBank, ClipsSoundForTheirLengthAndDiffer) {
   EXPECT_EQ(bank.size(), 1u);
 }
 
+// Clips past the bank's room stay silent rather than take gigabytes; those that fit still sound.
+TEST(SoundBank, ClipsPastItsRoomStaySilent) {
+  AudioClip a;
+  a.path = "audio/a.json";
+  a.length = 2.0f;
+  a.frequency = 110;
+  AudioClip b = a, c = a;
+  b.path = "audio/b.json";
+  c.path = "audio/c.json";
+  c.length = 0.5f;
+  SoundBank bank(kRate, 3000);
+  EXPECT_EQ(bank.get(a).samples.size(), 2000u);
+  EXPECT_TRUE(bank.get(b).samples.empty());
+  EXPECT_EQ(bank.get(c).samples.size(), 500u);
+  EXPECT_EQ(bank.samples(), 2500u);
+  EXPECT_EQ(bank.refused(), std::vector<std::string>{"audio/b.json"});
+}
+
 // Played as a loop, music has no seam: the step from its last sample back to its first is no
 // larger than the steps inside it, in either mode and for a length that is not whole bars.
 TEST(SoundBank, MusicLoopsWithoutASeam) {

@@ -55,7 +55,7 @@ Settings Settings::load(const std::filesystem::path& path, Log& log) {
   if (!std::filesystem::exists(path, ec)) return {};
   try {
     return parse(
-        parse_json_text(read_text_file(path, path.string(), kMaxSettingsBytes), path.string()),
+        read_json_file(path, path.string(), kMaxSettingsBytes),
         path.string());
   } catch (const LoadError& e) {
     log.warning(std::string("settings: ") + e.what() +

@@ -435,7 +435,15 @@ SoundBuffer synthesise(const AudioClip& clip, int rate) {
 const SoundBuffer& SoundBank::get(const AudioClip& clip) {
   auto it = sounds_.find(clip.path);
   if (it != sounds_.end()) return *it->second;
-  auto buffer = std::make_unique<SoundBuffer>(synthesise(clip, rate_));
+  auto buffer = std::make_unique<SoundBuffer>();
+  buffer->rate = rate_;
+  const double length = std::clamp(static_cast<double>(clip.length), 0.005, 600.0);
+  if (samples_ + static_cast<std::size_t>(length * rate_) <= max_samples_) {
+    *buffer = synthesise(clip, rate_);
+    samples_ += buffer->samples.size();
+  } else {
+    refused_.push_back(clip.path);
+  }
   return *sounds_.emplace(clip.path, std::move(buffer)).first->second;
 }
 

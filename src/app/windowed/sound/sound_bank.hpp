@@ -30,16 +30,29 @@ SoundBuffer synthesise(const AudioClip& clip, int rate = 48000);
 
 class SoundBank {
  public:
-  explicit SoundBank(int rate = 48000) : rate_(rate) {}
+  // All the clips' samples together: about six minutes at 48 kHz. A scene of clips beyond that
+  // (a modder's hour-long clips) would take gigabytes and a minute to make.
+  static constexpr std::size_t kMaxSamples = std::size_t{16} << 20;
 
-  // The clip's sound, synthesised on first use (keyed by the clip's asset path).
+  explicit SoundBank(int rate = 48000, std::size_t max_samples = kMaxSamples)
+      : rate_(rate), max_samples_(max_samples) {}
+
+  // The clip's sound, synthesised on first use (keyed by the clip's asset path). A clip whose
+  // samples would take the bank past `max_samples` stays silent (an empty buffer), and its path
+  // is in refused().
   const SoundBuffer& get(const AudioClip& clip);
   std::size_t size() const { return sounds_.size(); }
+  std::size_t samples() const { return samples_; }
+  const std::vector<std::string>& refused() const { return refused_; }
   int rate() const { return rate_; }
+  std::size_t max_samples() const { return max_samples_; }
 
  private:
   int rate_;
+  std::size_t max_samples_;
+  std::size_t samples_ = 0;
   std::unordered_map<std::string, std::unique_ptr<SoundBuffer>> sounds_;
+  std::vector<std::string> refused_;
 };
 
 }  // namespace rl
