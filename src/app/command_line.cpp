@@ -248,7 +248,8 @@ CommandLineOutcome parse_command_line(int argc, const char* const* argv, Command
 
   // Level timelines: the plan of --scene, with the run of --input, --autoplay, --replay or a trace.
   CLI::Option *timeline_file = nullptr, *windowed_flag = nullptr, *size_flag = nullptr,
-              *fullscreen_flag = nullptr, *shot_flag = nullptr, *frames_flag = nullptr;
+              *fullscreen_flag = nullptr, *shot_flag = nullptr, *frames_flag = nullptr,
+              *share_flag = nullptr, *page_flag = nullptr;
   if (desktop) {
     timeline_file = app.add_option("--timeline", out.timeline,
                                    "Draw the level's timeline to FILE.svg or FILE.png (headless), "
@@ -275,6 +276,16 @@ CommandLineOutcome parse_command_line(int argc, const char* const* argv, Command
             ->type_name("T FILE");
     frames_flag = app.add_option("--frames", frames_text, "Quit after N rendered frames")
                       ->check(whole_in(1, 1000000000));
+    // A recording or a run's link turned into a link to the game's page, printed.
+    out.page = default_share_page();
+    share_flag = app.add_option("--share", out.share,
+                                "Print the link to the page that plays the run recorded in FILE "
+                                "(or given as a link)")
+                     ->check(link_or_file(true));
+    page_flag = app.add_option("--page", out.page,
+                               "With --share: the page's address (default $REDLIGHT_PAGE, or the "
+                               "address make serve-web serves: http://localhost:8080/)")
+                    ->needs(share_flag);
   } else {
     app.add_flag("--fast", out.fast, "Fixed steps of --dt, as many per animation frame as fit");
   }
@@ -304,6 +315,13 @@ CommandLineOutcome parse_command_line(int argc, const char* const* argv, Command
   out.dt_given = dt->count() > 0;
   if (!desktop) {
     out.headless = false;
+    return {true, 0, {}};
+  }
+  if (!out.share.empty()) {
+    for (const CLI::Option* o : app.get_options())
+      if (o->count() > 0 && o != share_flag && o != page_flag)
+        return refuse("redlight: --share prints a link and plays nothing: " + o->get_name() +
+                      " does nothing with it");
     return {true, 0, {}};
   }
 

@@ -36,6 +36,8 @@ struct CommandLine {
   long long frames = -1;  // quit after this many frames; < 0: when the window closes
   // The timeline's (desktop).
   std::string timeline, from_trace;
+  // --share (desktop): print the link to `page` that plays the run in this recording or link.
+  std::string share, page;
   // The page's: fixed steps, as many per animation frame as fit.
   bool fast = false;
 };

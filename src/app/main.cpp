@@ -8,6 +8,7 @@
 #include <new>
 
 #include "app/command_line.hpp"
+#include "app/run_link.hpp"
 #include "app/timeline/timeline_command.hpp"
 #include "app/windowed/settings.hpp"
 #include "app/windowed/windowed.hpp"
@@ -25,6 +26,7 @@ int run(int argc, char** argv) {
     (outcome.exit_code == 0 ? std::cout : std::cerr) << outcome.message << "\n";
     return outcome.exit_code;
   }
+  if (!line.share.empty()) return rl::print_share_link(line.share, line.page);
   if (!line.timeline.empty())
     return rl::timeline::run_timeline(line.game, {line.timeline, line.from_trace});
   if (line.headless) return rl::run_headless(line.game);

@@ -32,13 +32,13 @@
 namespace rl {
 
 class Animator;
+class Ghost;
 class ParticleEffect;
 class SceneLook;
 class Engine;
 class GameObject;
 class TextCache;
 class UiButton;
-struct TouchLayout;
 
 // What the front end adds on top of the scene.
 struct ViewState {
@@ -48,6 +48,8 @@ struct ViewState {
   bool stick_held = false;
   Vec2 stick_base{0.0f}, stick_knob{0.0f};
   bool attack_held = false, jump_held = false;
+  // The ghost of the level's best run, drawn as a see-through figure (presentation only).
+  const Ghost* ghost = nullptr;
 };
 
 // The advert video's close button on a screen of `screen` pixels.
@@ -66,11 +68,9 @@ class SceneView {
 
   // What the level shows this frame (read in the latest build()).
   const LevelGlance& glance() const { return glancer_.last(); }
-  // Whether the on-screen touch controls are drawn in the latest build(), and the attack button.
-  bool touch_shown() const { return touch_shown_; }
-  bool attack_shown() const { return attack_shown_; }
-  // The camera as the latest build drew it (blended with what it follows).
-  const CameraPose& drawn_camera() const { return drawn_camera_; }
+  // With --trace-camera, writes the camera as the latest build drew it (blended with what it
+  // follows) to the trace as a "view" event: the pacing of what the player sees, read off it.
+  void trace_drawn_camera(Engine& engine) const;
 
   // The clickable buttons of the running scene in drawing order (for keyboard focus).
   static void clickable_buttons(Engine& engine, std::vector<UiButton*>& out);
@@ -91,8 +91,9 @@ class SceneView {
 
   void camera(Engine& engine, DrawList& out);
   void world(Engine& engine, DrawList& out);
-  void figure(GameObject& o, const Animator& a, const Colour& colour, Motion& m, double now,
-              float dt, DrawList& out);
+  void figure(const GameObject& o, const Animator& a, const Colour& colour,
+              const DrawnPose& drawn_pose, Motion& m, double now, float dt, DrawList& out);
+  void ghost(const Ghost& g, double scene_time, double now, float dt, DrawList& out);
   void robot(GameObject& o, const Animator& a, const Colour& colour, float height, Motion& m,
              float dt, DrawList& out);
   void spray(const GameObject& o, const ParticleEffect& p, DrawList& out);
@@ -113,15 +114,15 @@ class SceneView {
   HudLayout hud_layout_;
   HudView hud_;
   PresentationCamera presentation_;
-  bool touch_shown_ = false, attack_shown_ = false;
   const PoseBlend* blend_ = nullptr;
   float fraction_ = 1.0f;
-  CameraPose drawn_camera_;
+  CameraPose drawn_camera_;  // as the latest build drew it
   Ref<SceneLook> look_;
   FieldExtent field_;
   Vec2 screen_{1.0f};
   float scale_ = 1.0f;                                // pixels per canvas unit
   std::unordered_map<std::uint64_t, Motion> motion_;  // by object handle
+  Motion ghost_motion_;  // the ghost's figure (its object is another engine's)
   std::vector<UiButton*> buttons_;
   std::vector<const class Renderer*> bodies_;  // capsules that figures are drawn in place of
   std::uint64_t frame_ = 0;
