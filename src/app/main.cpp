@@ -44,6 +44,8 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+namespace {
+
 // What the run printed on standard output (autoplay's lines and summary, a trace to "-") must
 // have reached it: a full disk or a closed stream behind it is a failure, not a success.
 int checked_stdout(int status) {
@@ -58,10 +60,20 @@ int checked_stdout(int status) {
   return status == 0 ? 1 : status;
 }
 
+// Standard error carries the run's messages, and autoplay's lines when a trace takes standard
+// output: a failed write there is a failure too (with nowhere left to say so but the exit code).
+int checked_outputs(int status) {
+  status = checked_stdout(status);
+  const bool lost = std::fflush(stderr) != 0 || std::ferror(stderr) || !std::cerr;
+  return lost && status == 0 ? 1 : status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   rl::install_process_guards();
   try {
-    return checked_stdout(run(argc, argv));
+    return checked_outputs(run(argc, argv));
   } catch (const std::bad_alloc&) {
     // The readers say which file was too large; this is what is left: no memory for the game.
     std::cerr << "redlight: out of memory\n";
