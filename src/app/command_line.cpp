@@ -325,16 +325,16 @@ CommandLineOutcome parse_command_line(int argc, const char* const* argv, Command
     return {true, 0, {}};
   }
 
-  // Headless (asked for, a replay, a timeline, or no display): the window's flags would do
-  // nothing.
-  out.headless = opt.headless || !opt.replay.empty() || !out.timeline.empty() ||
+  // Headless (asked for, a replay unless --windowed asks to watch it, a timeline, or no
+  // display): the window's flags would do nothing.
+  out.headless = opt.headless || (!opt.replay.empty() && !out.windowed) || !out.timeline.empty() ||
                  (!out.windowed && !context.display);
   if (out.headless) {
     std::string why = "without a display (set SDL_VIDEODRIVER=offscreen for one)";
     if (opt.headless)
       why = "with --headless";
     else if (!opt.replay.empty())
-      why = "with --replay (a replay plays headless)";
+      why = "with --replay (a replay plays headless unless --windowed is given)";
     else if (!out.timeline.empty())
       why = "with --timeline (it draws headless)";
     for (CLI::Option* o : {windowed_flag, size_flag, fullscreen_flag, shot_flag, frames_flag})

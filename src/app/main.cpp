@@ -39,6 +39,7 @@ int run(int argc, char** argv) {
     win.screenshots.push_back({s.scene, s.t, s.file});
   // Captures and frame counts want the same frames on every run: fixed steps of --dt.
   win.fixed_step = line.dt_given || !win.screenshots.empty() || win.frames > 0;
+  win.share_page = rl::default_share_page();
   return rl::run_windowed(line.game, win);
 }
 

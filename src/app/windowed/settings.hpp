@@ -7,7 +7,9 @@
 // changed a setting; another game may have saved since this one started, so only the values this
 // game changed are written over what the file holds then.
 //
-//   {"volume": 0.8, "muted": false, "fullscreen": false}
+//   {"volume": 0.8, "muted": false, "fullscreen": false, "ghosts": true}
+//
+// "ghosts": the ghost of each level's best run runs beside the player (app/ghost.hpp).
 
 #include <filesystem>
 #include <string>
@@ -22,6 +24,7 @@ struct Settings {
   float volume = 0.8f;  // master volume 0..1
   bool muted = false;
   bool fullscreen = false;
+  bool ghosts = true;  // the best run's ghost shows on the next try
 
   // Reads a settings document; throws LoadError (file, field path, reason) on a bad one.
   static Settings parse(const nlohmann::json& j, const std::string& file);
@@ -43,7 +46,7 @@ struct Settings {
 
   bool changed() const {
     return volume != as_read_volume_ || muted != as_read_muted_ ||
-           fullscreen != as_read_fullscreen_;
+           fullscreen != as_read_fullscreen_ || ghosts != as_read_ghosts_;
   }
 
  private:
@@ -51,10 +54,12 @@ struct Settings {
     as_read_volume_ = volume;
     as_read_muted_ = muted;
     as_read_fullscreen_ = fullscreen;
+    as_read_ghosts_ = ghosts;
   }
   float as_read_volume_ = 0.8f;
   bool as_read_muted_ = false;
   bool as_read_fullscreen_ = false;
+  bool as_read_ghosts_ = true;
   bool may_save_ = true;  // false when the file could not be used at load: it is left alone
 };
 
