@@ -2,10 +2,12 @@
 // it. It runs a scene headless (the same loop, autoplay or an input script), tells the mixer
 // what sounds each frame exactly as the windowed front end does (the sources' voices and the
 // front end's own falls, turns and music), and mixes in the sound card's 512-frame blocks. At the
-// end it prints the mix's peak before and after the limiter.
+// end it prints the mix's peak before and after the limiter, its RMS and its loudness; it writes
+// the mix as a WAV file, a picture of it (spectrogram and loudness), or both.
 //
 //   redlight_mixdown --scene Game1 --autoplay --out game1.wav
 //   redlight_mixdown --clip audio/level.json --loops 2 --out level.wav
+//   redlight_mixdown --clip audio/music_noon.json --picture noon.png --from 10 --to 30
 
 #include <CLI/CLI.hpp>
 
@@ -18,9 +20,12 @@
 #include <vector>
 
 #include "app/autoplay.hpp"
+#include "app/mixdown/picture.hpp"
 #include "app/headless.hpp"
 #include "app/windowed/sound/audio_feed.hpp"
 #include "app/windowed/sound/audio_mixer.hpp"
+#include "app/windowed/sound/loudness.hpp"
+#include "app/windowed/sound/score_render.hpp"
 #include "app/windowed/sound/sound_bank.hpp"
 #include "app/windowed/sound/sound_cues.hpp"
 #include "platform/audio/audio_clip.hpp"
@@ -64,6 +69,34 @@ void mix_until(rl::AudioMixer& mixer, std::vector<float>& out, std::int64_t fram
   }
 }
 
+// Each part of a written piece made alone: its loudness and peak, and the whole's.
+bool print_parts(const rl::AudioClip& clip, int rate) {
+  if (!clip.score) {
+    std::cerr << "redlight_mixdown: " << clip.path << " is no written piece\n";
+    return false;
+  }
+  auto measure = [&](const char* name, std::shared_ptr<const rl::MusicScore> score) {
+    std::vector<float> samples(static_cast<std::size_t>(static_cast<double>(clip.length) * rate));
+    rl::ScoreRenderer(std::move(score), rate, rl::synth::hash(clip.path), samples).finish();
+    float peak = 0.0f;
+    std::size_t rounded = 0;  // samples where the sum of notes was rounded off on its way to 1
+    for (float& s : samples) {
+      rounded += std::abs(s) > rl::ScoreRenderer::kKnee;
+      s *= clip.volume;
+      peak = std::max(peak, std::abs(s));
+    }
+    std::printf("%-10s %6.1f LUFS  peak %.3f  rounded off %zu\n", name,
+                rl::integrated_loudness(samples.data(), samples.size(), 1, rate), peak, rounded);
+  };
+  measure("(all)", clip.score);
+  for (std::size_t i = 0; i < clip.score->parts.size(); ++i) {
+    auto alone = std::make_shared<rl::MusicScore>(*clip.score);
+    std::erase_if(alone->notes, [&](const rl::ScoreNote& n) { return n.part != i; });
+    measure(alone->parts[i].name.c_str(), alone);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,8 +117,25 @@ int main(int argc, char** argv) {
   app.add_option("--clip", clip_path, "mix a single clip (its asset path) instead of a run");
   app.add_option("--loops", loops, "with --clip: how many times it plays")
       ->check(CLI::Range(1, 100));
-  app.add_option("--out", out_path, "the WAV file to write")->required();
+  app.add_option("--out", out_path, "the WAV file to write");
+  std::string picture_path;
+  rl::PictureOptions picture;
+  app.add_option("--picture", picture_path,
+                 "a PNG of the sound: its spectrogram on a scale of notes over its loudness");
+  app.add_option("--from", picture.from, "with --picture: seconds into the sound it starts")
+      ->check(CLI::Range(0.0, 3600.0));
+  app.add_option("--to", picture.to, "with --picture: seconds into the sound it ends")
+      ->check(CLI::Range(0.0, 3600.0));
+  app.add_option("--pixels-per-second", picture.pixels_per_second, "with --picture (default 40)")
+      ->check(CLI::Range(1.0, 2000.0));
+  bool parts = false;
+  app.add_flag("--parts", parts,
+               "with --clip of a written piece: how loud each of its parts is alone, in LUFS");
   CLI11_PARSE(app, argc, argv);
+  if (out_path.empty() && picture_path.empty() && !parts) {
+    std::cerr << "redlight_mixdown: say where the mix goes: --out FILE.wav, --picture FILE.png\n";
+    return 2;
+  }
   game.seconds_given = app.count("--seconds") > 0;
 
   rl::Engine engine{rl::EngineConfig{.seed = game.seed}};
@@ -103,7 +153,9 @@ int main(int argc, char** argv) {
       std::cerr << "redlight_mixdown: " << e.what() << "\n";
       return 1;
     }
+    if (parts) return print_parts(*clip, rate) ? 0 : 1;
     const rl::SoundBuffer& sound = bank.get(*clip);
+    bank.finish();
     mixer.play(sound, 1.0f, clip->volume, true, 0.0f, 1, false);
     mix_until(mixer, out,
               static_cast<std::int64_t>(sound.samples.size()) * loops * rate / sound.rate);
@@ -132,16 +184,32 @@ int main(int argc, char** argv) {
   }
 
   float peak = 0.0f;
-  for (float s : out) peak = std::max(peak, std::abs(s));
-  auto db = [](float v) { return v > 0.0f ? 20.0 * std::log10(v) : -INFINITY; };
+  double square = 0.0;
+  for (float s : out) {
+    peak = std::max(peak, std::abs(s));
+    square += static_cast<double>(s) * s;
+  }
+  auto db = [](double v) { return v > 0.0 ? 20.0 * std::log10(v) : -INFINITY; };
+  const std::size_t frames = out.size() / kChannels;
+  std::vector<double> momentary;
+  rl::momentary_loudness(out.data(), frames, kChannels, rate, momentary);
+  const double loudest = momentary.empty() ? -INFINITY
+                                           : *std::max_element(momentary.begin(), momentary.end());
   std::printf(
       "%s: %.1f s, peak %.3f (%.1f dBFS); before the limiter %.3f (%.1f dBFS), limited in "
-      "%llu of %zu blocks\n",
-      out_path.c_str(), static_cast<double>(out.size()) / kChannels / rate, peak, db(peak),
-      mixer.peak_before_limiter(), db(mixer.peak_before_limiter()),
-      static_cast<unsigned long long>(mixer.limited_blocks()), out.size() / kChannels / kBlock);
-  if (!write_wav(out_path, out, rate)) {
+      "%llu of %zu blocks; RMS %.1f dBFS; loudness %.1f LUFS, loudest 400 ms %.1f LUFS\n",
+      out_path.empty() ? picture_path.c_str() : out_path.c_str(),
+      static_cast<double>(frames) / rate, peak, db(peak), mixer.peak_before_limiter(),
+      db(mixer.peak_before_limiter()), static_cast<unsigned long long>(mixer.limited_blocks()),
+      frames / kBlock, db(std::sqrt(square / std::max<std::size_t>(1, out.size()))),
+      rl::integrated_loudness(out.data(), frames, kChannels, rate), loudest);
+  if (!out_path.empty() && !write_wav(out_path, out, rate)) {
     std::cerr << "redlight_mixdown: cannot write " << out_path << "\n";
+    return 1;
+  }
+  if (!picture_path.empty() &&
+      !rl::write_sound_picture(picture_path, out, kChannels, rate, picture)) {
+    std::cerr << "redlight_mixdown: cannot write " << picture_path << "\n";
     return 1;
   }
   return 0;

@@ -26,10 +26,15 @@ class AudioFeed {
   // Restarts closer together than this (seconds) count as "frame after frame".
   static constexpr double kRestartGap = 0.25;
   static constexpr float kHoldFade = 0.08f;  // seconds over which a hold fades out
+  // Each sync makes this many seconds of the music being made for each second the sound card
+  // played since the last, and a little more: the making keeps ahead of the hearing.
+  static constexpr double kMakeAhead = 1.5;
+  static constexpr double kMakeSlack = 0.005;
 
   AudioFeed(AudioMixer& mixer, SoundBank& bank);
 
-  // Starts and stops mixer voices to match the service's voices at game time `now`.
+  // Starts and stops mixer voices to match the service's voices at game time `now`, and makes
+  // more of the music the bank is making.
   void sync(const AudioService& service, double now);
 
   // A one-shot of the front end's own; `pan` -1 left to 1 right.
@@ -77,6 +82,7 @@ class AudioFeed {
   const AudioClip* music_clip_ = nullptr;
   std::uint64_t played_ = 0;
   const AudioClip* last_played_ = nullptr;
+  std::uint64_t mixed_ = 0;  // the mixer's frames at the last sync
 };
 
 }  // namespace rl

@@ -139,6 +139,8 @@ void AudioMixer::mix(float* out, int frames, int channels) {
     if (!v.sound) continue;
     const float* data = v.sound->samples.data();
     const auto size = static_cast<std::int64_t>(v.sound->samples.size());
+    // A piece still being made plays up to where it is made, and waits there.
+    const auto made = static_cast<std::int64_t>(v.sound->made());
     int frame = 0;
     if (v.delay_frames > 0) {
       const std::int64_t wait = std::min<std::int64_t>(v.delay_frames, frames);
@@ -158,6 +160,7 @@ void AudioMixer::mix(float* out, int frames, int channels) {
         v.position -= static_cast<double>(size);
         i = static_cast<std::int64_t>(v.position);
       }
+      if (made < size && i + 1 >= made) break;
       const auto frac = static_cast<float>(v.position - static_cast<double>(i));
       const float a = data[i];
       const float b = i + 1 < size ? data[i + 1] : (v.loop ? data[0] : 0.0f);
@@ -204,6 +207,7 @@ void AudioMixer::mix(float* out, int frames, int channels) {
   }
   for (int i = 0; i < samples; ++i) out[i] = std::clamp(out[i], -kCeiling, kCeiling);
   busy_.store(busy, std::memory_order_relaxed);
+  mixed_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_relaxed);
 }
 
 }  // namespace rl

@@ -43,6 +43,9 @@ class AudioMixer {
   // --- sound card thread ---
   // Mixes `frames` interleaved frames of `channels` (1 or 2) float samples into `out`.
   void mix(float* out, int frames, int channels);
+  int rate() const { return rate_; }
+  // Frames mixed since the start (the sound card's clock, read by the game thread).
+  std::uint64_t mixed_frames() const { return mixed_.load(std::memory_order_relaxed); }
   // Voices playing or waiting for their delay (as of the last mix).
   int busy_voices() const { return busy_.load(std::memory_order_relaxed); }
   // The largest sample of the sum before the limiter, since the start (for measurements), and
@@ -98,6 +101,7 @@ class AudioMixer {
   float limit_ = 1.0f;  // the limiter's gain
   std::atomic<float> peak_{0.0f};
   std::atomic<std::uint64_t> limited_{0};
+  std::atomic<std::uint64_t> mixed_{0};
 };
 
 }  // namespace rl
