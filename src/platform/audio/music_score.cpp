@@ -253,14 +253,13 @@ class Reader {
     if (!j_.contains("sections") || !j_["sections"].is_object() || j_["sections"].empty())
       fail("/sections", "expected an object of sections, {\"verse\": {\"chords\": ...}, ...}");
     if (j_["sections"].size() > kMaxSections) fail("/sections", "at most 64 sections");
-    for (auto it = j_["sections"].begin(); it != j_["sections"].end(); ++it) section(it.key(), 0);
+    for (auto it = j_["sections"].begin(); it != j_["sections"].end(); ++it) section(it.key());
   }
 
-  // The section `name`, read once (a "like" reads its model first).
-  const Section& section(const std::string& name, int depth) {
+  // The section `name`, read once (a "like" reads its model first; a ring of them is refused).
+  const Section& section(const std::string& name) {
     if (auto done = sections_.find(name); done != sections_.end()) return done->second;
     const std::string path = "/sections/" + name;
-    if (depth > kMaxSections) fail(path + "/like", "sections are like each other in a ring");
     const nlohmann::json& s = j_["sections"][name];
     if (!s.is_object()) fail(path, "expected an object {\"chords\": ..., \"PART\": \"...\"}");
     Section out;
@@ -268,7 +267,11 @@ class Reader {
       const nlohmann::json& like = s["like"];
       if (!like.is_string() || !j_["sections"].contains(like.get<std::string>()))
         fail(path + "/like", "expected the name of another section");
-      out = section(like.get<std::string>(), depth + 1);
+      reading_.push_back(name);
+      if (std::find(reading_.begin(), reading_.end(), like.get<std::string>()) != reading_.end())
+        fail(path + "/like", "sections are like each other in a ring");
+      out = section(like.get<std::string>());
+      reading_.pop_back();
     }
     for (auto it = s.begin(); it != s.end(); ++it) {
       const std::string& k = it.key();
@@ -471,6 +474,7 @@ class Reader {
   const std::string& file_;
   MusicScore score_;
   std::map<std::string, Section, std::less<>> sections_;
+  std::vector<std::string> reading_;  // the sections whose "like" is being read, outermost first
 };
 
 }  // namespace
