@@ -272,9 +272,8 @@ TEST(SoundBank, APieceMadeAStretchAtATimeIsTheWholeAndLoopsWithoutASeam) {
 TEST(SoundBank, TheGamesPiecesLoopWithoutASeam) {
   AssetStore store(std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets");
   int pieces = 0;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::filesystem::path(REDLIGHT_SOURCE_DIR) /
-                                           "assets/audio")) {
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets/audio")) {
     const std::string path = "audio/" + entry.path().filename().string();
     const auto clip = store.load<AudioClip>(path);
     if (clip->kind != ClipKind::music) continue;

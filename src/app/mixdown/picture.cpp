@@ -15,12 +15,12 @@ namespace rl {
 
 namespace {
 
-constexpr int kFft = 8192;            // 5.9 Hz a bin at 48 kHz: bass notes apart
-constexpr double kLowest = 32.703;    // C1
-constexpr int kSemitones = 96;        // C1 to C9
+constexpr int kFft = 8192;          // 5.9 Hz a bin at 48 kHz: bass notes apart
+constexpr double kLowest = 32.703;  // C1
+constexpr int kSemitones = 96;      // C1 to C9
 constexpr int kRowsPerSemitone = 4;
 constexpr int kLoudnessRows = 100;
-constexpr double kRange = 80.0;       // dB from the loudest bin to black
+constexpr double kRange = 80.0;  // dB from the loudest bin to black
 
 void fft(std::vector<std::complex<double>>& a) {
   const std::size_t n = a.size();
@@ -31,7 +31,8 @@ void fft(std::vector<std::complex<double>>& a) {
     if (i < j) std::swap(a[i], a[j]);
   }
   for (std::size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> w = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(len));
+    const std::complex<double> w =
+        std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(len));
     for (std::size_t i = 0; i < n; i += len) {
       std::complex<double> wk = 1.0;
       for (std::size_t k = 0; k < len / 2; ++k) {
@@ -71,8 +72,7 @@ bool write_sound_picture(const std::string& path, const std::vector<float>& samp
     mono[i] = s / static_cast<float>(channels);
   }
   const double end = options.to > options.from ? options.to : static_cast<double>(frames) / rate;
-  const int width =
-      std::max(1, static_cast<int>((end - options.from) * options.pixels_per_second));
+  const int width = std::max(1, static_cast<int>((end - options.from) * options.pixels_per_second));
   const int spectrum_rows = kSemitones * kRowsPerSemitone;
   const int height = spectrum_rows + kLoudnessRows;
   std::vector<std::uint8_t> image(static_cast<std::size_t>(width * height * 3), 0);
@@ -91,8 +91,9 @@ bool write_sound_picture(const std::string& path, const std::vector<float>& samp
     for (int i = 0; i < kFft; ++i) {
       const std::int64_t at = middle - kFft / 2 + i;
       const double w = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kFft);
-      bins[static_cast<std::size_t>(i)] =
-          at >= 0 && at < static_cast<std::int64_t>(frames) ? mono[static_cast<std::size_t>(at)] * w : 0.0;
+      bins[static_cast<std::size_t>(i)] = at >= 0 && at < static_cast<std::int64_t>(frames)
+                                              ? mono[static_cast<std::size_t>(at)] * w
+                                              : 0.0;
     }
     fft(bins);
     std::vector<float>& column = columns[static_cast<std::size_t>(x)];
@@ -117,7 +118,8 @@ bool write_sound_picture(const std::string& path, const std::vector<float>& samp
   }
   // Grid: every C across, every second down.
   for (int c = 0; c <= kSemitones / 12; ++c)
-    for (int x = 0; x < width; x += 2) put(x, spectrum_rows - 1 - c * 12 * kRowsPerSemitone, {90, 90, 90});
+    for (int x = 0; x < width; x += 2)
+      put(x, spectrum_rows - 1 - c * 12 * kRowsPerSemitone, {90, 90, 90});
   for (int s = static_cast<int>(std::ceil(options.from)); s <= static_cast<int>(end); ++s) {
     const int x = static_cast<int>((s - options.from) * options.pixels_per_second);
     const std::uint8_t v = s % 10 == 0 ? 160 : 70;

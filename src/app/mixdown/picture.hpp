@@ -10,8 +10,8 @@
 namespace rl {
 
 struct PictureOptions {
-  double from = 0.0;             // seconds into the sound
-  double to = -1.0;              // below `from`: to the end
+  double from = 0.0;  // seconds into the sound
+  double to = -1.0;   // below `from`: to the end
   double pixels_per_second = 40.0;
 };
 

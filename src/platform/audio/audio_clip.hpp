@@ -41,10 +41,10 @@ struct AudioClip {
   std::string path;     // asset path the clip was loaded from ("audio/step1.json")
   float length = 0.0f;  // seconds at pitch 1
   ClipKind kind = ClipKind::tone;
-  float frequency = 440.0f;    // Hz
-  float frequency_end = 0.0f;  // Hz at the clip's end; 0 keeps `frequency`
-  float volume = 1.0f;         // 0..1, multiplied with the source's volume
-  std::shared_ptr<const AudioClip> hold;  // sounds while a source restarts this clip every frame
+  float frequency = 440.0f;                 // Hz
+  float frequency_end = 0.0f;               // Hz at the clip's end; 0 keeps `frequency`
+  float volume = 1.0f;                      // 0..1, multiplied with the source's volume
+  std::shared_ptr<const AudioClip> hold;    // sounds while a source restarts this clip every frame
   std::shared_ptr<const MusicScore> score;  // a written piece (music), played as it is written
 
   static AudioClip load(const nlohmann::json& j, const std::string& file, AssetStore& assets);

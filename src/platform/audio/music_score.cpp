@@ -71,7 +71,8 @@ std::vector<std::string_view> split(std::string_view s, char by) {
   std::size_t from = 0;
   for (;;) {
     const std::size_t at = s.find(by, from);
-    out.push_back(s.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    out.push_back(
+        s.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
     if (at == std::string_view::npos) return out;
     from = at + 1;
   }
@@ -163,8 +164,9 @@ class Reader {
 
   MusicScore read() {
     if (!j_.is_object())
-      fail("", "a score is an object {\"tempo\": ..., \"parts\": ..., \"sections\": ..., "
-               "\"form\": [...]}");
+      fail("",
+           "a score is an object {\"tempo\": ..., \"parts\": ..., \"sections\": ..., "
+           "\"form\": [...]}");
     for (auto it = j_.begin(); it != j_.end(); ++it) {
       const std::string& k = it.key();
       if (k != "tempo" && k != "meter" && k != "parts" && k != "sections" && k != "form" &&
@@ -301,8 +303,8 @@ class Reader {
           }
           const auto chord = parse_chord(name);
           if (!chord)
-            fail(path + "/chords", "bar " + std::to_string(b + 1) + ", \"" + std::string(name) +
-                                       "\": " + kChordHelp);
+            fail(path + "/chords",
+                 "bar " + std::to_string(b + 1) + ", \"" + std::string(name) + "\": " + kChordHelp);
           bar.push_back(*chord);
         }
         out.chords.push_back(std::move(bar));
@@ -371,8 +373,7 @@ class Reader {
       level = std::strtof(value.c_str(), &end);
       if (value.empty() || *end != '\0' || !(level >= 0.0f && level <= 2.0f))
         fail(path, "\"" + std::string(first[0]) + "\": a line's level is @ and 0 to 2 (\"@0.7\")");
-      text.remove_prefix(static_cast<std::size_t>(first[0].data() - text.data()) +
-                         first[0].size());
+      text.remove_prefix(static_cast<std::size_t>(first[0].data() - text.data()) + first[0].size());
     }
     const auto bars = bars_of(text);
     if (bars.empty()) return;  // an empty line: the part rests in this section

@@ -90,13 +90,13 @@ TEST(AudioClipLoad, RefusesBadClipFiles) {
   EXPECT_EQ(piece.kind, ClipKind::music);
   ASSERT_TRUE(piece.score);
   EXPECT_EQ(piece.score->bars, 4);
-  EXPECT_FLOAT_EQ(piece.length, 6.0f);  // 4 bars of 3 beats at 120
+  EXPECT_FLOAT_EQ(piece.length, 6.0f);                // 4 bars of 3 beats at 120
   std::vector<std::tuple<float, float, float>> tune;  // beat, beats, pitch of the bell's notes
   for (const ScoreNote& n : piece.score->notes)
     if (n.part == 0 && n.beat < 6.0f) tune.emplace_back(n.beat, n.beats, n.pitch);
   const std::vector<std::tuple<float, float, float>> written{
-      {0, 1, 69}, {1, 2, 72},                          // A4, C5 held two beats
-      {4, 1, 89},                                      // G7's seventh an octave up, F6
+      {0, 1, 69}, {1, 2, 72},                           // A4, C5 held two beats
+      {4, 1, 89},                                       // G7's seventh an octave up, F6
       {5, 1, 67}, {5, 1, 71}, {5, 1, 74}, {5, 1, 77}};  // the whole G7
   EXPECT_EQ(tune, written);
 }

@@ -89,6 +89,7 @@ void AudioFeed::sync(const AudioService& service, double now) {
 void AudioFeed::play(const AudioClip& clip, float volume, float pan, float pitch) {
   ++played_;
   last_played_ = &clip;
+  if (listener_) listener_(clip);
   mixer_.play(bank_.get(clip), pitch, std::clamp(volume * clip.volume, 0.0f, 1.0f), false, 0.0f,
               kOwnIds + ++next_own_, true, pan);
 }

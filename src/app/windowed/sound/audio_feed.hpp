@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/handle.hpp"
@@ -59,6 +60,8 @@ class AudioFeed {
   // One-shots of the front end's own played so far, and the latest one's clip.
   std::uint64_t played() const { return played_; }
   const AudioClip* last_played() const { return last_played_; }
+  // Told of each of those one-shots as it is played (the mixdown tool's list of cues).
+  void on_play(std::function<void(const AudioClip&)> listener) { listener_ = std::move(listener); }
 
  private:
   struct Hold {
@@ -82,6 +85,7 @@ class AudioFeed {
   const AudioClip* music_clip_ = nullptr;
   std::uint64_t played_ = 0;
   const AudioClip* last_played_ = nullptr;
+  std::function<void(const AudioClip&)> listener_;
   std::uint64_t mixed_ = 0;  // the mixer's frames at the last sync
 };
 

@@ -59,8 +59,8 @@ std::vector<double> step_powers(const float* samples, std::size_t frames, int ch
   for (int ch = 0; ch < channels; ++ch) {
     Biquad a = shelf(rate), b = high_pass(rate);
     for (std::size_t i = 0; i < steps.size() * step; ++i) {
-      const double y = b.run(a.run(samples[i * static_cast<std::size_t>(channels) +
-                                           static_cast<std::size_t>(ch)]));
+      const double y = b.run(
+          a.run(samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(ch)]));
       steps[i / step] += y * y;
     }
   }

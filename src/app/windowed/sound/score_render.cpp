@@ -170,8 +170,8 @@ Sound pluck(int rate, const Note& n) {
 // A marimba's bar: its fundamental and the two tuned overtones of a wooden bar, all dying fast.
 Sound mallet(int rate, const Note& n) {
   const double seconds = std::max(0.4, std::min(n.held + 0.3, 1.4));
-  return {seconds, [=, inc = n.f / rate, d1 = Decay(0.4, rate), d2 = Decay(0.05, rate), d3 = Decay(0.015, rate),
-                    p = 0.0](double t) mutable {
+  return {seconds, [=, inc = n.f / rate, d1 = Decay(0.4, rate), d2 = Decay(0.05, rate),
+                    d3 = Decay(0.015, rate), p = 0.0](double t) mutable {
             p += inc;
             const double s = sine(p) * d1.next() + 0.3 * sine(3.93 * p) * d2.next() +
                              0.1 * sine(9.3 * p) * d3.next();
@@ -182,8 +182,8 @@ Sound mallet(int rate, const Note& n) {
 // A glockenspiel: inharmonic partials, ringing long.
 Sound bell(int rate, const Note& n) {
   const double seconds = std::max(1.5, n.held + 0.8);
-  return {seconds, [=, inc = n.f / rate, d1 = Decay(0.9, rate), d2 = Decay(0.35, rate), d3 = Decay(0.15, rate),
-                    d4 = Decay(0.07, rate), p = 0.0](double t) mutable {
+  return {seconds, [=, inc = n.f / rate, d1 = Decay(0.9, rate), d2 = Decay(0.35, rate),
+                    d3 = Decay(0.15, rate), d4 = Decay(0.07, rate), p = 0.0](double t) mutable {
             p += inc;
             const double s = sine(p) * d1.next() + 0.45 * sine(2.76 * p) * d2.next() +
                              0.25 * sine(5.4 * p) * d3.next() + 0.12 * sine(8.93 * p) * d4.next();
@@ -239,8 +239,8 @@ Sound strings(int rate, const Note& n) {
   const std::array<double, 3> start{noise.next() * 0.5 + 0.5, noise.next() * 0.5 + 0.5,
                                     noise.next() * 0.5 + 0.5};
   const double k = filter_k(std::min(n.f * 5.0, 4500.0), rate);
-  return {n.held + 0.35, [=, inc = n.f / rate, env = Envelope(rate, n.held, 0.22, 0.6, 0.85, 0.35), p = start,
-                          lp = LowPass()](double t) mutable {
+  return {n.held + 0.35, [=, inc = n.f / rate, env = Envelope(rate, n.held, 0.22, 0.6, 0.85, 0.35),
+                          p = start, lp = LowPass()](double t) mutable {
             static constexpr std::array<double, 3> kSpread{0.9965, 1.0, 1.0035};
             const double f = inc * vibrato(t, 0.3, 0.003, 5.2);
             double s = 0.0;
@@ -257,9 +257,9 @@ Sound strings(int rate, const Note& n) {
 // A brass section: a sawtooth scooping up to its pitch, its tone opening as it is blown.
 Sound brass(int rate, const Note& n) {
   const double inv_rate = 1.0 / rate;
-  return {n.held + 0.09, [=, env = Envelope(rate, n.held, 0.03, 0.25, 0.8, 0.09),
-                          scoop = Decay(0.04, rate), lp = LowPass(), p = 0.0, k = 0.0,
-                          count = 0](double t) mutable {
+  return {n.held + 0.09,
+          [=, env = Envelope(rate, n.held, 0.03, 0.25, 0.8, 0.09), scoop = Decay(0.04, rate),
+           lp = LowPass(), p = 0.0, k = 0.0, count = 0](double t) mutable {
             const double f = n.f * (1.0 - 0.02 * scoop.next()) * vibrato(t, 0.3, 0.004, 5.0);
             const double dt = f * inv_rate;
             p += dt;
@@ -338,8 +338,8 @@ Sound hit(Drum drum, int rate, double level, Noise noise) {
 
 }  // namespace
 
-ScoreRenderer::ScoreRenderer(std::shared_ptr<const MusicScore> score, int rate,
-                             std::uint32_t seed, std::vector<float>& out)
+ScoreRenderer::ScoreRenderer(std::shared_ptr<const MusicScore> score, int rate, std::uint32_t seed,
+                             std::vector<float>& out)
     : score_(std::move(score)), rate_(rate), out_(out) {
   const double beat = score_->seconds_per_beat();
   const auto size = static_cast<std::int64_t>(out_.size());
@@ -391,16 +391,16 @@ std::size_t ScoreRenderer::render(std::size_t frames) {
       if (i >= 0) out_[static_cast<std::size_t>(i)] += static_cast<float>(s);
     }
   }
-  std::erase_if(sounding_, [&](const Voice& v) {
-    return v.done >= v.count || v.first + v.done >= size;
-  });
+  std::erase_if(sounding_,
+                [&](const Voice& v) { return v.done >= v.count || v.first + v.done >= size; });
   // What is made is final: the rare peak of many notes together rounded off below 1 (as a tape
   // saturates, not a hard clip), anything not a number (a synthesis fault) silent.
   for (std::int64_t i = from; i < to; ++i) {
     float& s = out_[static_cast<std::size_t>(i)];
     if (!std::isfinite(s)) s = 0.0f;
     const float a = std::abs(s);
-    if (a > kKnee) s = std::copysign(kKnee + (1.0f - kKnee) * std::tanh((a - kKnee) / (1.0f - kKnee)), s);
+    if (a > kKnee)
+      s = std::copysign(kKnee + (1.0f - kKnee) * std::tanh((a - kKnee) / (1.0f - kKnee)), s);
   }
   made_ = to;
   return static_cast<std::size_t>(made_);

@@ -375,8 +375,8 @@ const SoundBuffer& SoundBank::get(const AudioClip& clip) {
   buffer->rate = rate_;
   buffer->samples.assign(frames_of(clip, rate_), 0.0f);
   buffer->unmade.store(buffer->samples.size());
-  Job job{buffer.get(), std::make_unique<ScoreRenderer>(clip.score, rate_, hash(clip.path),
-                                                         buffer->samples)};
+  Job job{buffer.get(),
+          std::make_unique<ScoreRenderer>(clip.score, rate_, hash(clip.path), buffer->samples)};
   SoundBuffer& made = *sounds_.emplace(clip.path, std::move(buffer)).first->second;
   advance(job, static_cast<std::size_t>(kFirstSeconds * rate_));
   if (!job.renderer->done()) jobs_.push_back(std::move(job));
