@@ -48,9 +48,10 @@ void AudioFeed::note_restart(const Handle& source, const AudioClip& clip, double
 }
 
 void AudioFeed::sync(const AudioService& service, double now) {
-  // Pieces of music are made ahead of the sound card: half as fast again as it plays them.
+  // Pieces of music are made ahead of the sound card, a quarter faster than it plays them (after
+  // a long stall, a second's worth at most at once).
   const std::uint64_t mixed = mixer_.mixed_frames();
-  const double heard = std::min(0.25, static_cast<double>(mixed - mixed_) / mixer_.rate());
+  const double heard = std::min(kMostHeard, static_cast<double>(mixed - mixed_) / mixer_.rate());
   mixed_ = mixed;
   bank_.work(kMakeAhead * heard + kMakeSlack);
   seen_.clear();

@@ -28,9 +28,11 @@ class AudioFeed {
   static constexpr double kRestartGap = 0.25;
   static constexpr float kHoldFade = 0.08f;  // seconds over which a hold fades out
   // Each sync makes this many seconds of the music being made for each second the sound card
-  // played since the last, and a little more: the making keeps ahead of the hearing.
-  static constexpr double kMakeAhead = 1.5;
-  static constexpr double kMakeSlack = 0.005;
+  // played since the last (up to kMostHeard), and a little more: the making keeps ahead of the
+  // hearing, which starts half a second behind (SoundBank::kFirstSeconds).
+  static constexpr double kMakeAhead = 1.25;
+  static constexpr double kMakeSlack = 0.001;
+  static constexpr double kMostHeard = 1.0;
 
   AudioFeed(AudioMixer& mixer, SoundBank& bank);
 

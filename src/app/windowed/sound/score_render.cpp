@@ -371,6 +371,8 @@ ScoreRenderer::ScoreRenderer(std::shared_ptr<const MusicScore> score, int rate, 
   }
   std::stable_sort(voices_.begin(), voices_.end(),
                    [](const Voice& a, const Voice& b) { return a.first < b.first; });
+  // Room for every note that can ring at once, so making the piece allocates nothing more.
+  sounding_.reserve(std::min<std::size_t>(voices_.size(), kMostSounding));
 }
 
 std::size_t ScoreRenderer::render(std::size_t frames) {

@@ -19,6 +19,8 @@ class ScoreRenderer {
  public:
   // Where the sum of many notes starts to be rounded off on its way to 1.
   static constexpr float kKnee = 0.9f;
+  // Notes ringing at once that the renderer has room for from the start (more only grow it).
+  static constexpr std::size_t kMostSounding = 512;
 
   // `out` is the piece's buffer, already its length at `rate`, silent; it must outlive this.
   // `seed` picks the players' small unevenness.

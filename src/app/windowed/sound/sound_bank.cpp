@@ -359,7 +359,7 @@ SoundBuffer synthesise(const AudioClip& clip, int rate) {
   return b;
 }
 
-SoundBank::SoundBank(int rate) : rate_(rate) {}
+SoundBank::SoundBank(int rate) : rate_(rate), music_rate_(std::min(rate, kMusicRate)) {}
 SoundBank::~SoundBank() = default;
 SoundBank::SoundBank(SoundBank&&) noexcept = default;
 SoundBank& SoundBank::operator=(SoundBank&&) noexcept = default;
@@ -372,13 +372,13 @@ const SoundBuffer& SoundBank::get(const AudioClip& clip) {
     return *sounds_.emplace(clip.path, std::move(buffer)).first->second;
   }
   auto buffer = std::make_unique<SoundBuffer>();
-  buffer->rate = rate_;
-  buffer->samples.assign(frames_of(clip, rate_), 0.0f);
+  buffer->rate = music_rate_;
+  buffer->samples.assign(frames_of(clip, music_rate_), 0.0f);
   buffer->unmade.store(buffer->samples.size());
-  Job job{buffer.get(),
-          std::make_unique<ScoreRenderer>(clip.score, rate_, hash(clip.path), buffer->samples)};
+  Job job{buffer.get(), std::make_unique<ScoreRenderer>(clip.score, music_rate_, hash(clip.path),
+                                                        buffer->samples)};
   SoundBuffer& made = *sounds_.emplace(clip.path, std::move(buffer)).first->second;
-  advance(job, static_cast<std::size_t>(kFirstSeconds * rate_));
+  advance(job, static_cast<std::size_t>(kFirstSeconds * music_rate_));
   if (!job.renderer->done()) jobs_.push_back(std::move(job));
   return made;
 }
@@ -389,7 +389,7 @@ void SoundBank::advance(Job& job, std::size_t frames) {
 }
 
 void SoundBank::work(double seconds) {
-  const auto frames = static_cast<std::size_t>(std::max(0.0, seconds) * rate_);
+  const auto frames = static_cast<std::size_t>(std::max(0.0, seconds) * music_rate_);
   for (Job& job : jobs_) advance(job, frames);
   std::erase_if(jobs_, [](const Job& job) { return job.renderer->done(); });
 }

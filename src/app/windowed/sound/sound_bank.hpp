@@ -54,6 +54,9 @@ class SoundBank {
   // A piece's first stretch, made at its first play: enough for the frames until work() is
   // called again, however long a frame lasts.
   static constexpr double kFirstSeconds = 0.5;
+  // Pieces of music are made at this rate at most (the mixer resamples them to the sound card's):
+  // two thirds of the work and the memory of 48 kHz, and all a phone's speaker gives back.
+  static constexpr int kMusicRate = 32000;
 
   explicit SoundBank(int rate = 48000);
   ~SoundBank();
@@ -79,6 +82,7 @@ class SoundBank {
   void advance(Job& job, std::size_t frames);
 
   int rate_;
+  int music_rate_;
   std::unordered_map<std::string, std::unique_ptr<SoundBuffer>> sounds_;
   std::vector<Job> jobs_;
 };

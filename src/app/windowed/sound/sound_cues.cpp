@@ -62,7 +62,9 @@ void SoundCues::rescan(Engine& engine, AudioFeed& feed) {
   caught_ = finished_ = false;
   ticked_ = kNotTicked;
   feed.hush_music(false);
-  for (const auto& clip : {fall_, turn_, menu_music_, tick_, sting_, cheer_}) feed.warm(*clip);
+  for (const auto& clip : {fall_, turn_, tick_, sting_, cheer_}) feed.warm(*clip);
+  // The menu's music is made as the menu is heard, not under a level.
+  if (engine.scene_name() == kMenuScene) feed.warm(*menu_music_);
   // The scene's look may bring its own music, heard in place of the level sound's.
   const AudioClip* music = nullptr;
   if (const SceneLook* look = engine.find_first<SceneLook>(); look && look->music) {
