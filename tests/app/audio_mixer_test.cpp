@@ -124,7 +124,7 @@ TEST(AudioMixer, GainMutesAndTheLimiterHoldsTheSumUnderTheCeiling) {
 }
 
 // A voice asked to a new volume glides there over the time given (no step, so no click) and
-// stays; other voices keep theirs.
+// stays; other voices keep theirs. A voice may start that way, from silence.
 TEST(AudioMixer, AVoiceGlidesToANewVolume) {
   const SoundBuffer sound = constant(0.4f, 5000);
   AudioMixer m(kRate);
@@ -138,6 +138,16 @@ TEST(AudioMixer, AVoiceGlidesToANewVolume) {
   EXPECT_NEAR(glide.back(), 0.4f + 0.4f * 0.2f, 1e-4f);
   for (std::size_t i = 1; i < glide.size(); ++i) ASSERT_LT(glide[i], glide[i - 1]);
   EXPECT_NEAR(mix(m, 50).back(), 0.48f, 1e-4f);
+
+  // A voice that fades in comes up from silence, after its delay, to its volume.
+  AudioMixer in(kRate);
+  in.play(sound, 1.0f, 0.5f, false, 0.01f, 3, false, 0.0f, 0.05f);  // 10 frames late, 50 to rise
+  const std::vector<float> rise = mix(in, 70);
+  EXPECT_EQ(rise[9], 0.0f);
+  EXPECT_NEAR(rise[10], 0.4f * 0.5f / 50.0f, 1e-5f);
+  for (std::size_t i = 11; i < 60; ++i) ASSERT_GT(rise[i], rise[i - 1]);
+  EXPECT_NEAR(rise[59], 0.2f, 1e-5f);
+  EXPECT_FLOAT_EQ(rise[69], 0.2f);
 }
 
 TEST(AudioMixer, PanSplitsAVoiceBetweenTheChannels) {

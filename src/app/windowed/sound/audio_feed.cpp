@@ -66,8 +66,8 @@ void AudioFeed::sync(const AudioService& service, double now) {
     // mixer cannot seek backwards in time it never heard.
     const auto delay = static_cast<float>(std::max(0.0, v.start - now));
     const float volume = music && override_ ? v.volume * clip.volume / v.clip->volume : v.volume;
-    mixer_.play(sound, std::abs(v.pitch), std::clamp(volume, 0.0f, 1.0f), v.loop, delay, v.id,
-                true);
+    mixer_.play(sound, std::abs(v.pitch), std::clamp(volume, 0.0f, 1.0f), v.loop, delay, v.id, true,
+                0.0f, music ? kMusicFadeIn : 0.0f);
     if (music && music_.size() < music_.capacity()) music_.push_back(v.id);
     if (!v.one_shot && v.clip->hold) note_restart(v.source, *v.clip, v.start, v.volume);
   }
@@ -102,7 +102,7 @@ void AudioFeed::play_music(const AudioClip& clip, float volume) {
   music_clip_ = &clip;
   music_volume_ = volume;
   mixer_.play(bank_.get(clip), 1.0f, std::clamp(volume * clip.volume, 0.0f, 1.0f), true, 0.0f,
-              music_voice_, true);
+              music_voice_, true, 0.0f, kMusicFadeIn);
 }
 
 void AudioFeed::stop_music(float fade_seconds) {

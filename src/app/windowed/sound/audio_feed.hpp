@@ -27,6 +27,9 @@ class AudioFeed {
   // Restarts closer together than this (seconds) count as "frame after frame".
   static constexpr double kRestartGap = 0.25;
   static constexpr float kHoldFade = 0.08f;  // seconds over which a hold fades out
+  // A piece of music comes in over this: its head holds what rings over from its end, so it
+  // does not start from silence.
+  static constexpr float kMusicFadeIn = 0.05f;
   // Each sync makes this many seconds of the music being made for each second the sound card
   // played since the last (up to kMostHeard), and a little more: the making keeps ahead of the
   // hearing, which starts half a second behind (SoundBank::kFirstSeconds).

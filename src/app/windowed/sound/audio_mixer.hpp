@@ -28,9 +28,10 @@ class AudioMixer {
   // --- game thread ---
   // Starts `sound`. Not a one-shot: the source's previous (non-one-shot) voice stops first.
   // Returns false when the queue is full (the command is dropped).
-  // `pan` -1 is the left channel only, 0 both, 1 the right only.
+  // `pan` -1 is the left channel only, 0 both, 1 the right only. `fade_in_seconds` above 0 brings
+  // the voice up from silence over that time (a piece of music whose head is not silent).
   bool play(const SoundBuffer& sound, float pitch, float volume, bool loop, float delay_seconds,
-            std::uint64_t source, bool one_shot, float pan = 0.0f);
+            std::uint64_t source, bool one_shot, float pan = 0.0f, float fade_in_seconds = 0.0f);
   // Every voice of `source`, pending ones too; sounding ones fade out over `fade_seconds` (at
   // least the declick fade).
   bool stop(std::uint64_t source, float fade_seconds = 0.0f);

@@ -27,6 +27,7 @@ constexpr std::string_view kMenuScene = "Menu";
 constexpr float kTurnVolume = 0.7f;
 constexpr float kTickVolume = 1.0f;
 constexpr float kCheerVolume = 0.6f;
+constexpr float kStingVolume = 0.7f;
 constexpr float kDuckSeconds = 0.4f;    // the menu music's glide down under an advert and back up
 constexpr float kHushSeconds = 0.25f;   // the level's music fading out at a catch
 constexpr float kTurnBackPitch = 0.8f;  // the same motor, lower, on the way back
@@ -140,7 +141,7 @@ void SoundCues::level_moments(Engine& engine, AudioFeed& feed) {
   // At the catch the music stops short and the sting sounds in its place; at the line, a cheer.
   if (g.caught && !caught_ && !g.finished) {
     feed.hush_music(true, kHushSeconds);
-    feed.play(*sting_, 1.0f);
+    feed.play(*sting_, kStingVolume);
   }
   caught_ = g.caught;
   if (g.finished && !finished_) feed.play(*cheer_, kCheerVolume);
