@@ -2,7 +2,7 @@
 // The pieces the sound bank makes its clips from, shared by the designed sounds and the written
 // music: a deterministic noise source, envelopes, a state-variable filter's tuning, sounds added
 // into a buffer (wrapping round a loop's end) and the drums. All of it runs on the game thread,
-// once per clip, before any voice can play the result.
+// once per clip, ahead of where any voice plays the result.
 
 #include <algorithm>
 #include <cmath>
