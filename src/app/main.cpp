@@ -166,6 +166,20 @@ int main(int argc, char** argv) {
       ->excludes(input)
       ->excludes(autoplay)
       ->excludes(replay);
+  // A recording or a run's link turned into a link to the game's page, printed.
+  std::string share, page = rl::default_share_page();
+  auto* share_flag = app.add_option("--share", share,
+                                    "Print the link to the page that plays the run recorded in "
+                                    "FILE (or given as a link)")
+                         ->check(CLI::Validator(
+                             [](std::string& v) {
+                               return rl::is_run_link(v) ? std::string() : CLI::ExistingFile(v);
+                             },
+                             "FILE|LINK"));
+  app.add_option("--page", page,
+                 "With --share: the page's address (default $REDLIGHT_PAGE, or the address "
+                 "make serve-web serves: http://localhost:8080/)")
+      ->needs(share_flag);
   // The windowed front end (the default when a display exists).
   rl::WindowedOptions win;
   bool windowed = false;
@@ -203,19 +217,30 @@ int main(int argc, char** argv) {
     app.exit(e);  // prints the reason and the usage
     return 2;
   }
+  if (!share.empty()) {
+    for (const CLI::Option* o : app.get_options()) {
+      if (o->count() > 0 && o != share_flag && o->get_name() != "--page") {
+        std::cerr << "redlight: --share prints a link and plays nothing: " << o->get_name()
+                  << " does nothing with it\n";
+        return 2;
+      }
+    }
+    return rl::print_share_link(share, page);
+  }
   if (!seed_text.empty())
     std::from_chars(seed_text.data(), seed_text.data() + seed_text.size(), opt.seed);
   opt.seconds_given = app.count("--seconds") > 0;
 
   // Headless (asked for, a replay, or no display): the window's flags would do nothing.
-  const bool headless = opt.headless || !opt.replay.empty() || !timeline.file.empty() ||
-                        (!windowed && !rl::display_available());
+  // A replay plays headless unless --windowed asks to watch it.
+  const bool headless = opt.headless || (!opt.replay.empty() && !windowed) ||
+                        !timeline.file.empty() || (!windowed && !rl::display_available());
   if (headless) {
     const char* why = "without a display (set SDL_VIDEODRIVER=offscreen for one)";
     if (opt.headless)
       why = "with --headless";
     else if (!opt.replay.empty())
-      why = "with --replay (a replay plays headless)";
+      why = "with --replay (a replay plays headless unless --windowed is given)";
     else if (!timeline.file.empty())
       why = "with --timeline (it draws headless)";
     for (CLI::Option* o : {windowed_flag, size_flag, fullscreen_flag, shot_flag, frames_flag}) {
@@ -255,6 +280,7 @@ int main(int argc, char** argv) {
   if (!headless) {
     // Captures and frame counts want the same frames on every run: fixed steps of --dt.
     win.fixed_step = app.count("--dt") > 0 || !win.screenshots.empty() || win.frames > 0;
+    win.share_page = rl::default_share_page();
     return rl::run_windowed(opt, win);
   }
   return rl::run_headless(opt);
