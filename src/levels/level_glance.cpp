@@ -8,7 +8,6 @@
 #include <glm/geometric.hpp>
 
 #include "levels/level_catalogue.hpp"
-#include "levels/level_result.hpp"
 #include "levels/player_level.hpp"
 #include "levels/watch_schedule.hpp"
 #include "levels/watcher_robot.hpp"
@@ -27,6 +26,7 @@ struct LevelMember {
   float (*countdown)(const Component&);
   GameObject* (*panel_over)(const Component&);
   const Text* (*clock)(const Component&);
+  bool (*reached_line)(const Component&, float& countdown);
   Animator* (*robot)(Engine&);
   AudioSource* (*cue)(Engine&);
 };
@@ -52,6 +52,11 @@ constexpr LevelMember member() {
       [](const Component& c) { return static_cast<const Player&>(c).countdown(); },
       [](const Component& c) { return static_cast<const Player&>(c).PanelOver.get(); },
       [](const Component& c) -> const Text* { return static_cast<const Player&>(c).Timer.get(); },
+      [](const Component& c, float& countdown) {
+        const auto& p = static_cast<const Player&>(c);
+        countdown = p.line_countdown();
+        return p.reached_line();
+      },
       [](Engine& e) -> Animator* {
         Robot* r = instance_in<Robot>(e);
         return r ? r->object().template get_component<Animator>() : nullptr;
@@ -109,9 +114,6 @@ void LevelGlancer::find(Engine& engine) {
     cue_ = m.cue(engine);
     line_ = engine.find_with_tag("LigneRed");
     start_ = c->object().position();
-    // A record already naming this controller is an earlier engine's whose table stood at the
-    // same address (handles compare by table address): not a contact in this level.
-    stale_win_ = g_last_win.controller == c->handle();
     return;
   }
 }
@@ -165,10 +167,7 @@ const LevelGlance& LevelGlancer::read(Engine& engine) {
                   : CaughtReason::moved;
   }
   g.reason = reason_;
-  if (g_last_win.controller == controller->handle() && !stale_win_) {
-    g.finished = true;
-    g.finish_countdown = g_last_win.countdown;
-  }
+  g.finished = kind_->reached_line(*controller, g.finish_countdown);
   g.clock = kind_->clock(*controller);
   if (GameObject* panel = kind_->panel_over(*controller)) {
     g.panel_over = panel;

@@ -64,7 +64,7 @@ struct LevelGlance {
   bool caught = false;        // the character's animator bool "Death" is set
   CaughtReason reason = CaughtReason::none;
   // The player reached the red line in this level (the controller took the win, which loads
-  // the win scene a second later); `finish_countdown` is the countdown at that contact.
+  // the win scene a second later); `finish_countdown` is the countdown at that first contact.
   bool finished = false;
   float finish_countdown = 0.0f;
   bool game_over = false;             // the controller's game-over panel is shown
@@ -101,7 +101,6 @@ class LevelGlancer {
   Ref<Component> motor_;
   Vec3 start_{0.0f};
   CaughtReason reason_ = CaughtReason::none;
-  bool stale_win_ = false;  // the win record named the controller before this level ran
 };
 
 }  // namespace rl

@@ -60,15 +60,16 @@ class LevelDisplayCapture : public ::testing::Test {
 
 // The signal's badge on the screen of a capture, and the shape on its left.
 struct Badge {
-  int x0, y0, x1, y1;              // the badge with its edge
-  int ix0, iy0, ix1, iy1;          // the icon
+  int x0, y0, x1, y1;      // the badge with its edge
+  int ix0, iy0, ix1, iy1;  // the icon
   static Badge of(const Picture& p) {
     const Vec2 screen{static_cast<float>(p.w), static_cast<float>(p.h)};
     const HudLayout l = HudLayout::for_screen(screen);
     const float s = l.scale, h = l.signal.max.y - l.signal.min.y, icon = h - 20.0f * s;
     auto px = [](float v) { return static_cast<int>(std::lround(v)); };
-    return {px(l.signal.min.x - 4 * s), px(l.signal.min.y - 4 * s), px(l.signal.max.x + 4 * s),
-            px(l.signal.max.y + 4 * s),  px(l.signal.min.x + 10 * s), px(l.signal.min.y + 10 * s),
+    return {px(l.signal.min.x - 4 * s),         px(l.signal.min.y - 4 * s),
+            px(l.signal.max.x + 4 * s),         px(l.signal.max.y + 4 * s),
+            px(l.signal.min.x + 10 * s),        px(l.signal.min.y + 10 * s),
             px(l.signal.min.x + 10 * s + icon), px(l.signal.min.y + 10 * s + icon)};
   }
 };
@@ -164,8 +165,8 @@ TEST_F(LevelDisplayCapture, TheCatchLandsInItsFrameAndTheBodyStaysInView) {
   const fs::path script = out_.root() / "run.json";
   std::ofstream(script) << R"({"entries": [{"t": 0, "device": "touch", "left": [0, 1]}]})";
   ASSERT_EQ(run("--size 844x390 --dt 0.05 --scene Game1 --input " + script.string() +
-                " --screenshot 10.1 " + shot("now.png") + " --screenshot 11 " +
-                shot("fallen.png") + " --screenshot 14.05 " + shot("over.png") + " --frames 283"),
+                " --screenshot 10.1 " + shot("now.png") + " --screenshot 11 " + shot("fallen.png") +
+                " --screenshot 14.05 " + shot("over.png") + " --frames 283"),
             0);
   const Picture now = load("now.png"), fallen = load("fallen.png"), over = load("over.png");
   const HudLayout l = HudLayout::for_screen({844.0f, 390.0f});

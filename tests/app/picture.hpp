@@ -27,11 +27,10 @@ inline float linear(unsigned char c) {
 // The relative luminance (0..1, linear) of an sRGB pixel as seen with `vision`.
 inline float luminance(const unsigned char* p, Vision vision) {
   float r = linear(p[0]), g = linear(p[1]), b = linear(p[2]);
-  static constexpr float kProtanopia[9] = {0.152286f,  1.052583f,  -0.204868f,
-                                           0.114503f,  0.786281f,  0.099216f,
-                                           -0.003882f, -0.048116f, 1.051998f};
-  static constexpr float kDeuteranopia[9] = {0.367322f, 0.860646f, -0.227968f,
-                                             0.280085f, 0.672501f, 0.047413f,
+  static constexpr float kProtanopia[9] = {0.152286f, 1.052583f,  -0.204868f, 0.114503f, 0.786281f,
+                                           0.099216f, -0.003882f, -0.048116f, 1.051998f};
+  static constexpr float kDeuteranopia[9] = {0.367322f,  0.860646f, -0.227968f,
+                                             0.280085f,  0.672501f, 0.047413f,
                                              -0.011820f, 0.042940f, 0.968881f};
   if (vision != Vision::typical) {
     const float* m = vision == Vision::protanopia ? kProtanopia : kDeuteranopia;
@@ -73,7 +72,8 @@ struct Picture {
     double sum = 0.0;
     int n = 0;
     for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(w, x1); ++x, ++n) sum += luminance(at(x, y), vision);
+      for (int x = std::max(0, x0); x < std::min(w, x1); ++x, ++n)
+        sum += luminance(at(x, y), vision);
     return n ? static_cast<float>(sum / n) : 0.0f;
   }
   // How many distinct colours (quantised to 5 bits a channel): 1 for a blank frame.

@@ -10,6 +10,8 @@
   catch.png                  caught moving: +0.1 s, +1 s and +4 s (the game-over panel)
   finish.png                 a moment after the red line's contact
   win_scenes.png             the four win scenes, reached by the autoplay player
+  level.png, wide_21x9.png, game_over_buttons.png   level 1 at 16:9 as the robot turns, at 21:9
+                             at rest, and the time-out's game-over panel
 
     readme_pictures.py --exe build/default/src/redlight [--only NAME]
 """
@@ -152,8 +154,15 @@ def win_scenes(exe, workdir):
     png.write(DOCS / "win_scenes.png", png.montage([half(f) for f in frames], 2))
 
 
+def level_shapes(exe, workdir):
+    for size, t, name in (("1280x720", 10.3, "level.png"), ("1680x720", 5, "wide_21x9.png")):
+        png.write(DOCS / name, shots(exe, workdir, size, "Game1", [t], ["--dt", "0.05", "--frames", "220"])[0])
+    png.write(DOCS / "game_over_buttons.png",
+              shots(exe, workdir, "1280x720", "Game1", [54], ["--dt", "0.05", "--frames", "1100"])[0])
+
+
 PICTURES = {"signal": signal_states, "last": last_seconds, "catch": catch, "finish": finish,
-            "wins": win_scenes}
+            "wins": win_scenes, "level": level_shapes}
 
 
 def main():
