@@ -475,11 +475,11 @@ std::vector<Case> cases() {
                 "'{},' * (n - 1) + '{}]}')\""},
       {.name = "hour-long sound clips",
        .args = "--size 320x180 --frames 20",
-       .message = "no sound for audio/menu_music.json",
+       .message = "the clips' samples would take more than 349 s of sound together",
        .before = kWindow,
        .setup = "for f in X/audio/*.json; do python3 -c \"import json, sys; j = "
-                "json.load(open(sys.argv[1])); j['length'] = 3600; json.dump(j, "
-                "open(sys.argv[1], 'w'))\" $f; done"},
+                "json.load(open(sys.argv[1])); 'score' in j or j.update(length=3600); "
+                "json.dump(j, open(sys.argv[1], 'w'))\" $f; done"},
       // --from-trace reads as every reader does.
       {.name = "trace from a device",
        .args = "--timeline t.svg --from-trace /dev/zero",
