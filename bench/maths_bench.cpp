@@ -67,7 +67,8 @@ void run_binary(benchmark::State& state, F f) {
   const auto& in = inputs<T>();
   for (auto _ : state) {
     T sum = 0;
-    for (std::size_t i = 0; i < in.size(); ++i) sum += f(in[i], std::fabs(in[(i + 1) % in.size()]) + T(0.5));
+    for (std::size_t i = 0; i < in.size(); ++i)
+      sum += f(in[i], std::fabs(in[(i + 1) % in.size()]) + T(0.5));
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in.size()));
@@ -75,10 +76,14 @@ void run_binary(benchmark::State& state, F f) {
 
 // Each function twice: "portable" calls the name as the game does (bound to the program's copy),
 // "system" the same name in libm.so.6.
-#define RL_MATHS_BENCH(kind, type, fptr, name)                                                  \
-  void BM_##name##_portable(benchmark::State& s) { run_##kind<type>(s, static_cast<fptr>(::name)); } \
-  void BM_##name##_system(benchmark::State& s) { run_##kind<type>(s, system_function<fptr>(#name)); } \
-  BENCHMARK(BM_##name##_portable);                                                              \
+#define RL_MATHS_BENCH(kind, type, fptr, name)         \
+  void BM_##name##_portable(benchmark::State& s) {     \
+    run_##kind<type>(s, static_cast<fptr>(::name));    \
+  }                                                    \
+  void BM_##name##_system(benchmark::State& s) {       \
+    run_##kind<type>(s, system_function<fptr>(#name)); \
+  }                                                    \
+  BENCHMARK(BM_##name##_portable);                     \
   BENCHMARK(BM_##name##_system)
 
 RL_MATHS_BENCH(unary, float, Unary, sinf);

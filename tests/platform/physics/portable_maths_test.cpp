@@ -47,7 +47,8 @@ TEST(PortableMaths, GivesThePortableValuesWhereTheSystemsDiffer) {
       {"atanf", std::atan(opaque(0x1.fa91dp+0f)), 0x1.1a55aep+0f},
   };
   for (const FloatCase& c : floats)
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(c.got), std::bit_cast<std::uint32_t>(c.expected)) << c.what;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(c.got), std::bit_cast<std::uint32_t>(c.expected))
+        << c.what;
 
   struct DoubleCase {
     const char* what;
@@ -58,11 +59,14 @@ TEST(PortableMaths, GivesThePortableValuesWhereTheSystemsDiffer) {
       {"sin", std::sin(opaque(0x1.5f8fd5a9969aap+2)), -0x1.6bb650b1d3484p-1},
       {"cos", std::cos(opaque(0x1.b9860cf46badp+0)), -0x1.39f490c80b65bp-3},
       {"exp", std::exp(opaque(-0x1.beae782e72e88p+1)), 0x1.f3e064bf5d424p-6},
-      {"pow", std::pow(opaque(0x1.7866b5902da6cp+0), opaque(0x1.ed582b242a76p-1)), 0x1.7326c2188130ep+0},
-      {"atan2", std::atan2(opaque(0x1.6f84512a4594p+0), opaque(-0x1.3c9f4485bd6ep-1)), 0x1.fa3fb31463071p+0},
+      {"pow", std::pow(opaque(0x1.7866b5902da6cp+0), opaque(0x1.ed582b242a76p-1)),
+       0x1.7326c2188130ep+0},
+      {"atan2", std::atan2(opaque(0x1.6f84512a4594p+0), opaque(-0x1.3c9f4485bd6ep-1)),
+       0x1.fa3fb31463071p+0},
   };
   for (const DoubleCase& c : doubles)
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(c.got), std::bit_cast<std::uint64_t>(c.expected)) << c.what;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(c.got), std::bit_cast<std::uint64_t>(c.expected))
+        << c.what;
 }
 
 // The dynamic linker resolves a shared library's call by looking in the program first: every
