@@ -1,6 +1,7 @@
 #pragma once
 // The one place the timeline reaches the game's tables (the level catalogue and the contestant
-// member tables): it turns them into a LevelPlan. When those tables change shape, this file's source is the one to follow.
+// member tables): it turns them into a LevelPlan. When those tables change shape, this file's
+// source is the one to follow.
 
 #include <optional>
 #include <string>
