@@ -34,15 +34,21 @@ bool parse_hex(const std::string& s, std::uint64_t& out) {
   return true;
 }
 
+// Counts go in as 64 bits whatever the platform's size_t (4 bytes in the browser's build), so
+// the native bake and the page agree on what a scene's mesh was built from.
+std::uint64_t count(std::size_t n) {
+  return static_cast<std::uint64_t>(n);
+}
+
 }  // namespace
 
 std::uint64_t nav_source_checksum(const NavGeometry& g, const NavMeshSettings& s) {
   std::uint64_t h = kChecksumStart;
-  h = add(h, g.vertices.size());
+  h = add(h, count(g.vertices.size()));
   for (const Vec3& v : g.vertices) h = add(h, v);
-  h = add(h, g.triangles.size());
+  h = add(h, count(g.triangles.size()));
   for (const auto& t : g.triangles) h = add(add(add(h, t[0]), t[1]), t[2]);
-  h = add(h, g.obstacles.size());
+  h = add(h, count(g.obstacles.size()));
   for (const NavObstacleBox& b : g.obstacles) {
     h = add(add(h, b.center), b.half_extents);
     h = add(add(add(add(h, b.rotation.x), b.rotation.y), b.rotation.z), b.rotation.w);
