@@ -18,8 +18,8 @@ class Animator;
 class AudioSource;
 class Component;
 class Engine;
+class PlayerLevel;
 class Scene;
-struct LevelMember;
 struct LevelRow;
 
 // Why the level was lost, as the rules decided it.
@@ -64,8 +64,8 @@ class LevelGlancer {
   const Scene* scene_ = nullptr;
   double scene_time_ = 0.0;
   // The level's components, found once per scene.
-  const LevelMember* kind_ = nullptr;  // which member of the level family runs
-  Ref<Component> controller_;
+  const LevelRow* row_ = nullptr;  // the layout whose controller runs
+  Ref<PlayerLevel> controller_;
   Ref<Animator> robot_;
   Ref<Animator> character_;
   Ref<AudioSource> cue_;

@@ -172,6 +172,8 @@ class Engine {
 
   template <class T>
   T* find_first() const;  // first active component of kind T in the scene (file order)
+  // The first active component of a registered kind (one of a family's kinds) in the scene.
+  Component* find_first(const TypeInfo& kind) const;
   GameObject* find_with_tag(std::string_view tag) const;  // first active object with the tag
   void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const;
   GameObject* find_object(std::string_view name) const;  // first object of that name

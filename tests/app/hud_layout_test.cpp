@@ -19,6 +19,7 @@
 #include "platform/input/input_service.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/ui_element.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
@@ -46,7 +47,8 @@ UiRect around(const Vec2& c, float radius) {
 }
 
 TEST(HudLayout, NothingOverlapsAndAllStaysInTheSafeArea) {
-  for (const LevelRow* row : kLevels) {
+  for (const LevelRow& shipped : testing::shipped_levels().levels()) {
+    const LevelRow* row = &shipped;
     Engine engine(game_config());
     install_game(engine);
     engine.load_scene_list("scenes/scenes.json");
@@ -129,8 +131,7 @@ TEST(HudLayout, TheDrawnCameraKeepsTheFaceAndTheCharacterClearThroughTheWholeGam
       const LevelGlance& g = view.glance();
       if (!g.in_level || g.caught) continue;
       ++level_frames;
-      const Vec3 face =
-          g.robot->position() + Vec3(0, PresentationCamera::kRobotFaceHeight, 0);
+      const Vec3 face = g.robot->position() + Vec3(0, PresentationCamera::kRobotFaceHeight, 0);
       if (on_screen_x(list, face)) {
         ++face_frames;
         const float y = screen_y(list, face);

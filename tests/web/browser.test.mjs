@@ -5,10 +5,16 @@
 import {after, before, test} from "node:test";
 import assert from "node:assert/strict";
 import {execFileSync} from "node:child_process";
+import fs from "node:fs";
 import path from "node:path";
 import {looks, open as openIn, phone, poses, repo, startBrowser, state, tap, traceOf, until} from "./harness.mjs";
 
 const exe = process.env.REDLIGHT_EXE || path.join(repo, "build/default/src/redlight");
+// Where the game ends: the last level's win scene, as the level files say (assets/levels/).
+const levelFiles = path.join(repo, "assets/levels");
+const lastWin = fs.readdirSync(levelFiles).filter((f) => f.endsWith(".json"))
+                    .map((f) => JSON.parse(fs.readFileSync(path.join(levelFiles, f), "utf8")))
+                    .reduce((a, b) => (b.level > a.level ? b : a)).win_scene;
 
 let web, browser, origin;
 before(async () => {
@@ -20,12 +26,12 @@ after(async () => {
 });
 const open = (query) => openIn(browser, origin, query);
 
-test("autoplay plays from the menu to Win4 as the native build does, frame for frame", async () => {
+test("autoplay plays from the menu to the last win scene as the native build does, frame for frame", async () => {
   const {page, lines, problems} = await open("?autoplay&fast&trace&seed=3");
   await until(page, "the end of the game", (s) => s.finished, 240);
   const s = await state(page);
   assert.equal(s.status, 0);
-  assert.equal(s.scene, "Win4");
+  assert.equal(s.scene, lastWin);
   assert.deepEqual(problems, []);
   // Scene loads, state changes (catches, falls, wins), clicks and adverts: the same lines on
   // the same frames. Poses and animation values may differ in their last digit (the browser's
@@ -39,7 +45,7 @@ test("autoplay plays from the menu to Win4 as the native build does, frame for f
   assert.deepEqual(discrete(web), discrete(native));
   const scenes = traceOf(web).filter((e) => e.event === "scene").map((e) => e.name);
   assert.deepEqual(scenes.slice(0, 2), ["Menu", "Game1"]);
-  assert.equal(scenes.at(-1), "Win4");
+  assert.equal(scenes.at(-1), lastWin);
   await page.close();
 });
 

@@ -12,7 +12,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 sys.path.insert(0, str(ROOT / "tools" / "scenes"))
-import catalogue  # noqa: E402  (the level catalogue, read from the game's C++ header)
+import catalogue  # noqa: E402  (the level catalogue, read from the level files)
 
 
 def _levels():

@@ -88,9 +88,9 @@ struct Bools {
 
 }  // namespace
 
-bool trace_levels(std::istream& in, const std::string& source, std::vector<std::string>& levels,
+bool trace_levels(std::istream& in, const std::string& source,
+                  const std::vector<std::string>& known, std::vector<std::string>& levels,
                   std::string& error) {
-  const std::vector<std::string> known = level_scenes();
   std::size_t number = 0;
   Line line;
   error.clear();

@@ -26,9 +26,10 @@ struct SceneObjects {
 bool read_overlay(std::istream& in, const std::string& source, const LevelPlan& plan,
                   const SceneObjects& objects, RunOverlay& out, std::string& error);
 
-// The level scenes the trace enters, in the order it first enters them; false, with the reason,
-// for a line that is no trace line.
-bool trace_levels(std::istream& in, const std::string& source, std::vector<std::string>& levels,
+// The level scenes (of `known`) the trace enters, in the order it first enters them; false, with
+// the reason, for a line that is no trace line.
+bool trace_levels(std::istream& in, const std::string& source,
+                  const std::vector<std::string>& known, std::vector<std::string>& levels,
                   std::string& error);
 
 }  // namespace rl::timeline
