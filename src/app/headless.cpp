@@ -10,6 +10,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/input_recording.hpp"
+#include "app/run_link.hpp"
 #include "app/setup/pose_trace.hpp"
 #include "app/setup/setup.hpp"
 #include "platform/adverts/advert_service.hpp"
@@ -50,12 +51,16 @@ bool prepare_engine(Engine& engine, const HeadlessOptions& options) {
 }
 
 bool start_game(Engine& engine, const HeadlessOptions& options,
-                std::optional<InputScriptDriver>& script) {
+                std::optional<InputScriptDriver>& script, const SceneStart* start) {
   try {
     engine.load_scene_list("scenes/scenes.json");
     if (!options.input.empty())
       script.emplace(engine, load_input_script(options.input, engine.scene_list()));
-    engine.load_scene_now(options.scene.empty() ? engine.scene_list().front() : options.scene);
+    const std::string& scene = options.scene.empty() ? engine.scene_list().front() : options.scene;
+    if (start)
+      engine.start_scene_at(scene, *start);
+    else
+      engine.load_scene_now(scene);
   } catch (const LoadError& e) {
     std::cerr << "redlight: " << e.what() << "\n";
     return false;
@@ -126,7 +131,7 @@ int run_headless(const HeadlessOptions& given) {
   std::optional<InputRecording> recording;
   if (!options.replay.empty()) {
     try {
-      recording = load_input_recording(options.replay);
+      recording = load_run(options.replay);
     } catch (const LoadError& e) {
       std::cerr << "redlight: " << e.what() << "\n";
       return 1;
@@ -142,11 +147,13 @@ int run_headless(const HeadlessOptions& given) {
   Engine engine(config);
   if (!prepare_engine(engine, options)) return 1;
   std::optional<InputScriptDriver> script;
-  if (!start_game(engine, options, script)) return 1;
+  const SceneStart* start =
+      recording && recording->header.start ? &*recording->header.start : nullptr;
+  if (!start_game(engine, options, script, start)) return 1;
   std::optional<InputReplay> replay;
   if (recording) {
     try {
-      replay.emplace(engine, load_input_recording(options.replay, engine.scene_list()));
+      replay.emplace(engine, load_run(options.replay, engine.scene_list()));
     } catch (const LoadError& e) {
       std::cerr << "redlight: " << e.what() << "\n";
       return 1;

@@ -149,6 +149,32 @@ RecordedEntry read_entry(const json& e, const std::string& path, const Reader& r
   return out;
 }
 
+// Where the engine stood as a level run's scene began to load.
+SceneStart read_start(const json& o, const std::string& path, const Reader& r) {
+  if (!o.is_object()) r.fail(path, "expected {\"frame\": N, \"time\": T, ...}");
+  r.only(o, path, {"frame", "in_frame", "time", "app_time", "accumulator", "random"});
+  SceneStart s;
+  const json& frame = r.member(o, "frame", path);
+  if (!frame.is_number_unsigned()) r.fail(path + "/frame", "expected a whole number, 0 or more");
+  s.frame = frame.get<std::uint64_t>();
+  s.in_frame = r.flag(r.member(o, "in_frame", path), path + "/in_frame");
+  // Game time is at most a few days; a clock beyond that would lose the frames' precision.
+  constexpr double kMaxClock = 1e7;
+  s.time = r.number(r.member(o, "time", path), path + "/time", 0.0, kMaxClock);
+  s.app_time = r.number(r.member(o, "app_time", path), path + "/app_time", 0.0, kMaxClock);
+  s.accumulator = r.number(r.member(o, "accumulator", path), path + "/accumulator", 0.0, 1.0);
+  const json& random = r.member(o, "random", path);
+  if (!random.is_array() || random.size() != 4)
+    r.fail(path + "/random", "expected the generator's state, four whole numbers");
+  for (std::size_t i = 0; i < 4; ++i) {
+    const json& v = random[i];
+    if (!v.is_number_unsigned() || v.get<std::uint64_t>() > 0xffffffffu)
+      r.fail(path + "/random/" + std::to_string(i), "expected a whole number from 0 to 4294967295");
+    s.random[i] = static_cast<std::uint32_t>(v.get<std::uint64_t>());
+  }
+  return s;
+}
+
 }  // namespace
 
 InputRecording parse_input_recording(const json& j, const std::string& file,
@@ -162,7 +188,7 @@ InputRecording parse_input_recording(const json& j, const std::string& file,
 
   const json& h = r.member(j, "recording", "");
   if (!h.is_object()) r.fail("/recording", "expected {\"seed\": N, \"scene\": NAME, ...}");
-  r.only(h, "/recording", {"seed", "scene", "ads", "ad_seconds", "offline"});
+  r.only(h, "/recording", {"seed", "scene", "ads", "ad_seconds", "offline", "start", "time_left"});
   const json& seed = r.member(h, "seed", "/recording");
   if (!seed.is_number_unsigned()) r.fail("/recording/seed", "expected a whole number, 0 or more");
   out.header.seed = seed.get<std::uint64_t>();
@@ -179,6 +205,10 @@ InputRecording parse_input_recording(const json& j, const std::string& file,
   if (h.contains("ad_seconds"))
     out.header.ad_seconds = r.number(h["ad_seconds"], "/recording/ad_seconds", 0.0, kMaxAdSeconds);
   if (h.contains("offline")) out.header.offline = r.flag(h["offline"], "/recording/offline");
+  if (h.contains("start")) out.header.start = read_start(h["start"], "/recording/start", r);
+  if (h.contains("time_left"))
+    out.header.time_left =
+        static_cast<float>(r.number(h["time_left"], "/recording/time_left", -1e6, 1e6));
 
   const json& deltas = r.member(j, "deltas", "");
   if (!deltas.is_array()) r.fail("/deltas", "expected an array of frame deltas in seconds");
@@ -229,6 +259,11 @@ json to_json(const InputRecording& rec) {
          {"ads", rec.header.ads},
          {"ad_seconds", rec.header.ad_seconds},
          {"offline", rec.header.offline}};
+  if (const auto& s = rec.header.start)
+    h["start"] = {
+        {"frame", s->frame},       {"in_frame", s->in_frame},       {"time", s->time},
+        {"app_time", s->app_time}, {"accumulator", s->accumulator}, {"random", s->random}};
+  if (rec.header.time_left) h["time_left"] = *rec.header.time_left;
   json entries = json::array();
   for (const RecordedEntry& e : rec.entries) {
     json o{{"frame", e.frame}};

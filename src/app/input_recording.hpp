@@ -14,6 +14,13 @@
 //      {"frame": 900, "to_menu": true}],                        the pause menu's Menu button
 //    "script": {"entries": [...]}}                  the input script the run played, if it did
 //
+// A level run (the ghost of a best run, a shared run) starts at a level's load, not at the
+// program's start, and its header says where the engine's clocks and random generator stood then
+// and how the run ended:
+//   "start": {"frame": 1250, "in_frame": true, "time": 20.8, "app_time": 25.8,
+//             "accumulator": 0.0066, "random": [4 whole numbers]},   see SceneStart
+//   "time_left": 6.48                        seconds on the level's clock as it crossed the line
+//
 // Frames count from 0, the run's first frame. The front end records its input library's values
 // as changes, in the order it feeds them (physical stick, buttons, then touch, then the active
 // device); presses and advert closes come before them, as the window's events do. A run that
@@ -27,13 +34,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine.hpp"
 #include "platform/input/input_script.hpp"
 #include "platform/input/input_service.hpp"
 #include "platform/math.hpp"
 
 namespace rl {
-
-class Engine;
 
 // The longest test video a run or a recording may ask for, in seconds.
 inline constexpr double kMaxAdSeconds = 1e6;
@@ -44,6 +50,9 @@ struct RecordingHeader {
   std::string ads = "finish";
   double ad_seconds = 5.0;
   bool offline = false;
+  std::optional<SceneStart> start;  // a level run: the engine as the scene began to load
+  std::optional<float> time_left;   // a level run that was won: its clock at the line
+  friend bool operator==(const RecordingHeader&, const RecordingHeader&) = default;
 };
 
 struct RecordedEntry {
@@ -54,6 +63,7 @@ struct RecordedEntry {
   Vec2 stick{0.0f};                                 // left, right: the stick; click_at: the point
   bool held = false;                                // action1, action2
   Vec2 screen{0.0f};                                // click_at: the screen's size in pixels
+  friend bool operator==(const RecordedEntry&, const RecordedEntry&) = default;
 };
 
 struct InputRecording {

@@ -13,6 +13,7 @@
 
 #include "app/headless.hpp"
 #include "app/input_recording.hpp"
+#include "app/run_link.hpp"
 #include "app/timeline/timeline_command.hpp"
 #include "app/windowed/settings.hpp"
 #include "app/windowed/windowed.hpp"
@@ -145,8 +146,13 @@ int main(int argc, char** argv) {
                      ->excludes(autoplay);
   // A replay runs as it was recorded: its own seed, scene, deltas, input and advert settings.
   auto* replay = app.add_option("--replay", opt.replay,
-                                "Play a recording made with --record-input back (headless)")
-                     ->check(CLI::ExistingFile)
+                                "Play a recording made with --record-input, or a run's link, "
+                                "back (headless)")
+                     ->check(CLI::Validator(
+                         [](std::string& v) {
+                           return rl::is_run_link(v) ? std::string() : CLI::ExistingFile(v);
+                         },
+                         "FILE|LINK"))
                      ->excludes(input)
                      ->excludes(autoplay)
                      ->excludes(record)
@@ -249,7 +255,8 @@ int main(int argc, char** argv) {
   for (const rl::ScreenshotRequest& s : win.screenshots)
     outputs.push_back({"--screenshot", s.file});
   inputs.push_back({"input script (--input)", opt.input});
-  inputs.push_back({"recording it replays (--replay)", opt.replay});
+  if (!rl::is_run_link(opt.replay))
+    inputs.push_back({"recording it replays (--replay)", opt.replay});
   inputs.push_back({"trace it draws (--from-trace)", timeline.from_trace});
   if (!headless) inputs.push_back({"settings file", rl::Settings::default_path().string()});
   if (outputs_clash(outputs, inputs, rl::default_assets_root())) return 2;
