@@ -21,7 +21,7 @@ LevelRuns::LevelRuns(Engine& engine, RecordingHeader session)
   session_.time_left.reset();
   // Made before the start scene's first frame: a level the game starts in is played from it.
   scene_loads_ = scene_loads(engine_);
-  level_pending_ = level_of_scene(engine_.scene_name()) != nullptr;
+  level_pending_ = level_catalogue(engine_).of_scene(engine_.scene_name()) != nullptr;
 }
 
 void LevelRuns::begin_frame(const InputService* input) {
@@ -79,11 +79,11 @@ void LevelRuns::after_frame() {
   // This frame's end loaded a scene: the run of the level it left is over.
   scene_loads_ = loads;
   if (run_) end_run();
-  level_pending_ = level_of_scene(engine_.scene_name()) != nullptr;
+  level_pending_ = level_catalogue(engine_).of_scene(engine_.scene_name()) != nullptr;
 }
 
 void LevelRuns::end_run() {
-  const LevelRow* row = level_of_scene(run_->recording().header.scene);
+  const LevelRow* row = level_catalogue(engine_).of_scene(run_->recording().header.scene);
   const bool won = row && engine_.scene_name() == row->win_scene &&
                    g_last_win.level == row->level &&
                    !(g_last_win.controller == win_before_.controller);

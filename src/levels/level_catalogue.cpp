@@ -1,10 +1,9 @@
 #include "levels/level_catalogue.hpp"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <set>
 
 #include "platform/assets.hpp"
 #include "platform/engine.hpp"
