@@ -236,8 +236,9 @@ class Engine {
   bool claim_instance(Component& c);
   // Puts `c` in its kind's slot whatever it held ("the last one started").
   void set_instance(Component& c);
-  // State that every component of one kind shares within this engine, in place of a class-wide
-  // static: made (value-initialised) on first use, gone with the engine.
+  // State the game keeps for the whole engine, in place of a class-wide or process-wide static
+  // (the camera shakers' list, the level catalogue): made (value-initialised) on first use, gone
+  // with the engine.
   template <class T>
   T& shared_state();
 
