@@ -44,11 +44,12 @@ class Reader {
     if (!j.is_object()) fail("expected an object");
     for (const char* k : required)
       if (!j.contains(k)) fail(std::string("missing \"") + k + "\"");
-    for (const auto& [k, v] : j.items()) {
-      if (std::none_of(known.begin(), known.end(), [&](const char* n) { return k == n; })) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& key = it.key();
+      if (std::none_of(known.begin(), known.end(), [&](const char* n) { return key == n; })) {
         std::string list;
         for (const char* n : known) list += std::string(list.empty() ? "" : ", ") + n;
-        at(k, [&] { fail("unknown field (there are " + list + ")"); });
+        at(key, [&] { fail("unknown field (there are " + list + ")"); });
       }
     }
   }
@@ -99,18 +100,6 @@ bool is_code(const std::string& code) {
          std::all_of(code.begin() + 1, code.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-const char* action_name(ContestantAction a) {
-  switch (a) {
-    case ContestantAction::Idle:
-      return "Idle";
-    case ContestantAction::Run:
-      return "Run";
-    case ContestantAction::Death:
-      return "Death";
-  }
-  return "?";
-}
-
 // A schedule: [["Idle", 50], ["Run", 49], ["Death", 40]]. Thresholds fall strictly; Idle and Run
 // alternate from an Idle first; a runner ends on one Death entry, a finisher on an Idle entry.
 std::vector<ScheduleEntry> read_schedule(Reader& r, const nlohmann::json& list) {
@@ -140,7 +129,7 @@ std::vector<ScheduleEntry> read_schedule(Reader& r, const nlohmann::json& list) 
                                           ? ContestantAction::Idle
                                           : ContestantAction::Run;
         if (entry.action != want)
-          r.fail(std::string("expected ") + action_name(want) +
+          r.fail(std::string("expected ") + to_string(want) +
                  (out.empty() ? " first" : " here: Idle and Run alternate"));
       } else if (out.empty()) {
         r.fail("expected Idle first");
@@ -268,6 +257,18 @@ std::string layout_path(std::size_t layout, const std::string& field) {
 }
 
 }  // namespace
+
+const char* to_string(ContestantAction a) {
+  switch (a) {
+    case ContestantAction::Idle:
+      return "Idle";
+    case ContestantAction::Run:
+      return "Run";
+    case ContestantAction::Death:
+      return "Death";
+  }
+  return "?";
+}
 
 LevelCatalogue LevelCatalogue::load(const AssetStore& assets) {
   namespace fs = std::filesystem;

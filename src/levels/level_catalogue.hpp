@@ -39,6 +39,8 @@ class TypeRegistry;
 enum class RetryAdvert { none, rewarded };
 
 enum class ContestantAction : unsigned char { Idle, Run, Death };
+// "Idle", "Run", "Death": as a level file's schedules write them.
+const char* to_string(ContestantAction action);
 
 struct ScheduleEntry {
   float threshold = 0.0f;  // seconds of the contestant's own countdown; applies at or below it

@@ -55,18 +55,6 @@ constexpr Row kRows[] = {
 };
 // clang-format on
 
-std::string_view action_name(ContestantAction a) {
-  switch (a) {
-    case ContestantAction::Idle:
-      return "Idle";
-    case ContestantAction::Run:
-      return "Run";
-    case ContestantAction::Death:
-      return "Death";
-  }
-  return "?";
-}
-
 std::string format_threshold(float t) {
   std::string s = std::to_string(t);
   s.erase(s.find_last_not_of('0') + 1);
@@ -78,7 +66,7 @@ std::string schedule_text(const ContestantTable& t) {
   std::string s;
   for (const ScheduleEntry& e : t) {
     if (!s.empty()) s += ", ";
-    s += action_name(e.action);
+    s += to_string(e.action);
     s += ' ';
     s += format_threshold(e.threshold);
   }
