@@ -24,6 +24,7 @@ struct HeadlessOptions {
   bool offline = false;        // the network starts unreachable
   std::string record_input;    // write what the player did and every frame's delta to FILE
   std::string replay;          // play a recording back (its seed, scene, deltas and input)
+  bool replay_anyway = false;  // replay a recording made with other game files all the same
   std::string* trace_lines = nullptr;  // also gather the trace's lines here (for the timeline)
 };
 
