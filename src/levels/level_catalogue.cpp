@@ -401,4 +401,10 @@ LevelCatalogue& level_catalogue(Engine& engine) {
   return engine.shared_state<LevelCatalogue>();
 }
 
+const LevelCatalogue& level_catalogue(const Engine& engine) {
+  static const LevelCatalogue kNone;
+  const LevelCatalogue* c = engine.find_shared_state<LevelCatalogue>();
+  return c ? *c : kNone;
+}
+
 }  // namespace rl

@@ -181,7 +181,9 @@ class LevelCatalogue {
   std::vector<std::string> win_scenes_;
 };
 
-// The engine's catalogue: what install_game read from the engine's assets folder.
+// The engine's catalogue: what install_game read from the engine's assets folder (an engine the
+// game was never installed into has none).
 LevelCatalogue& level_catalogue(Engine& engine);
+const LevelCatalogue& level_catalogue(const Engine& engine);
 
 }  // namespace rl

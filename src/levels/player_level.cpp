@@ -69,7 +69,8 @@ void PlayerLevel::death_sequence() {
 void PlayerLevel::trigger_enter(GameObject& other) {
   if (!other.compare_tag("LigneRed")) return;
   // What the win scene shows: the time left when the line was first reached in this level.
-  if (!(g_last_win.controller == handle())) g_last_win = {row().level, CountDown, handle()};
+  LevelResult& last = last_win(engine());
+  if (!(last.controller == handle())) last = {row().level, CountDown, handle()};
   InvokeWin();
 }
 

@@ -245,6 +245,9 @@ class Engine {
   // with the engine.
   template <class T>
   T& shared_state();
+  // The same, or null while it was never made.
+  template <class T>
+  const T* find_shared_state() const;
 
   // --- errors ---
   // Reports an exception thrown by a component's hook: logged once per place, repeats counted.
@@ -395,9 +398,15 @@ Ref<T> Engine::instance(const TypeInfo& kind) const {
 }
 
 template <class T>
+const T* Engine::find_shared_state() const {
+  for (const auto& [type, state] : shared_states_)
+    if (type == std::type_index(typeid(T))) return static_cast<const T*>(state.get());
+  return nullptr;
+}
+
+template <class T>
 T& Engine::shared_state() {
-  for (auto& [type, state] : shared_states_)
-    if (type == std::type_index(typeid(T))) return *static_cast<T*>(state.get());
+  if (const T* found = find_shared_state<T>()) return *const_cast<T*>(found);
   auto state = std::make_shared<T>();
   T& out = *state;
   shared_states_.emplace_back(std::type_index(typeid(T)), std::move(state));

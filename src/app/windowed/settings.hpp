@@ -41,8 +41,6 @@ struct Settings {
     return volume != as_read_volume_ || muted != as_read_muted_ ||
            fullscreen != as_read_fullscreen_;
   }
-  // False when the file could not be used at load: it is left alone.
-  bool may_save() const { return may_save_; }
 
  private:
   void remember_as_read() {
@@ -53,7 +51,7 @@ struct Settings {
   float as_read_volume_ = 0.8f;
   bool as_read_muted_ = false;
   bool as_read_fullscreen_ = false;
-  bool may_save_ = true;
+  bool may_save_ = true;  // false when the file could not be used at load: it is left alone
 };
 
 }  // namespace rl

@@ -28,7 +28,9 @@ struct HudLayout {
   float bottom_band = 0.0f;
   UiRect banner;  // where the advert banner stands (bottom centre)
 
-  static HudLayout for_screen(const Vec2& screen) { return for_screen(screen, safe_insets(screen)); }
+  static HudLayout for_screen(const Vec2& screen) {
+    return for_screen(screen, safe_insets(screen));
+  }
   static HudLayout for_screen(const Vec2& screen, const SafeInsets& safe) {
     HudLayout l;
     // The same scale and margins as the scene's own elements laid out in the safe area.
