@@ -253,11 +253,12 @@ TEST_F(MenuPictures, PauseMenuSettingsStartFeedbackAndTheLastWinScene) {
   desktop.volume = 0.7f;
   const std::string settings = draw(run.engine, level, desktop, "settings.png");
 
-  run.engine.load_scene("Win4");
+  // The end of the game: the last level's win scene.
+  run.engine.load_scene(testing::shipped_levels().win_scenes().back());
   run.run(1.0);
   MenuScreens none;
   MenuContext won;
-  won.won_level = 4;
+  won.won_level = testing::shipped_levels().level_count();
   won.won_left = 6.4f;
   const std::string end = draw(run.engine, none, won, "win4.png");
   for (const std::string& f : {starting, playing, paused, settings, end}) {

@@ -32,6 +32,7 @@
 namespace rl {
 
 class Animator;
+class Ghost;
 class ParticleEffect;
 class SceneLook;
 class Engine;
@@ -47,6 +48,8 @@ struct ViewState {
   bool stick_held = false;
   Vec2 stick_base{0.0f}, stick_knob{0.0f};
   bool attack_held = false, jump_held = false;
+  // The ghost of the level's best run, drawn as a see-through figure (presentation only).
+  const Ghost* ghost = nullptr;
 };
 
 // The advert video's close button on a screen of `screen` pixels.
@@ -88,8 +91,9 @@ class SceneView {
 
   void camera(Engine& engine, DrawList& out);
   void world(Engine& engine, DrawList& out);
-  void figure(GameObject& o, const Animator& a, const Colour& colour, Motion& m, double now,
-              float dt, DrawList& out);
+  void figure(const GameObject& o, const Animator& a, const Colour& colour,
+              const DrawnPose& drawn_pose, Motion& m, double now, float dt, DrawList& out);
+  void ghost(const Ghost& g, double scene_time, double now, float dt, DrawList& out);
   void robot(GameObject& o, const Animator& a, const Colour& colour, float height, Motion& m,
              float dt, DrawList& out);
   void spray(const GameObject& o, const ParticleEffect& p, DrawList& out);
@@ -118,6 +122,7 @@ class SceneView {
   Vec2 screen_{1.0f};
   float scale_ = 1.0f;                                // pixels per canvas unit
   std::unordered_map<std::uint64_t, Motion> motion_;  // by object handle
+  Motion ghost_motion_;  // the ghost's figure (its object is another engine's)
   std::vector<UiButton*> buttons_;
   std::vector<const class Renderer*> bodies_;  // capsules that figures are drawn in place of
   std::uint64_t frame_ = 0;
