@@ -25,11 +25,13 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
       const double v = value.get<double>();
       if (!(v >= 0.0 && v <= 1.0)) throw LoadError(file, path, "expected a number from 0 to 1");
       s.volume = static_cast<float>(v);
-    } else if (key == "muted" || key == "fullscreen") {
+    } else if (key == "muted" || key == "fullscreen" || key == "ghosts") {
       if (!value.is_boolean()) throw LoadError(file, path, "expected true or false");
-      (key == "muted" ? s.muted : s.fullscreen) = value.get<bool>();
+      (key == "muted"        ? s.muted
+       : key == "fullscreen" ? s.fullscreen
+                             : s.ghosts) = value.get<bool>();
     } else {
-      throw LoadError(file, path, "unknown setting (there are volume, muted, fullscreen)");
+      throw LoadError(file, path, "unknown setting (there are volume, muted, fullscreen, ghosts)");
     }
   }
   s.remember_as_read();
@@ -37,7 +39,7 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
 }
 
 nlohmann::json Settings::to_json() const {
-  return {{"volume", volume}, {"muted", muted}, {"fullscreen", fullscreen}};
+  return {{"volume", volume}, {"muted", muted}, {"fullscreen", fullscreen}, {"ghosts", ghosts}};
 }
 
 std::filesystem::path Settings::default_path() {

@@ -6,7 +6,9 @@
 // user's values in it are theirs to fix). Saved when the game quits, and only when the player
 // changed a setting.
 //
-//   {"volume": 0.8, "muted": false, "fullscreen": false}
+//   {"volume": 0.8, "muted": false, "fullscreen": false, "ghosts": true}
+//
+// "ghosts": the ghost of each level's best run runs beside the player (app/ghost.hpp).
 
 #include <filesystem>
 #include <string>
@@ -21,6 +23,7 @@ struct Settings {
   float volume = 0.8f;  // master volume 0..1
   bool muted = false;
   bool fullscreen = false;
+  bool ghosts = true;  // the best run's ghost shows on the next try
 
   // Reads a settings document; throws LoadError (file, field path, reason) on a bad one.
   static Settings parse(const nlohmann::json& j, const std::string& file);
@@ -39,7 +42,7 @@ struct Settings {
 
   bool changed() const {
     return volume != as_read_volume_ || muted != as_read_muted_ ||
-           fullscreen != as_read_fullscreen_;
+           fullscreen != as_read_fullscreen_ || ghosts != as_read_ghosts_;
   }
 
  private:
@@ -47,10 +50,12 @@ struct Settings {
     as_read_volume_ = volume;
     as_read_muted_ = muted;
     as_read_fullscreen_ = fullscreen;
+    as_read_ghosts_ = ghosts;
   }
   float as_read_volume_ = 0.8f;
   bool as_read_muted_ = false;
   bool as_read_fullscreen_ = false;
+  bool as_read_ghosts_ = true;
   bool may_save_ = true;  // false when the file could not be used at load: it is left alone
 };
 
