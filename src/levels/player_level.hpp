@@ -77,11 +77,17 @@ class PlayerLevel : public Component {
   float countdown() const { return CountDown; }
   // The layout this controller runs.
   const LevelRow& row() const;
+  // Whether the character has reached the red line in this level, and the countdown at that
+  // first contact: what the front end shows. The rules read neither.
+  bool reached_line() const { return line_reached_; }
+  float line_countdown() const { return line_countdown_; }
 
  private:
   void death_sequence();
   static constexpr int kHashDeath = animator_id("Death");
   const LevelRow* row_ = nullptr;  // row(), taken at start
+  bool line_reached_ = false;
+  float line_countdown_ = 0.0f;
 };
 
 }  // namespace rl
