@@ -56,6 +56,7 @@ TEST(LevelGlance, SignalCoversEveryDeadlyFrameUntilTheRobotRests) {
     SCOPED_TRACE(shipped.scene);
     Level level(shipped.scene);
     const LevelRow* row = level_catalogue(level.engine).of_scene(shipped.scene);
+    ASSERT_NE(row, nullptr);
     bool was = false;
     int rises = 0;
     const int frames = static_cast<int>((row->countdown_start + 2.0f) / kDt);
@@ -90,9 +91,11 @@ TEST(LevelGlance, SignalCoversEveryDeadlyFrameUntilTheRobotRests) {
 // frame the signal turns to watching; the final turn's warning says it is the last, so the
 // time-out never comes without one. The deadly second counts down from 1 to 0.
 TEST(LevelGlance, EveryTurnIsAnnouncedWithTheSecondsLeft) {
-  for (const LevelRow* row : kLevels) {
-    SCOPED_TRACE(row->scene);
-    Level level(row->scene);
+  for (const LevelRow& shipped : testing::shipped_levels().levels()) {
+    SCOPED_TRACE(shipped.scene);
+    Level level(shipped.scene);
+    const LevelRow* row = level_catalogue(level.engine).of_scene(shipped.scene);
+    ASSERT_NE(row, nullptr);
     Signal was = Signal::go;
     float warned = 0.0f, last_turn_in = 0.0f;
     bool warned_last = false;
@@ -130,7 +133,7 @@ TEST(LevelGlance, EveryTurnIsAnnouncedWithTheSecondsLeft) {
       }
       was = now;
     }
-    EXPECT_EQ(turns, static_cast<int>(row->watch_count) + 1);
+    EXPECT_EQ(turns, static_cast<int>(row->watch_count()) + 1);
     EXPECT_EQ(warnings, turns);
   }
 }
