@@ -236,7 +236,8 @@ class MenuPictures : public ::testing::Test {
     m.build(list);
     gl->draw(list);
     const std::string file = (out.root() / name).string();
-    EXPECT_TRUE(gl->save_png(file, list.width, list.height));
+    std::string error;
+    EXPECT_TRUE(gl->save_png(file, list.width, list.height, error)) << error;
     text->end_frame();
     return file;
   }

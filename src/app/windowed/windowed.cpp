@@ -36,6 +36,7 @@
 #include "platform/input/input_service.hpp"
 #include "platform/load_error.hpp"
 #include "platform/render/pose_blend.hpp"
+#include "platform/signals.hpp"
 #include "platform/ui/ui_service.hpp"
 
 namespace rl {
@@ -374,7 +375,9 @@ bool WindowedGame::frame(bool draw) {
   }
   ++p.frames;
   const bool more_frames = p.options.frames < 0 || p.frames < p.options.frames;
-  return !p.events->quit_asked() && !p.ended && more_frames;
+  // SIGINT, SIGTERM or SIGHUP end the run here as a quit does: settings, recording and trace
+  // saved by finish(), which says so and exits as a shell expects.
+  return !p.events->quit_asked() && !p.ended && more_frames && !stop_signal();
 }
 
 const WindowedGame::FrameCost& WindowedGame::last_frame_cost() const {
