@@ -5,6 +5,11 @@
 // it). Reports the cost per frame and per level, and heap allocations per frame after the first
 // second, counted apart for frames that spawn a blood copy (operator new and Bullet's own
 // allocator).
+//
+// BM_LevelFilesRead reads the level files the game ships into a catalogue (what install_game does
+// first); BM_InstallGame is the whole install of the game into a new engine, the level kinds
+// registered from that catalogue; BM_Game1Load loads the "Game1" scene into an installed engine
+// (objects, components, the navigation mesh built from its floor).
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +24,7 @@
 #include "levels/countdown.hpp"
 #include "levels/level_catalogue.hpp"
 #include "levels/player_level.hpp"
+#include "platform/assets.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
 #include "platform/navigation/navigation_system.hpp"
@@ -37,11 +43,9 @@ EngineConfig game_config() {
   return c;
 }
 
-bool watch_near(float c) {
-  for (std::size_t i = 0; i < level_row("G1").watch_count; ++i) {
-    const Window w = level_row("G1").watch(i);
-    if (w.lo <= c && c <= w.hi + 0.5f) return true;
-  }
+bool watch_near(const LevelRow& row, float c) {
+  for (const Watch& w : row.watches)
+    if (w.watch.lo <= c && c <= w.watch.hi + 0.5f) return true;
   return false;
 }
 
@@ -58,12 +62,14 @@ LevelRun play_game1(Engine& engine) {
   const GameObject* line = engine.find_with_tag("LigneRed");
   const float stop_z = line->position().z - 12.0f;
 
+  const LevelRow& row = *level_catalogue(engine).of_scene("Game1");
   LevelRun run;
   std::size_t objects = engine.scene()->objects().size();
   for (int i = 0; i < kFrames; ++i) {
-    const auto* player = engine.find_first<PlayerLevel<level_index("G1")>>();
+    const auto* player = engine.find_first<PlayerLevel>();
     const float c = player && player->started() ? player->countdown() : 50.0f;
-    const bool go = player && c > 1.0f && !watch_near(c) && player->object().position().z < stop_z;
+    const bool go =
+        player && c > 1.0f && !watch_near(row, c) && player->object().position().z < stop_z;
     input.set_left_stick(InputDeviceKind::touch, go ? Vec2{0.0f, 1.0f} : Vec2{0.0f, 0.0f});
 
     const std::uint64_t heap = bench::allocations();
@@ -168,6 +174,29 @@ BENCHMARK(BM_Game1FromTheMenu)
     ->ArgNames({"baked", "first"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_LevelFilesRead(benchmark::State& state) {
+  const AssetStore assets(game_config().assets_root);
+  for (auto _ : state) benchmark::DoNotOptimize(LevelCatalogue::load(assets));
+}
+BENCHMARK(BM_LevelFilesRead)->Unit(benchmark::kMicrosecond);
+
+void BM_InstallGame(benchmark::State& state) {
+  for (auto _ : state) {
+    Engine engine(game_config());
+    install_game(engine);
+    benchmark::DoNotOptimize(engine.registry().size());
+  }
+}
+BENCHMARK(BM_InstallGame)->Unit(benchmark::kMicrosecond);
+
+void BM_Game1Load(benchmark::State& state) {
+  Engine engine(game_config());
+  install_game(engine);
+  engine.load_scene_list("scenes/scenes.json");
+  for (auto _ : state) engine.load_scene_now("Game1");
+}
+BENCHMARK(BM_Game1Load)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rl

@@ -41,7 +41,12 @@ bool prepare_engine(Engine& engine, const HeadlessOptions& options) {
     return false;
   }
   if (options.trace_lines) engine.trace().collect(options.trace_lines);
-  install_game(engine);
+  try {
+    install_game(engine);
+  } catch (const LoadError& e) {
+    std::cerr << "redlight: " << e.what() << "\n";
+    return false;
+  }
   configure_services(engine, options);
   if (options.trace_camera) engine.system<CameraPlacement>()->set_trace_camera(true);
   if (options.trace_poses) engine.add_system<PoseTrace>(PoseTrace::game_kinds());

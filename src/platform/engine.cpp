@@ -52,6 +52,17 @@ Engine::~Engine() {
   flush_failure_counts();
 }
 
+Component* Engine::find_first(const TypeInfo& kind) const {
+  for (const Scene* s : running_scenes()) {
+    for (const auto& o : s->objects()) {
+      if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
+      for (const auto& c : o->components())
+        if (&c->type() == &kind) return c.get();
+    }
+  }
+  return nullptr;
+}
+
 Component* Engine::instance(const TypeInfo& kind) const {
   return kind.index < instances_.size()
              ? static_cast<Component*>(HandleTable::resolve(instances_[kind.index]))

@@ -217,6 +217,8 @@ class Engine {
   // Changes whenever components_of(kind) gains or loses a member, to a value no other engine's
   // tables have had: what a reader's own tables built from it are checked against.
   std::uint64_t kind_version(const TypeInfo& kind) const;
+  // The first active component of a registered kind (one of a family's kinds) in the scene.
+  Component* find_first(const TypeInfo& kind) const;
   GameObject* find_with_tag(std::string_view tag) const;  // first active object with the tag
   void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const;
   GameObject* find_object(std::string_view name) const;  // first object of that name
@@ -248,10 +250,14 @@ class Engine {
   bool claim_instance(Component& c);
   // Puts `c` in its kind's slot whatever it held ("the last one started").
   void set_instance(Component& c);
-  // State that every component of one kind shares within this engine, in place of a class-wide
-  // static: made (value-initialised) on first use, gone with the engine.
+  // State the game keeps for the whole engine, in place of a class-wide or process-wide static
+  // (the camera shakers' list, the level catalogue): made (value-initialised) on first use, gone
+  // with the engine.
   template <class T>
   T& shared_state();
+  // The same, or null while it was never made.
+  template <class T>
+  const T* find_shared_state() const;
 
   // --- errors ---
   // Reports an exception thrown by a component's hook: logged once per place, repeats counted.
@@ -413,9 +419,15 @@ Ref<T> Engine::instance(const TypeInfo& kind) const {
 }
 
 template <class T>
+const T* Engine::find_shared_state() const {
+  for (const auto& [type, state] : shared_states_)
+    if (type == std::type_index(typeid(T))) return static_cast<const T*>(state.get());
+  return nullptr;
+}
+
+template <class T>
 T& Engine::shared_state() {
-  for (auto& [type, state] : shared_states_)
-    if (type == std::type_index(typeid(T))) return *static_cast<T*>(state.get());
+  if (const T* found = find_shared_state<T>()) return *const_cast<T*>(found);
   auto state = std::make_shared<T>();
   T& out = *state;
   shared_states_.emplace_back(std::type_index(typeid(T)), std::move(state));

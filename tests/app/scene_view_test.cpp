@@ -15,6 +15,7 @@
 #include "platform/animation/animator.hpp"
 #include "platform/engine.hpp"
 #include "platform/ui/ui_button.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
@@ -142,7 +143,7 @@ TEST(SceneLooks, EveryLevelDrawsItsOwnSkyFieldAndProps) {
   SceneView view;
   DrawList list;
   std::vector<Colour> skies;
-  for (const char* scene : {"Game1", "Game11", "Game2", "Game22", "Game3", "Game4"}) {
+  for (const std::string& scene : testing::shipped_level_scenes()) {
     SCOPED_TRACE(scene);
     engine.load_scene_now(scene);
     engine.frame(1.0f / 60.0f);

@@ -5,10 +5,16 @@
 import {after, before, test} from "node:test";
 import assert from "node:assert/strict";
 import {execFileSync} from "node:child_process";
+import fs from "node:fs";
 import path from "node:path";
 import {looks, open as openIn, phone, poses, repo, startBrowser, state, tap, traceOf, until} from "./harness.mjs";
 
 const exe = process.env.REDLIGHT_EXE || path.join(repo, "build/default/src/redlight");
+// Where the game ends: the last level's win scene, as the level files say (assets/levels/).
+const levelFiles = path.join(repo, "assets/levels");
+const lastWin = fs.readdirSync(levelFiles).filter((f) => f.endsWith(".json"))
+                    .map((f) => JSON.parse(fs.readFileSync(path.join(levelFiles, f), "utf8")))
+                    .reduce((a, b) => (b.level > a.level ? b : a)).win_scene;
 
 let web, browser, origin;
 before(async () => {
@@ -24,12 +30,12 @@ const open = (query) => openIn(browser, origin, query);
 // run of the whole game is the native build's to the last bit: every line of its trace, poses,
 // sticks and animation values included, on the same frame.
 for (const seed of [1, 2, 3]) {
-  test(`autoplay, seed ${seed}: from the menu to Win4, the native build's trace byte for byte`, async () => {
+  test(`autoplay, seed ${seed}: from the menu to the last win scene, the native build's trace byte for byte`, async () => {
     const {page, lines, problems} = await open(`?autoplay&fast&trace&seed=${seed}`);
     await until(page, "the end of the game", (s) => s.finished, 240);
     const s = await state(page);
     assert.equal(s.status, 0);
-    assert.equal(s.scene, "Win4");
+    assert.equal(s.scene, lastWin);
     assert.deepEqual(problems, []);
     await page.close();
     const native = execFileSync(exe, ["--headless", "--autoplay", "--seed", String(seed), "--trace", "-"],
@@ -45,7 +51,7 @@ for (const seed of [1, 2, 3]) {
     }
     const scenes = traceOf(web).filter((e) => e.event === "scene").map((e) => e.name);
     assert.deepEqual(scenes.slice(0, 2), ["Menu", "Game1"]);
-    assert.equal(scenes.at(-1), "Win4");
+    assert.equal(scenes.at(-1), lastWin);
   });
 }
 

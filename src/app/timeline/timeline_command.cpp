@@ -11,6 +11,8 @@
 #include "app/timeline/scene_objects.hpp"
 #include "app/timeline/svg.hpp"
 #include "app/timeline/trace_overlay.hpp"
+#include "levels/level_catalogue.hpp"
+#include "platform/assets.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/file_write.hpp"
 #include "platform/json_file.hpp"
@@ -29,9 +31,9 @@ bool fail(const std::string& message) {
   return false;
 }
 
-std::string known_levels() {
+std::string known_levels(const LevelCatalogue& catalogue) {
   std::string s;
-  for (const std::string& scene : level_scenes()) s += (s.empty() ? "" : ", ") + scene;
+  for (const std::string& scene : level_scenes(catalogue)) s += (s.empty() ? "" : ", ") + scene;
   return s;
 }
 
@@ -57,11 +59,18 @@ bool timeline_data(const HeadlessOptions& options, const TimelineOptions& timeli
       return fail("--timeline: " + timeline.file + " is also one of the run's files");
   }
   const bool played = options.autoplay || !options.input.empty() || !options.replay.empty();
-  if (!options.scene.empty() && !level_plan(options.scene))
+  LevelCatalogue catalogue;
+  try {
+    catalogue = LevelCatalogue::load(AssetStore(default_assets_root()));
+  } catch (const LoadError& e) {
+    exit_code = kFailed;
+    return fail(e.what());
+  }
+  if (!options.scene.empty() && !level_plan(catalogue, options.scene))
     return fail("--timeline: \"" + options.scene + "\" is no level scene (the levels are " +
-                known_levels() + ")");
+                known_levels(catalogue) + ")");
   if (options.scene.empty() && !played && timeline.from_trace.empty())
-    return fail("--timeline: which level? Give --scene (" + known_levels() +
+    return fail("--timeline: which level? Give --scene (" + known_levels(catalogue) +
                 "), or a run or a trace to take its first level from");
 
   exit_code = kFailed;
@@ -92,12 +101,12 @@ bool timeline_data(const HeadlessOptions& options, const TimelineOptions& timeli
   if (scene.empty()) {
     std::vector<std::string> levels;
     std::string error;
-    if (!trace_levels(lines, source, levels, error)) return fail(error);
+    if (!trace_levels(lines, source, level_scenes(catalogue), levels, error)) return fail(error);
     if (levels.empty())
-      return fail(source + " enters no level (the levels are " + known_levels() + ")");
+      return fail(source + " enters no level (the levels are " + known_levels(catalogue) + ")");
     scene = levels.front();
   }
-  out.plan = *level_plan(scene);
+  out.plan = *level_plan(catalogue, scene);
   if (!played && timeline.from_trace.empty()) {
     exit_code = 0;
     return true;

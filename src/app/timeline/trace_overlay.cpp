@@ -118,8 +118,8 @@ struct Bools {
 }  // namespace
 
 bool trace_levels(std::string_view lines, const std::string& source,
-                  std::vector<std::string>& levels, std::string& error) {
-  const std::vector<std::string> known = level_scenes();
+                  const std::vector<std::string>& known, std::vector<std::string>& levels,
+                  std::string& error) {
   TraceLines in(lines, source);
   Line line;
   error.clear();

@@ -39,9 +39,10 @@ inline constexpr double kMaxTraceValue = 1e6;
 bool read_overlay(std::string_view lines, const std::string& source, const LevelPlan& plan,
                   const SceneObjects& objects, RunOverlay& out, std::string& error);
 
-// The level scenes the trace enters, in the order it first enters them; false, with the reason,
-// for a line that is no trace line.
+// The level scenes (of `known`) the trace enters, in the order it first enters them; false, with
+// the reason, for a line that is no trace line.
 bool trace_levels(std::string_view lines, const std::string& source,
-                  std::vector<std::string>& levels, std::string& error);
+                  const std::vector<std::string>& known, std::vector<std::string>& levels,
+                  std::string& error);
 
 }  // namespace rl::timeline

@@ -271,7 +271,7 @@ void WindowedGame::Parts::share_last_won() {
 // "Play this level" under a replay: the player takes over in a fresh start of its level.
 void WindowedGame::Parts::play_replayed_level() {
   if (!replay) return;
-  const LevelRow* row = level_of_scene(game.scene);
+  const LevelRow* row = level_catalogue(engine).of_scene(game.scene);
   replay.reset();
   events->watch_only(false);
   engine.load_scene(row ? std::string(row->scene) : game.scene);
@@ -307,7 +307,7 @@ void WindowedGame::Parts::draw() {
   context.fullscreen = window->fullscreen();
   context.ghosts = settings.ghosts;
   if (last_won) {
-    const LevelRow* row = level_of_scene(last_won->header.scene);
+    const LevelRow* row = level_catalogue(engine).of_scene(last_won->header.scene);
     context.can_share = row && engine.scene_name() == row->win_scene;
   }
   context.shared = shared;

@@ -227,7 +227,7 @@ void SceneView::world(Engine& engine, DrawList& out) {
   const double now = engine.time();
   const float dt = engine.frame_delta_time();
   celebrating_.reset();
-  celebration_ = g_last_win.level;
+  celebration_ = last_win(engine).level;
   const SceneLook* look = scene_look(engine);
   apply_look(look, out);
   if (look) {

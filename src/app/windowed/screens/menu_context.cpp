@@ -31,9 +31,10 @@ MenuContext read_menu_context(const Engine& engine, const LevelGlance& glance, c
         c.start_max = r.max;
       }
   }
-  if (is_win_scene(engine.scene_name()) && g_last_win.level > 0) {
-    c.won_level = g_last_win.level;
-    c.won_left = g_last_win.countdown;
+  const LevelResult won = last_win(engine);
+  if (level_catalogue(engine).is_win_scene(engine.scene_name()) && won.level > 0) {
+    c.won_level = won.level;
+    c.won_left = won.countdown;
   }
   return c;
 }
