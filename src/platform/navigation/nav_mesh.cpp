@@ -80,11 +80,16 @@ void check_settings(const NavMeshSettings& s) {
 // Every index inside a tile's data in range, so that Detour, which trusts its tiles, reads only
 // what the tile holds: polygon vertices and neighbours, the detail meshes and their triangles,
 // the bounding-volume tree. Single-tile meshes of ground polygons only, as the builder makes.
+// Detour also assumes what any built tile has: each polygon's detail mesh has a triangle with an
+// edge on the polygon's outline (its nearest-point search starts from one), and coordinates
+// small enough that their squared distances are finite.
 void check_tile(const dtMeshHeader& h, const unsigned char* data) {
   auto fail = [](const std::string& why) { throw NavBuildError("navigation tile: " + why); };
   auto al = [](std::size_t n) { return (n + 3) & ~std::size_t(3); };
+  constexpr float kFarthest = 1.0e6f;  // metres from the origin; a field is a few hundred
   auto finite3 = [](const float* v) {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+    auto near = [](float x) { return std::isfinite(x) && std::fabs(x) <= kFarthest; };
+    return near(v[0]) && near(v[1]) && near(v[2]);
   };
   if (h.x != 0 || h.y != 0 || h.layer != 0) fail("not the single tile of a mesh");
   if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) fail("has off-mesh connections");
@@ -93,7 +98,11 @@ void check_tile(const dtMeshHeader& h, const unsigned char* data) {
   if (!finite3(h.bmin) || !finite3(h.bmax) || !std::isfinite(h.walkableHeight) ||
       !std::isfinite(h.walkableRadius) || !std::isfinite(h.walkableClimb) ||
       !(std::isfinite(h.bvQuantFactor) && h.bvQuantFactor > 0.0f))
-    fail("has a bound or setting that is not a finite number");
+    fail("has a bound or setting that is not a finite number or is too far out");
+  // Detour takes the tile's size for the size of the grid it looks tiles up in: a sliver of a tile
+  // would have a search walk millions of empty grid cells.
+  if (!(h.bmax[0] - h.bmin[0] >= 0.25f && h.bmax[2] - h.bmin[2] >= 0.25f && h.bmax[1] >= h.bmin[1]))
+    fail("is narrower than 0.25 m or its bounds cross");
 
   // The parts in the order of their offsets (the size check before made sure they fit).
   std::size_t at = al(sizeof(dtMeshHeader));
@@ -113,10 +122,11 @@ void check_tile(const dtMeshHeader& h, const unsigned char* data) {
   const auto* nodes = reinterpret_cast<const dtBVNode*>(part(sizeof(dtBVNode) * h.bvNodeCount));
 
   for (int i = 0; i < h.vertCount; ++i)
-    if (!finite3(verts + 3 * i)) fail("vertex " + std::to_string(i) + " is not finite");
+    if (!finite3(verts + 3 * i))
+      fail("vertex " + std::to_string(i) + " is not finite or lies too far out");
   for (int i = 0; i < h.detailVertCount; ++i)
     if (!finite3(detail_verts + 3 * i))
-      fail("detail vertex " + std::to_string(i) + " is not finite");
+      fail("detail vertex " + std::to_string(i) + " is not finite or lies too far out");
   for (int i = 0; i < h.polyCount; ++i) {
     const dtPoly& p = polys[i];
     const std::string which = "polygon " + std::to_string(i);
@@ -133,12 +143,16 @@ void check_tile(const dtMeshHeader& h, const unsigned char* data) {
     if (std::size_t(d.vertBase) + d.vertCount > std::size_t(h.detailVertCount) ||
         std::size_t(d.triBase) + d.triCount > std::size_t(h.detailTriCount))
       fail("the detail mesh of " + which + " reaches beyond the tile's");
+    bool outlined = false;
     for (unsigned t = 0; t < d.triCount; ++t) {
       const unsigned char* tri = detail_tris + 4 * (std::size_t(d.triBase) + t);
-      for (int k = 0; k < 3; ++k)
+      for (int k = 0; k < 3; ++k) {
         if (tri[k] >= p.vertCount + d.vertCount)
           fail("a detail triangle of " + which + " names a vertex it does not have");
+        if (dtGetDetailTriEdgeFlags(tri[3], k) & DT_DETAIL_EDGE_BOUNDARY) outlined = true;
+      }
     }
+    if (!outlined) fail("the detail mesh of " + which + " has no edge on its outline");
   }
   for (int i = 0; i < h.bvNodeCount; ++i) {
     const int n = nodes[i].i;

@@ -249,6 +249,18 @@ TEST(NavMeshTest, ATileWhoseIndicesLeaveItIsRefused) {
   dtBVNode far_node;
   std::memcpy(&far_node, good.data() + nodes, sizeof far_node);
   far_node.i = -(h.bvNodeCount + 1);
+  dtPolyDetail no_triangles = far_detail;
+  no_triangles.triBase = 0;
+  no_triangles.triCount = 0;
+  // Polygon 0's triangles with their outline flags cleared: nothing to start a nearest-point
+  // search from.
+  std::vector<std::uint8_t> no_outline = good;
+  {
+    dtPolyDetail d;
+    std::memcpy(&d, good.data() + details, sizeof d);
+    for (unsigned t = 0; t < d.triCount; ++t) no_outline[tris + 4 * (d.triBase + t) + 3] = 0;
+  }
+  const float far = 1.0e30f;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     const char* name;
@@ -264,6 +276,11 @@ TEST(NavMeshTest, ATileWhoseIndicesLeaveItIsRefused) {
       {"detail triangle", edit(tris, far_corner), "names a vertex it does not have"},
       {"tree", edit(nodes, far_node), "bounding-volume node 0 points outside"},
       {"not finite", edit(verts, nan), "vertex 0 is not finite"},
+      {"far vertex", edit(verts + 4, far), "vertex 0 is not finite or lies too far out"},
+      {"no detail triangles", edit(details, no_triangles), "polygon 0 has no edge on its outline"},
+      {"no outline", no_outline, "polygon 0 has no edge on its outline"},
+      {"sliver", edit(tile + offsetof(dtMeshHeader, bmax), h.bmin[0] + 1.0e-6f),
+       "is narrower than 0.25 m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
