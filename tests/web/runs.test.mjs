@@ -50,26 +50,18 @@ function commonFrames(webLines, native, {pageEnded = false} = {}) {
   return [upTo(web), upTo(native)];
 }
 
-// The page's trace of a run against the native one, line for line. Until both builds compute
-// sines, arc tangents and powers with one maths library, a pose or an animation value may differ
-// in its last digit some way into a level (and an animation change come a frame apart): the test
-// then stands as to-do, naming the first such line. Scene loads, state changes, clicks, adverts
-// and the input fed must be the same lines on the same frames all the same, and every other line
-// the same but for its numbers' last digits.
-function sameTrace(t, [web, native]) {
+// The page's trace of a run against the native one, line for line: both builds compute with the
+// same maths functions, so every line agrees to its last digit.
+function sameTrace([web, native]) {
   assert.ok(native.length > 100, `only ${native.length} lines compared`);
   const i = web.findIndex((l, k) => l !== native[k]);
-  if (i < 0 && web.length === native.length) return;
-  const discrete = (lines) => lines.filter((l) => /"event":"(scene|state|click|ad|input)"/.test(l));
-  assert.deepEqual(discrete(web), discrete(native));
-  const shapes = (lines) => lines.filter((l) => !/"event":"(pose|anim)"/.test(l))
-                                 .map((l) => l.replace(/-?\d[\d.e+-]*/g, "#"));
-  assert.deepEqual(shapes(web), shapes(native));
-  t.todo(`the builds' maths differ from ${web[i]} against ${native[i]}`);
+  assert.ok(i < 0 && web.length === native.length,
+            i < 0 ? `${web.length} lines on the page against ${native.length} natively`
+                  : `line ${i}: ${web[i]} on the page against ${native[i]} natively`);
 }
 
 test("a level played by touch on the page (stick, jump, pause) replays natively to the page's trace",
-     async (t) => {
+     async () => {
   const {page, lines, problems, context} = await openFresh("?scene=Game1&trace=poses&seed=7");
   await until(page, "Game1", (s) => s.scene === "Game1");
   await until(page, "the first poses", () => poses(lines, "Keldra").length > 0, 180);
@@ -99,7 +91,7 @@ test("a level played by touch on the page (stick, jump, pause) replays natively 
   const native = nativeReplay(link);
   const both = commonFrames(lines, native);
   assert.ok(both[1].some((l) => l.includes('"event":"input"') && l.includes('"action2"')), "the jump compared");
-  sameTrace(t, both);
+  sameTrace(both);
 });
 
 // A won Game1, recorded by the desktop build in a window (the autoplay player, recorded as a
@@ -120,7 +112,7 @@ function nativeBestRun() {
   return nativeRun;
 }
 
-test("a run recorded by the desktop build plays on the page to the native trace", async (t) => {
+test("a run recorded by the desktop build plays on the page to the native trace", async () => {
   const run = nativeBestRun();
   const {page, lines, problems, context} = await openFresh(`?fast&trace=poses#${run}`);
   await until(page, "the replay's end", (s) => s.finished, 240);
@@ -129,7 +121,7 @@ test("a run recorded by the desktop build plays on the page to the native trace"
   await context.close();
   const native = nativeReplay("#" + run);
   assert.ok(native.some((l) => l.includes('"name":"Win1"')), "the native replay reaches Win1");
-  sameTrace(t, commonFrames(lines, native, {pageEnded: true}));
+  sameTrace(commonFrames(lines, native, {pageEnded: true}));
 });
 
 test("a run's link plays the run under its banner, and Play this level lets the player take over",
