@@ -1,7 +1,8 @@
 // The windowed front end's CPU costs: one rendered frame of a level with all its contestants
 // (simulation plus building the frame's draw list, which is all the CPU work of submission; the
-// GPU's time is not counted), the sound card mixer mixing 10 ms of 16 voices, and the sound's
-// work of a level frame on both threads. All count heap allocations in steady state. Last,
+// GPU's time is not counted), the sound card mixer mixing 10 ms of 16 voices (a piece of music
+// among them), a frame's making of a piece of music, and the sound's work of a level frame on
+// both threads. All count heap allocations in steady state. Last,
 // Game1's undrawn frames through the whole front end, part by part, as the browser page runs them.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "alloc_counter.hpp"
+#include "app/autoplay.hpp"
 #include "app/setup/setup.hpp"
 #include "app/windowed/frame_cost_log.hpp"
 #include "app/windowed/render/draw_list.hpp"
@@ -23,9 +25,11 @@
 #include "app/windowed/sound/sound_cues.hpp"
 #include "app/windowed/windowed.hpp"
 #include "platform/animation/animator.hpp"
+#include "platform/assets.hpp"
 #include "platform/audio/audio_clip.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/engine.hpp"
+#include "platform/input/input_service.hpp"
 #include "platform/render/pose_blend.hpp"
 
 namespace rl {
@@ -158,16 +162,81 @@ void BM_SceneViewBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneViewBuild)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The draw lists of a level's moments, built again and again at the same instant: arg 0, level
+// 4 half a second past the red line (the confetti burst, Finished!, the stopped clock); arg 1,
+// level 1 two seconds after a catch (the fallen figure, its pool, the catch camera and caption);
+// arg 2, the last win scene a second and a half in (its look, the rain of confetti, fireworks).
+void BM_MomentView(benchmark::State& state) {
+  EngineConfig config;
+  config.assets_root = fs::path(REDLIGHT_SOURCE_DIR) / "assets";
+  Engine engine(config);
+  install_game(engine);
+  engine.add_system<PoseBlend>();
+  engine.load_scene_list("scenes/scenes.json");
+  const int moment = static_cast<int>(state.range(0));
+  engine.load_scene_now(moment == 0 ? "Game4" : moment == 1 ? "Game1" : "Win4");
+  SceneView view;
+  DrawList list;
+  const float dt = 1.0f / 60.0f;
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  double since = -1.0;  // seconds into the moment
+  {
+    Autoplay autoplay(engine, quiet);
+    if (moment == 1) {
+      InputService* input = engine.system<InputService>();
+      input->set_active_device(InputDeviceKind::touch);
+      input->set_left_stick(InputDeviceKind::touch, {0, 1});
+    }
+    const double wanted = moment == 1 ? 2.0 : moment == 0 ? 0.5 : 1.5;
+    for (int i = 0; i < 60 * 60 && since < wanted; ++i) {
+      if (moment == 0) autoplay.before_frame();
+      engine.frame(dt);
+      if (moment == 0) autoplay.after_frame();
+      view.build(engine, {}, 1280, 720, list);
+      const LevelGlance& g = view.glance();
+      const bool started = moment == 0 ? g.finished : moment == 1 ? g.caught : true;
+      if (started) since = since < 0.0 ? 0.0 : since + dt;
+    }
+  }
+  std::fclose(quiet);
+  if (since < 0.0) {
+    state.SkipWithError("the moment never came");
+    return;
+  }
+  const std::uint64_t before = bench::allocations();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    view.build(engine, {}, 1280, 720, list);
+    benchmark::DoNotOptimize(list.instance_count());
+    ++frames;
+  }
+  state.counters["allocs/frame"] =
+      static_cast<double>(bench::allocations() - before) / static_cast<double>(frames);
+  state.counters["draw_calls"] = list.draw_calls();
+  state.counters["instances"] = static_cast<double>(list.instance_count());
+  state.SetLabel(moment == 0 ? "Game4 finish" : moment == 1 ? "Game1 caught" : "Win4");
+}
+BENCHMARK(BM_MomentView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// `voices` voices at once: one of them the night's piece of music (made whole first), the rest
+// every designed kind of clip in turn, all looping at their own pitches.
 void BM_MixTenMilliseconds(benchmark::State& state) {
   const int voices = static_cast<int>(state.range(0));
   constexpr int kRate = 48000;
   AudioMixer mixer(kRate);
   SoundBank bank(kRate);
+  AssetStore assets(fs::path(REDLIGHT_SOURCE_DIR) / "assets");
+  const auto piece = assets.load<AudioClip>("audio/music_night.json");
+  mixer.play(bank.get(*piece), 1.0f, 0.5f, true, 0.0f, 0, true);
+  bank.finish();
+  constexpr ClipKind kKinds[] = {ClipKind::tone,  ClipKind::noise, ClipKind::click, ClipKind::cue,
+                                 ClipKind::riser, ClipKind::thud,  ClipKind::whir,  ClipKind::tick,
+                                 ClipKind::sting, ClipKind::cheer};
   AudioClip clip;
   clip.length = 2.0f;
-  for (int i = 0; i < voices; ++i) {
+  for (int i = 1; i < voices; ++i) {
     clip.path = "audio/bench" + std::to_string(i) + ".json";
-    clip.kind = static_cast<ClipKind>(i % 8);  // every kind, the designed ones too
+    clip.kind = kKinds[static_cast<std::size_t>(i) % std::size(kKinds)];
     clip.frequency = 220.0f + 40.0f * static_cast<float>(i);
     mixer.play(bank.get(clip), 0.8f + 0.03f * static_cast<float>(i), 0.5f, true, 0.0f,
                static_cast<std::uint64_t>(i), true);
@@ -185,6 +254,38 @@ void BM_MixTenMilliseconds(benchmark::State& state) {
 }
 BENCHMARK(BM_MixTenMilliseconds)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 
+// The game thread's making of a piece of music ahead of the sound card: each iteration makes one
+// 60 Hz frame's worth (what AudioFeed::sync asks of the bank: 1.5 times the time heard, and a
+// little more), from the piece's head to its end, then again in a new bank. Arg: the piece.
+void BM_MakeMusicFrame(benchmark::State& state) {
+  static const char* const kPieces[] = {"audio/level.json", "audio/music_fair.json",
+                                        "audio/music_dusk.json", "audio/music_night.json",
+                                        "audio/menu_music.json"};
+  constexpr int kRate = 48000;
+  AssetStore assets(fs::path(REDLIGHT_SOURCE_DIR) / "assets");
+  const auto piece = assets.load<AudioClip>(kPieces[state.range(0)]);
+  const double frame = AudioFeed::kMakeAhead / 60.0 + AudioFeed::kMakeSlack;
+  auto bank = std::make_unique<SoundBank>(kRate);
+  bank->get(*piece);  // the piece's notes laid out and its first half second made
+  std::uint64_t allocations = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    if (bank->making() == 0) {
+      state.PauseTiming();
+      bank = std::make_unique<SoundBank>(kRate);
+      bank->get(*piece);
+      state.ResumeTiming();
+    }
+    const std::uint64_t before = bench::allocations();
+    bank->work(frame);
+    allocations += bench::allocations() - before;
+    ++frames;
+  }
+  state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  state.SetLabel(kPieces[state.range(0)]);
+}
+BENCHMARK(BM_MakeMusicFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
 // The sound's share of a frame of Game1 played standing, frame after frame through the whole
 // level (cue windows and their holds, the robot's turns, every fall, the player caught): the
 // feed and the front end's sounds on the game thread, then the frame's 1/60 s mixed. Only the
@@ -201,11 +302,9 @@ void BM_SoundFrame(benchmark::State& state) {
   SoundBank bank(kRate);
   AudioFeed feed(mixer, bank);
   auto& cues = engine.add_system<SoundCues>(engine);
-  const auto* service = engine.system<AudioService>();
   std::vector<float> out(static_cast<std::size_t>(kRate / 60 * 2));
   const float dt = 1.0f / 60.0f;
   auto sound = [&] {
-    feed.sync(*service, engine.time());
     cues.after_frame(engine, feed);
     mixer.mix(out.data(), kRate / 60, 2);
   };

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iomanip>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "app/autoplay.hpp"
@@ -19,6 +21,7 @@
 #include "platform/input/input_script.hpp"
 #include "platform/load_error.hpp"
 #include "platform/network/network_reachability.hpp"
+#include "platform/signals.hpp"
 #include "platform/ui/ui_service.hpp"
 
 namespace rl {
@@ -82,7 +85,20 @@ int finish_run(Engine& engine, const HeadlessOptions& options, int status) {
   if (!options.trace.empty() && !engine.trace().close()) {
     std::cerr << "redlight: cannot write the trace to " << printable(options.trace) << ": "
               << engine.trace().error() << "\n";
-    return status == 0 ? 1 : status;
+    status = status == 0 ? 1 : status;
+  }
+  if (const int signal = stop_signal()) {
+    std::string kept;
+    if (!options.record_input.empty()) kept = "the recording";
+    if (!options.trace.empty()) kept += std::string(kept.empty() ? "the" : " and the") + " trace";
+    std::ostringstream m;
+    m << "redlight: stopped by " << signal_name(signal) << " at frame " << engine.frame_count()
+      << ", " << std::fixed << std::setprecision(1) << engine.time() << " s into the game";
+    if (!kept.empty())
+      m << (status == 0 ? "; " : "; what could be written of ") << kept
+        << (status == 0 ? " written whole" : "");
+    std::cerr << m.str() << "\n";
+    if (status == 0) status = stopped_exit_code(signal);
   }
   return status;
 }
@@ -108,7 +124,7 @@ int run_autoplay(Engine& engine, const HeadlessOptions& options) {
   const double limit = options.seconds_given ? options.seconds : 1800.0;
   const auto frames = static_cast<long long>(limit / options.dt + 0.5);
   // Frames under a video advert pass no game time and do not count toward the limit.
-  for (long long i = 0; i < frames && !autoplay.finished();) {
+  for (long long i = 0; i < frames && !autoplay.finished() && !stop_signal();) {
     const bool held = engine.scene_held();
     autoplay.before_frame();
     engine.frame(dt);
@@ -120,11 +136,11 @@ int run_autoplay(Engine& engine, const HeadlessOptions& options) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   autoplay.print_summary(wall, usage.ru_maxrss);
-  return autoplay.succeeded() ? 0 : 1;
+  return autoplay.succeeded() || stop_signal() ? 0 : 1;
 }
 
-// A recording's scenes are the build's, and it was made with this game's files (or the player
-// asked to see it diverge); false, with the reason printed, when it cannot be replayed here.
+}  // namespace
+
 bool replays_this_game(Engine& engine, const HeadlessOptions& options,
                        const InputRecording& recording) {
   try {
@@ -152,25 +168,26 @@ bool replays_this_game(Engine& engine, const HeadlessOptions& options,
   return false;
 }
 
-}  // namespace
+std::optional<InputRecording> load_replay(HeadlessOptions& options) {
+  try {
+    InputRecording recording = load_run(options.replay, AssetStore(default_assets_root()));
+    options.seed = recording.header.seed;
+    options.scene = recording.header.scene;
+    options.ads = recording.header.ads;
+    options.ad_seconds = recording.header.ad_seconds;
+    options.offline = recording.header.offline;
+    return recording;
+  } catch (const LoadError& e) {
+    std::cerr << "redlight: " << e.what() << "\n";
+    return std::nullopt;
+  }
+}
 
 int run_headless(const HeadlessOptions& given) {
   // A replay runs with the options the recorded run had.
   HeadlessOptions options = given;
   std::optional<InputRecording> recording;
-  if (!options.replay.empty()) {
-    try {
-      recording = load_run(options.replay, AssetStore(default_assets_root()));
-    } catch (const LoadError& e) {
-      std::cerr << "redlight: " << e.what() << "\n";
-      return 1;
-    }
-    options.seed = recording->header.seed;
-    options.scene = recording->header.scene;
-    options.ads = recording->header.ads;
-    options.ad_seconds = recording->header.ad_seconds;
-    options.offline = recording->header.offline;
-  }
+  if (!options.replay.empty() && !(recording = load_replay(options))) return 1;
   EngineConfig config;
   config.seed = options.seed;
   Engine engine(config);
@@ -184,7 +201,7 @@ int run_headless(const HeadlessOptions& given) {
   if (recording) replay.emplace(engine, std::move(*recording));
   if (options.autoplay) return finish_run(engine, options, run_autoplay(engine, options));
   if (replay) {
-    while (!replay->finished()) engine.frame(replay->before_frame());
+    while (!replay->finished() && !stop_signal()) engine.frame(replay->before_frame());
     return finish_run(engine, options, 0);
   }
   std::optional<InputRecorder> recorder;
@@ -194,7 +211,7 @@ int run_headless(const HeadlessOptions& given) {
   const float dt = static_cast<float>(options.dt);
   const auto frames = static_cast<long long>(options.seconds / options.dt + 0.5);
   // --seconds is game time: frames under a video advert pass none and are not counted.
-  for (long long i = 0; i < frames;) {
+  for (long long i = 0; i < frames && !stop_signal();) {
     const bool held = engine.scene_held();
     if (script) script->before_frame(dt);
     if (recorder) recorder->frame(dt, nullptr);

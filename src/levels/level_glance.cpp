@@ -32,6 +32,19 @@ bool bool_parameter(const Animator& a, int id) {
   const AnimatorRuntime* r = a.runtime();
   return r && r->has_parameter(id) && r->get_bool(id);
 }
+
+// The turn announced at countdown `c`: from the start of a watch's cue (its window's top) until
+// the watch, and from the final cue's top until the final turn. Seconds until it, 0 for none.
+void announced_turn(const LevelRow& row, float c, LevelGlance& g) {
+  auto consider = [&](float turn, float cue_top, bool last) {
+    if (c > turn && c <= cue_top && (g.turn_in == 0.0f || c - turn < g.turn_in)) {
+      g.turn_in = c - turn;
+      g.last_turn = last;
+    }
+  };
+  for (const Watch& w : row.watches) consider(w.watch.hi, w.cue.hi, false);
+  consider(kFinalTurn, row.final_cue.hi, true);
+}
 }  // namespace
 
 void LevelGlancer::find(Engine& engine) {
@@ -75,14 +88,26 @@ const LevelGlance& LevelGlancer::read(Engine& engine) {
   g.in_level = true;
   g.row = row_;
   g.countdown = controller->countdown();
-  for (const Watch& w : g.row->watches) g.deadly = g.deadly || w.check.holds(g.countdown);
-  g.deadly = g.deadly || kTimeOutWindow.holds(g.countdown);
+  for (const Watch& w : g.row->watches) {
+    if (w.check.holds(g.countdown)) {
+      g.deadly = true;
+      g.deadly_left = g.countdown - w.check.lo;
+    }
+  }
+  if (kTimeOutWindow.holds(g.countdown)) {
+    g.deadly = true;
+    g.deadly_left = g.countdown - kTimeOutWindow.lo;
+  }
   g.final_turn = g.countdown <= kFinalTurn;
   if (Animator* robot = robot_.get()) {
     g.robot = &robot->object();
     g.robot_turned =
         bool_parameter(*robot, animator_id("Rotation")) || robot->current_state_name() != "Idle";
   }
+  if (!g.deadly && !g.final_turn)
+    announced_turn(*g.row, g.countdown, g);
+  else
+    g.last_turn = g.final_turn;
   if (AudioSource* cue = cue_.get()) g.cue_sounding = cue->is_playing();
   g.player = &controller->object();
   if (Animator* character = character_.get())
@@ -96,6 +121,9 @@ const LevelGlance& LevelGlancer::read(Engine& engine) {
                   : CaughtReason::moved;
   }
   g.reason = reason_;
+  g.finished = controller->reached_line();
+  g.finish_countdown = controller->line_countdown();
+  g.clock = controller->Timer.get();
   if (GameObject* panel = controller->PanelOver.get()) {
     g.panel_over = panel;
     g.game_over = panel->active_in_hierarchy();

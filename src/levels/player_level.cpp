@@ -69,8 +69,11 @@ void PlayerLevel::death_sequence() {
 void PlayerLevel::trigger_enter(GameObject& other) {
   if (!other.compare_tag("LigneRed")) return;
   // What the win scene shows: the time left when the line was first reached in this level.
-  LevelResult& last = last_win(engine());
-  if (!(last.controller == handle())) last = {row().level, CountDown, handle()};
+  if (!line_reached_) {
+    line_reached_ = true;
+    line_countdown_ = CountDown;
+    last_win(engine()) = {row().level, CountDown, handle()};
+  }
   InvokeWin();
 }
 

@@ -38,7 +38,7 @@ class PlayerLevel : public Component {
   static void register_kind(TypeRegistry& registry, const LevelRow& row);
 
   // The controller of a layout's kind: registered at start when none is alive; the level display
-  // and the autoplay player find the level through it (each engine keeps its own).
+  // finds the level through it (each engine keeps its own).
   static Ref<PlayerLevel> Instance(Engine& engine, const TypeInfo& kind);
 
  private:
@@ -77,11 +77,17 @@ class PlayerLevel : public Component {
   float countdown() const { return CountDown; }
   // The layout this controller runs.
   const LevelRow& row() const;
+  // Whether the character has reached the red line in this level, and the countdown at that
+  // first contact: what the front end shows. The rules read neither.
+  bool reached_line() const { return line_reached_; }
+  float line_countdown() const { return line_countdown_; }
 
  private:
   void death_sequence();
   static constexpr int kHashDeath = animator_id("Death");
   const LevelRow* row_ = nullptr;  // row(), taken at start
+  bool line_reached_ = false;
+  float line_countdown_ = 0.0f;
 };
 
 }  // namespace rl

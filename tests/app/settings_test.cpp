@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,8 +34,9 @@ TEST(Settings, BadDocumentsNameTheFieldAndReason) {
       {R"({"volume": 2})", "settings.json: /volume: expected a number from 0 to 1"},
       {R"({"volume": "loud"})", "settings.json: /volume: expected a number from 0 to 1"},
       {R"({"muted": 1})", "settings.json: /muted: expected true or false"},
+      {R"({"ghosts": "off"})", "settings.json: /ghosts: expected true or false"},
       {R"({"colour": 1})",
-       "settings.json: /colour: unknown setting (there are volume, muted, fullscreen)"},
+       "settings.json: /colour: unknown setting (there are volume, muted, fullscreen, ghosts)"},
       {R"({"volume": 1e309})", "settings.json: /volume: a number beyond the range of a double"},
       {R"({"volume": 0.5, "volume": 0.2})", "settings.json: /volume: duplicate key \"volume\""},
   };
@@ -47,10 +49,14 @@ TEST(Settings, BadDocumentsNameTheFieldAndReason) {
     }
   }
   const Settings s = Settings::parse(
-      nlohmann::json::parse(R"({"volume": 0.25, "muted": true, "fullscreen": true})"), "s.json");
+      nlohmann::json::parse(
+          R"({"volume": 0.25, "muted": true, "fullscreen": true, "ghosts": false})"),
+      "s.json");
   EXPECT_FLOAT_EQ(s.volume, 0.25f);
   EXPECT_TRUE(s.muted);
   EXPECT_TRUE(s.fullscreen);
+  EXPECT_FALSE(s.ghosts);
+  EXPECT_TRUE(Settings{}.ghosts) << "ghosts show unless turned off";
 }
 
 TEST(Settings, MissingOrBrokenFilesGiveDefaultsAndSavedOnesComeBack) {
@@ -185,6 +191,41 @@ TEST(Settings, TheFileIsWrittenOnlyWhenItSafelyCanBe) {
   EXPECT_EQ(read_text(path), good);
   for (const auto& e : fs::directory_iterator(dir.root()))
     EXPECT_EQ(e.path().filename().string().find(".new"), std::string::npos) << e.path();
+}
+
+// Two games running at once, each saving what its player changed: neither loses the other's
+// setting, whichever saves last; and an unfinished copy a killed game left beside the file goes.
+TEST(Settings, TwoGamesKeepEachOthersChanges) {
+  namespace fs = std::filesystem;
+  testing::TempAssets dir;
+  Log log;
+  const fs::path path = dir.root() / "settings.json";
+  std::ofstream(path) << "{\"volume\": 0.3}\n";
+  const fs::path stale = dir.root() / "settings.json.new-123456";
+  std::ofstream(stale) << "{\"vol";
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  Settings first = Settings::load(path, log);
+  Settings second = Settings::load(path, log);
+  first.muted = true;
+  ASSERT_TRUE(first.save(path, log));
+  second.fullscreen = true;
+  ASSERT_TRUE(second.save(path, log));
+  // The first game goes on: a later change of its own keeps the second's fullscreen.
+  first.volume = 0.6f;
+  ASSERT_TRUE(first.save(path, log));
+
+  const Settings now = Settings::load(path, log);
+  EXPECT_TRUE(now.muted);
+  EXPECT_TRUE(now.fullscreen);
+  EXPECT_FLOAT_EQ(now.volume, 0.6f);
+  EXPECT_FALSE(fs::exists(stale));
+
+  // A game saving over a file that stopped reading while it ran leaves it alone.
+  std::ofstream(path) << "{\"volume\": ";
+  first.muted = false;
+  EXPECT_FALSE(first.save(path, log));
+  EXPECT_EQ(read_text(path), "{\"volume\": ");
 }
 
 TEST(Settings, PlaceFollowsTheEnvironment) {

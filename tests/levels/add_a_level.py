@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""A level added the way docs/level-files.md says, with no C++ and no rebuild: the assets copied
-to a scratch folder, the level file of the docs written into its levels/, the scene generator run
-on it, and the whole game played by the built executable's autoplay player, which must go on from
-the shipped last level's win scene through the new level to its win scene, with nothing logged as
-an error.
+"""A level and a contestant row added the way docs/level-files.md says, with no C++ and no
+rebuild: the assets copied to a scratch folder, the level file of the docs written into its levels/
+and one more runner written into the first level's file, the scene generator run on them, and the
+game played by the built executable as it is. Its autoplay player must go on from the shipped last
+level's win scene through the new level to its win scene, with nothing logged as an error; the new
+runner must run in the first level and fall when its schedule says.
 
     add_a_level.py --exe build/default/src/redlight
 """
@@ -31,6 +32,40 @@ def documented_level():
     return json.loads(blocks[0])
 
 
+def new_runner(layout):
+    """One more runner for a shipped layout: it runs at once and falls six seconds in."""
+    start = layout["countdown_start"]
+    return {"name": "Anim9" + layout["code"], "target": layout["contestants"][0]["target"],
+            "lane": 6.5, "schedule": [["Idle", start], ["Run", start - 1], ["Death", start - 6]]}
+
+
+def first_level_file(assets):
+    for path in sorted((assets / "levels").glob("*.json")):
+        doc = json.loads(path.read_text(encoding="utf-8"))
+        if doc.get("level") == 1:
+            return path, doc
+    raise SystemExit(f"{assets}/levels: no level 1")
+
+
+def runner_problems(exe, env, scene, runner):
+    """Plays `scene` until a little after the new runner's fall; what is wrong with its run."""
+    fall = runner["schedule"][0][1] - runner["schedule"][-1][1]
+    done = subprocess.run([exe, "--headless", "--scene", scene, "--seconds", str(fall + 1),
+                           "--trace", "-"], env=env, capture_output=True, text=True)
+    if done.returncode != 0:
+        return [f"--scene {scene}: exit code {done.returncode}: {done.stderr[-2000:]}"]
+    events = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+    mine = [e for e in events if e.get("object") == runner["name"]]
+    ran = any(e.get("param") == "Run" and e.get("value") is True for e in mine)
+    fell = [e["t"] for e in mine if e.get("param") == "Death" and e.get("value") is True]
+    problems = []
+    if not ran:
+        problems.append(f"the new contestant {runner['name']} never ran in {scene}")
+    if len(fell) != 1 or abs(fell[0] - fall) > 0.1:
+        problems.append(f"the new contestant {runner['name']} fell at {fell}, not at {fall} s")
+    return problems
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--exe", required=True)
@@ -45,9 +80,13 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         assets = Path(tmp) / "assets"
         shutil.copytree(ROOT / "assets", assets)
-        # 1. the file
+        # 1. the file, and one more contestant row in the first level's
         (assets / "levels" / f"level{level['level']}.json").write_text(json.dumps(level, indent=2))
-        # 2. its scenes
+        first_file, first = first_level_file(assets)
+        runner = new_runner(first["layouts"][0])
+        first["layouts"][0]["contestants"].append(runner)
+        first_file.write_text(json.dumps(first, indent=2))
+        # 2. the scenes
         subprocess.run([sys.executable, str(ROOT / "tools" / "scenes" / "generate.py"), "--assets",
                         str(assets)], check=True)
         for scene in (layout["scene"], level["win_scene"]):
@@ -58,7 +97,7 @@ def main():
         done = subprocess.run([args.exe, "--headless", "--autoplay"], env=env,
                               capture_output=True, text=True)
         out = done.stdout + done.stderr
-        problems = []
+        problems = runner_problems(args.exe, env, first["layouts"][0]["scene"], runner)
         if done.returncode != 0:
             problems.append(f"exit code {done.returncode}")
         route = f"{last_win} > {layout['scene']} > {level['win_scene']}"
@@ -79,7 +118,8 @@ def main():
             for p in problems:
                 print("add_a_level: " + p, file=sys.stderr)
             return 1
-    print(f"add_a_level: level {level['level']} ({layout['scene']}) added and played: {route}")
+    print(f"add_a_level: level {level['level']} ({layout['scene']}) added and played: {route}; "
+          f"{runner['name']} added to {first['layouts'][0]['scene']} and played")
     return 0
 
 

@@ -15,6 +15,7 @@
 #include "platform/assets.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/file_write.hpp"
+#include "platform/json_file.hpp"
 #include "platform/load_error.hpp"
 
 namespace rl::timeline {
@@ -24,8 +25,9 @@ namespace {
 constexpr int kBadFlags = 2;
 constexpr int kFailed = 1;
 
+// Everything it prints passes through printable(): names and lines come from outside.
 bool fail(const std::string& message) {
-  std::cerr << "redlight: " << message << "\n";
+  std::cerr << "redlight: " << printable(message) << "\n";
   return false;
 }
 
@@ -87,20 +89,19 @@ bool timeline_data(const HeadlessOptions& options, const TimelineOptions& timeli
              : !options.replay.empty() ? "replay " + options.replay
                                        : "input script " + options.input;
   } else if (!timeline.from_trace.empty()) {
-    std::ifstream in(timeline.from_trace, std::ios::binary);
-    if (!in) return fail("--from-trace: cannot read " + timeline.from_trace);
-    std::ostringstream all;
-    all << in.rdbuf();
-    lines = all.str();
+    try {
+      lines = read_text_file(timeline.from_trace, timeline.from_trace, kMaxTraceBytes);
+    } catch (const LoadError& e) {
+      return fail("--from-trace: " + std::string(e.what()));
+    }
     source = "trace " + timeline.from_trace;
   }
 
   std::string scene = options.scene;
   if (scene.empty()) {
-    std::istringstream in(lines);
     std::vector<std::string> levels;
     std::string error;
-    if (!trace_levels(in, source, level_scenes(catalogue), levels, error)) return fail(error);
+    if (!trace_levels(lines, source, level_scenes(catalogue), levels, error)) return fail(error);
     if (levels.empty())
       return fail(source + " enters no level (the levels are " + known_levels(catalogue) + ")");
     scene = levels.front();
@@ -113,9 +114,8 @@ bool timeline_data(const HeadlessOptions& options, const TimelineOptions& timeli
   SceneObjects objects;
   std::string error;
   if (!find_scene_objects(out.plan, objects, error)) return fail(error);
-  std::istringstream in(lines);
   RunOverlay run;
-  if (!read_overlay(in, source, out.plan, objects, run, error)) return fail(error);
+  if (!read_overlay(lines, source, out.plan, objects, run, error)) return fail(error);
   out.run = std::move(run);
   exit_code = 0;
   return true;
@@ -141,7 +141,7 @@ int run_timeline(const HeadlessOptions& options, const TimelineOptions& timeline
     return kFailed;
   }
   std::cerr << "redlight: drew " << data.plan.scene << (data.run ? " with the run" : "") << " to "
-            << timeline.file << "\n";
+            << printable(timeline.file) << "\n";
   return data.run_exit;
 }
 

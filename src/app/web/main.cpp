@@ -4,7 +4,6 @@
 
 #include <emscripten.h>
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.hpp"
 #include "app/headless.hpp"
 #include "app/stored_text.hpp"
 #include "app/windowed/frame_cost_log.hpp"
@@ -31,6 +31,7 @@ EM_JS(void, page_reports, (double reports, double report_ms),
 EM_JS(void, page_costs, (const char* json),
       { Module.redlightCosts(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, page_finished, (int status), { Module.redlightFinished(status); });
+EM_JS(void, page_share, (const char* fragment), { Module.redlightShare(UTF8ToString(fragment)); });
 
 struct BrowserRun {
   std::unique_ptr<rl::WindowedGame> game;
@@ -138,39 +139,43 @@ extern "C" EMSCRIPTEN_KEEPALIVE void redlight_save_settings() {
   store_settings();
 }
 
+// The link of the level run being played ("#run=...", empty when none is recorded), for the
+// browser tests: a run played on the page, replayed by the desktop build.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* redlight_run_link() {
+  static std::string link;
+  link = run.game ? run.game->level_run_link() : std::string();
+  return link.c_str();
+}
+
 int main(int argc, char** argv) {
-  CLI::App app{"redlight in a browser"};
-  rl::HeadlessOptions opt;
-  app.add_option("--scene", opt.scene, "Start in this scene");
-  auto* dt =
-      app.add_option("--dt", opt.dt, "Seconds of game time per step")->check(CLI::Range(1e-4, 1.0));
-  app.add_option("--seed", opt.seed, "Seed of the random generator");
-  auto* trace = app.add_option("--trace", opt.trace, "Write the trace (- for the console)");
-  app.add_flag("--trace-poses", opt.trace_poses, "Add poses to the trace")->needs(trace);
-  app.add_flag("--autoplay", opt.autoplay, "Let the autoplay player play the whole game");
-  app.add_option("--ads", opt.ads, "How video adverts end")
-      ->check(CLI::IsMember({"finish", "skip", "fail", "unsupported"}));
-  app.add_option("--ad-seconds", opt.ad_seconds, "Seconds a video advert lasts")
-      ->check(CLI::NonNegativeNumber);
-  app.add_flag("--offline", opt.offline, "Start with no network reachable");
-  app.add_flag("--fast", run.fast, "Fixed steps of --dt, as many per animation frame as fit");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "redlight: %s\n", e.what());
-    page_failed(e.what());
-    return 2;
+  // The page's URL parameters, as the command line the page made of them: the same checks and
+  // messages as the desktop's flags; a refusal is shown on the page and starts no game.
+  rl::CommandLine line;
+  const rl::CommandLineOutcome outcome =
+      rl::parse_command_line(argc, argv, rl::CommandLineBuild::browser, {}, line);
+  if (!outcome.run) {
+    std::fprintf(stderr, "%s\n", outcome.message.c_str());
+    page_failed(outcome.message.c_str());
+    return outcome.exit_code;
   }
+  rl::HeadlessOptions opt = line.game;
+  run.fast = line.fast;
   restore_settings();
   rl::WindowedOptions win;
   win.settings_file = kSettingsFile;
-  win.fixed_step = run.fast || dt->count() > 0;
+  win.fixed_step = run.fast || line.dt_given;
   // The canvas fills the page: its size comes from the page, not from here.
   run.game = rl::WindowedGame::start(opt, win);
   if (!run.game) {
-    page_failed("the game could not start (the console says why)");
+    page_failed(opt.replay.empty() ? "the game could not start (the console says why)"
+                                   : "the run in this link cannot be played here:");
     return 1;
   }
+  // Share run shows the link on the page, to copy or to share.
+  run.game->on_share([](const std::string& fragment) {
+    page_share(fragment.c_str());
+    return std::string("Link shown");
+  });
   emscripten_set_main_loop(animation_frame, 0, false);
   return 0;
 }

@@ -1,6 +1,11 @@
 #include "app/windowed/settings.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <ctime>
 #include <system_error>
 
 #include "platform/file_write.hpp"
@@ -13,6 +18,29 @@ namespace rl {
 namespace {
 // A settings file is a few dozen bytes; anything near this is not one.
 constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
+
+// When this game started: a NAME.new-NNN file beside the settings last changed before it was left
+// by a game killed mid-save (one saving now writes a newer one).
+const long long g_started = static_cast<long long>(std::time(nullptr));
+
+// Holds the settings folder's lock while one game reads the file again and writes it, so two
+// games quitting at once each merge over what the other wrote.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::filesystem::path& folder)
+      : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
@@ -25,11 +53,13 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
       const double v = value.get<double>();
       if (!(v >= 0.0 && v <= 1.0)) throw LoadError(file, path, "expected a number from 0 to 1");
       s.volume = static_cast<float>(v);
-    } else if (key == "muted" || key == "fullscreen") {
+    } else if (key == "muted" || key == "fullscreen" || key == "ghosts") {
       if (!value.is_boolean()) throw LoadError(file, path, "expected true or false");
-      (key == "muted" ? s.muted : s.fullscreen) = value.get<bool>();
+      (key == "muted"        ? s.muted
+       : key == "fullscreen" ? s.fullscreen
+                             : s.ghosts) = value.get<bool>();
     } else {
-      throw LoadError(file, path, "unknown setting (there are volume, muted, fullscreen)");
+      throw LoadError(file, path, "unknown setting (there are volume, muted, fullscreen, ghosts)");
     }
   }
   s.remember_as_read();
@@ -37,7 +67,7 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
 }
 
 nlohmann::json Settings::to_json() const {
-  return {{"volume", volume}, {"muted", muted}, {"fullscreen", fullscreen}};
+  return {{"volume", volume}, {"muted", muted}, {"fullscreen", fullscreen}, {"ghosts", ghosts}};
 }
 
 std::filesystem::path Settings::default_path() {
@@ -54,9 +84,7 @@ Settings Settings::load(const std::filesystem::path& path, Log& log) {
   // Missing (a dangling link too: save() creates its target): the defaults, saved when changed.
   if (!std::filesystem::exists(path, ec)) return {};
   try {
-    return parse(
-        parse_json_text(read_text_file(path, path.string(), kMaxSettingsBytes), path.string()),
-        path.string());
+    return parse(read_json_file(path, path.string(), kMaxSettingsBytes), path.string());
   } catch (const LoadError& e) {
     log.warning(std::string("settings: ") + e.what() +
                 "; using the defaults, and leaving the file as it is");
@@ -66,7 +94,7 @@ Settings Settings::load(const std::filesystem::path& path, Log& log) {
   return defaults;
 }
 
-bool Settings::save(const std::filesystem::path& path, Log& log) const {
+bool Settings::save(const std::filesystem::path& path, Log& log) {
   if (path.empty() || !changed()) return true;
   if (!may_save_) {
     log.warning("settings: not saved: " + path.string() + " could not be read at start");
@@ -74,11 +102,33 @@ bool Settings::save(const std::filesystem::path& path, Log& log) const {
   }
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
+  const FolderLock lock(path.parent_path());
+  // Another game may have saved since this one read the file: what it holds now stays, but for
+  // the values this game changed.
+  Settings merged;
+  if (std::filesystem::exists(path, ec)) {
+    try {
+      merged = parse(read_json_file(path, path.string(), kMaxSettingsBytes), path.string());
+    } catch (const LoadError& e) {
+      log.warning(std::string("settings: not saved: ") + e.what() +
+                  " (it changed while the game ran)");
+      return false;
+    }
+  }
+  if (volume != as_read_volume_) merged.volume = volume;
+  if (muted != as_read_muted_) merged.muted = muted;
+  if (fullscreen != as_read_fullscreen_) merged.fullscreen = fullscreen;
   std::string error;
-  if (!write_file_replacing(path, to_json().dump(2) + "\n", error)) {
+  if (!write_file_replacing(path, merged.to_json().dump(2) + "\n", error)) {
     log.warning("settings: " + error);
     return false;
   }
+  // The values written are this game's from now on: a later save writes them only if they change
+  // again, and keeps what another game saves meanwhile.
+  remember_as_read();
+  if (const int removed = remove_stale_new_files(path, g_started))
+    log.info("settings: removed " + std::to_string(removed) +
+             " unfinished copies of the settings file left by a game that was stopped");
   return true;
 }
 

@@ -4,9 +4,12 @@
 // gives the defaults quietly; an unreadable or malformed one gives the defaults and a warning
 // naming the file, the field and the reason, never a crash, and is then never written over (the
 // user's values in it are theirs to fix). Saved when the game quits, and only when the player
-// changed a setting.
+// changed a setting; another game may have saved since this one started, so only the values this
+// game changed are written over what the file holds then.
 //
-//   {"volume": 0.8, "muted": false, "fullscreen": false}
+//   {"volume": 0.8, "muted": false, "fullscreen": false, "ghosts": true}
+//
+// "ghosts": the ghost of each level's best run runs beside the player (app/ghost.hpp).
 
 #include <filesystem>
 #include <string>
@@ -21,6 +24,7 @@ struct Settings {
   float volume = 0.8f;  // master volume 0..1
   bool muted = false;
   bool fullscreen = false;
+  bool ghosts = true;  // the best run's ghost shows on the next try
 
   // Reads a settings document; throws LoadError (file, field path, reason) on a bad one.
   static Settings parse(const nlohmann::json& j, const std::string& file);
@@ -31,15 +35,18 @@ struct Settings {
   // Loads `path`; a bad or unreadable file logs a warning and gives the defaults (and marks the
   // settings as not to be saved over that file).
   static Settings load(const std::filesystem::path& path, Log& log);
-  // Writes `path` (creating its folder) when a value differs from what load() gave and the file
-  // was missing or readable: beside it, synced, renamed over it; through a symbolic link to its
-  // target; never over a read-only file. True when there was nothing to write or it was written;
-  // a failure is a warning and the old file stays as it was.
-  bool save(const std::filesystem::path& path, Log& log) const;
+  // Writes `path` (creating its folder) when a value differs from what load() gave (or the last
+  // save wrote) and the file was missing or readable: the file read again (under a lock on its
+  // folder, against another game saving at the same moment), the changed values put over it, and
+  // the whole written beside, synced, renamed over it; through a symbolic link to its target;
+  // never over a read-only file, nor over one that no longer reads. Unfinished copies beside it
+  // (NAME.new-NNN) older than this game are removed. True when there was nothing to write or it
+  // was written; a failure is a warning and the old file stays as it was.
+  bool save(const std::filesystem::path& path, Log& log);
 
   bool changed() const {
     return volume != as_read_volume_ || muted != as_read_muted_ ||
-           fullscreen != as_read_fullscreen_;
+           fullscreen != as_read_fullscreen_ || ghosts != as_read_ghosts_;
   }
 
  private:
@@ -47,10 +54,12 @@ struct Settings {
     as_read_volume_ = volume;
     as_read_muted_ = muted;
     as_read_fullscreen_ = fullscreen;
+    as_read_ghosts_ = ghosts;
   }
   float as_read_volume_ = 0.8f;
   bool as_read_muted_ = false;
   bool as_read_fullscreen_ = false;
+  bool as_read_ghosts_ = true;
   bool may_save_ = true;  // false when the file could not be used at load: it is left alone
 };
 

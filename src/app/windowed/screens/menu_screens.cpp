@@ -95,16 +95,28 @@ void MenuScreens::layout(const MenuContext& c) {
     }
     case Screen::settings: {
       const float y = mid.y - 170.0f * s;
-      add(MenuAction::volume_down, "-", {mid.x + 40.0f * s, y}, {80.0f, 70.0f});
-      add(MenuAction::volume_up, "+", {mid.x + 260.0f * s, y}, {80.0f, 70.0f});
-      add(MenuAction::mute, c.muted ? "Off" : "On", {mid.x + 150.0f * s, y + 90.0f * s},
-          {300.0f, 70.0f});
-      add(MenuAction::fullscreen, c.fullscreen ? "On" : "Off", {mid.x + 150.0f * s, y + 180.0f * s},
-          {300.0f, 70.0f});
+      add(MenuAction::volume_down, "-", {mid.x + 40.0f * s, y}, {80.0f, 64.0f});
+      add(MenuAction::volume_up, "+", {mid.x + 260.0f * s, y}, {80.0f, 64.0f});
+      add(MenuAction::mute, c.muted ? "Off" : "On", {mid.x + 150.0f * s, y + 74.0f * s},
+          {300.0f, 64.0f});
+      add(MenuAction::fullscreen, c.fullscreen ? "On" : "Off", {mid.x + 150.0f * s, y + 148.0f * s},
+          {300.0f, 64.0f});
+      add(MenuAction::ghosts, c.ghosts ? "On" : "Off", {mid.x + 150.0f * s, y + 222.0f * s},
+          {300.0f, 64.0f});
       add(MenuAction::back, "Back", {mid.x, mid.y + 270.0f * s}, {300.0f, 66.0f});
       break;
     }
     case Screen::none:
+      // A win scene: the run just won, to share, in the top right corner (the scene's own
+      // buttons are below its title, the result line above it).
+      if (c.won_level > 0 && c.can_share)
+        add(MenuAction::share_run, c.shared.empty() ? "Share run" : c.shared,
+            {c.screen.x - c.safe.right - 170.0f * s, 50.0f * s}, {290.0f, 64.0f});
+      // A replay: the way out of watching, into playing the level, at the bottom under its
+      // banner, where the touch controls would be (a replay has none).
+      if (c.replay)
+        add(MenuAction::play_level, "Play this level",
+            {mid.x, c.screen.y - c.safe.bottom - 60.0f * s}, {340.0f, 64.0f});
       // The menu scene's own extras, below its start button.
       if (c.on_menu) {
         const float y = mid.y + 240.0f * s;
@@ -205,6 +217,15 @@ void MenuScreens::build(DrawList& out) {
   }
 
   if (screen_ == Screen::none) {
+    if (c.replay) {
+      // Whose run this is, over the level it plays.
+      line_.assign("Replay of a run - ")
+          .append(CountdownText(c.replay_left).view())
+          .append(" left");
+      const float y = c.screen.y - c.safe.bottom - 160.0f * s;
+      out.rect(mid.x - 330 * s, y, 660 * s, 54 * s, {0.05f, 0.05f, 0.08f, 0.72f}, 14 * s);
+      out.text(line_, mid.x, y + 8 * s, 34 * s, kYellow, Align::centre);
+    }
     if (c.won_level > 0) {
       // The result of the level just won, above the win scene's title.
       line_.assign("Level ").append(std::to_string(c.won_level)).append(" cleared with ");
@@ -246,10 +267,11 @@ void MenuScreens::build(DrawList& out) {
     out.text("Volume", left, y - 20 * s, 34 * s, kWhite);
     line_.assign(std::to_string(static_cast<int>(std::lround(c.volume * 100.0f)))).append("%");
     out.text(line_, mid.x + 150.0f * s, y - 20 * s, 34 * s, kWhite, Align::centre);
-    out.text("Sound", left, y + 70 * s, 34 * s, kWhite);
-    out.text("Fullscreen", left, y + 160 * s, 34 * s, kWhite);
-    out.text("Controls", left, y + 232 * s, 28 * s, kYellow);
-    float ty = y + 270 * s;
+    out.text("Sound", left, y + 54 * s, 34 * s, kWhite);
+    out.text("Fullscreen", left, y + 128 * s, 34 * s, kWhite);
+    out.text("Ghost run", left, y + 202 * s, 34 * s, kWhite);
+    out.text("Controls", left, y + 266 * s, 28 * s, kYellow);
+    float ty = y + 300 * s;
     for (const char* l : kControls) {
       out.text(l, left, ty, 21 * s, {0.9f, 0.9f, 0.92f, 1});
       ty += 27 * s;

@@ -29,6 +29,9 @@ enum class MenuAction {
   volume_up,
   mute,        // toggle
   fullscreen,  // toggle
+  ghosts,      // toggle: the best run's ghost beside the player
+  share_run,   // a win scene: the link to the run just won
+  play_level,  // a replay: stop watching and play its level
 };
 
 // What the screens need to know of the frame.
@@ -48,6 +51,13 @@ struct MenuContext {
   float volume = 0.8f;                    // 0..1
   bool muted = false;
   bool fullscreen = false;
+  bool ghosts = true;
+  // A win scene whose level run was recorded: "Share run" shows (and says so once it has).
+  bool can_share = false;
+  std::string shared{};  // what sharing did ("Link copied"); empty before
+  // A replay of a shared run plays: its banner with the time the run had left, and a way out.
+  bool replay = false;
+  float replay_left = 0.0f;
 };
 
 class MenuScreens {

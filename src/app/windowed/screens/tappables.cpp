@@ -32,6 +32,12 @@ const char* action_name(MenuAction a) {
       return "mute";
     case MenuAction::fullscreen:
       return "fullscreen";
+    case MenuAction::ghosts:
+      return "ghosts";
+    case MenuAction::share_run:
+      return "share-run";
+    case MenuAction::play_level:
+      return "play-level";
     case MenuAction::none:
       break;
   }

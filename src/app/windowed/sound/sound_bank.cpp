@@ -5,27 +5,16 @@
 #include <cstdint>
 #include <numbers>
 
+#include "app/windowed/sound/score_render.hpp"
+#include "app/windowed/sound/synthesis.hpp"
 #include "platform/audio/audio_clip.hpp"
+#include "platform/audio/music_score.hpp"
 
 namespace rl {
 
 namespace {
 
-constexpr double kTau = 2.0 * std::numbers::pi;
-
-std::uint32_t hash(const std::string& s) {
-  std::uint32_t h = 2166136261u;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
-}
-
-// Attack and release ramps (seconds) over a span of `length` seconds.
-double envelope(double t, double length, double attack, double release) {
-  double e = 1.0;
-  if (attack > 0.0 && t < attack) e *= t / attack;
-  if (release > 0.0 && length - t < release) e *= std::max(0.0, (length - t) / release);
-  return e;
-}
+using namespace synth;
 
 void tone(const AudioClip& c, int rate, std::vector<float>& out) {
   const double length = c.length;
@@ -70,7 +59,7 @@ void noise(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>&
     double f = c.frequency;
     if (c.frequency_end > 0.0f)
       f = c.frequency * std::pow(static_cast<double>(c.frequency_end) / c.frequency, t / length);
-    const double k = 2.0 * std::sin(std::numbers::pi * std::min(f, rate / 6.0) / rate);
+    const double k = filter_k(f, rate);
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
@@ -103,56 +92,6 @@ void click(const AudioClip& c, int rate, std::vector<float>& out) {
 
 // --- designed sounds ----------------------------------------------------------------------
 
-double semitones(double f, double semis) {
-  return f * std::pow(2.0, semis / 12.0);
-}
-
-// A small deterministic noise source (xorshift), white in [-1, 1].
-struct Noise {
-  std::uint32_t state;
-  double next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return static_cast<double>(state) / 2147483648.0 - 1.0;
-  }
-};
-
-// Adds a sound of `seconds` starting at sample `at` into `out`, wrapping round its end when
-// `wrap` (a loop's tail rings on into its head, so the loop has no seam). `voice(t)` gives the
-// sample at t seconds after the start.
-template <class F>
-void add(std::vector<float>& out, int rate, double at_seconds, double seconds, bool wrap,
-         F&& voice) {
-  const auto n = static_cast<std::int64_t>(out.size());
-  if (n == 0) return;
-  const auto first = static_cast<std::int64_t>(std::llround(at_seconds * rate));
-  const auto count = static_cast<std::int64_t>(seconds * rate);
-  for (std::int64_t k = 0; k < count; ++k) {
-    std::int64_t i = first + k;
-    if (wrap)
-      i = ((i % n) + n) % n;
-    else if (i < 0 || i >= n)
-      continue;
-    out[static_cast<std::size_t>(i)] += static_cast<float>(voice(static_cast<double>(k) / rate));
-  }
-}
-
-// A plucked note: a few harmonics, a 4 ms attack, an exponential decay, a short release at the end.
-double pluck(double t, double f, double seconds, double decay, double bright) {
-  const double x = kTau * f * t;
-  const double s = std::sin(x) + bright * std::sin(2.0 * x) * std::exp(-6.0 * t) +
-                   0.5 * bright * std::sin(3.0 * x) * std::exp(-12.0 * t);
-  return s * std::exp(-decay * t) * envelope(t, seconds, 0.004, 0.02);
-}
-
-// A struck bar (mallet): the fundamental and a fast-fading fourth harmonic.
-double mallet(double t, double f, double seconds) {
-  const double x = kTau * f * t;
-  return (std::sin(x) + 0.35 * std::sin(4.0 * x) * std::exp(-25.0 * t)) * std::exp(-5.0 * t) *
-         envelope(t, seconds, 0.002, 0.03);
-}
-
 // A bell: inharmonic partials that die away at different rates.
 double bell(double t, double f, double seconds) {
   const double x = kTau * f * t;
@@ -160,126 +99,6 @@ double bell(double t, double f, double seconds) {
                    0.35 * std::sin(2.76 * x) * std::exp(-7.0 * t) +
                    0.2 * std::sin(5.4 * x) * std::exp(-12.0 * t);
   return s * envelope(t, seconds, 0.002, 0.05);
-}
-
-void normalise(std::vector<float>& out, float peak) {
-  float m = 0.0f;
-  for (float s : out) m = std::max(m, std::abs(s));
-  if (m <= 0.0f) return;
-  const float k = peak / m;
-  for (float& s : out) s *= k;
-}
-
-// Music: whole bars on a four-chord loop. Minor (the level): a driving bass in eighths, drums, a
-// mallet riff on the minor pentatonic. Major (the menu): a slow bass, an arpeggio, a soft
-// shaker. Both carry a pad of the chord. Notes that ring past the end wrap round to the start.
-void music(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& out) {
-  const bool minor = c.mode == MusicMode::minor;
-  const double length = static_cast<double>(out.size()) / rate;
-  const double nominal_beat = 60.0 / c.tempo;
-  const int bars = std::max(1, static_cast<int>(std::lround(length / (4.0 * nominal_beat))));
-  const double beat = length / (bars * 4.0);  // the loop is exactly `bars` bars long
-  const double eighth = beat / 2.0;
-  const double root = c.frequency;
-  // The chords: semitones above the root, and whether the chord is minor.
-  struct Chord {
-    double root;
-    bool minor;
-  };
-  const Chord minor_loop[] = {{0, true}, {8, false}, {3, false}, {10, false}};
-  const Chord major_loop[] = {{0, false}, {9, true}, {5, false}, {7, false}};
-  const Chord* loop = minor ? minor_loop : major_loop;
-  const int bars_per_chord = bars >= 8 ? 2 : 1;
-  Noise noise{seed | 1u};
-
-  for (int bar = 0; bar < bars; ++bar) {
-    const Chord ch = loop[(bar / bars_per_chord) % 4];
-    const double third = ch.minor ? 3.0 : 4.0;
-    const double bar_start = bar * 4.0 * beat;
-    const double base = semitones(root, ch.root > 6 ? ch.root - 12 : ch.root);
-    // Bass.
-    if (minor) {
-      for (int e = 0; e < 8; ++e) {
-        const double f = e == 7 ? semitones(base, 7) : (e == 3 ? semitones(base, 12) : base);
-        add(out, rate, bar_start + e * eighth, eighth * 0.95, true,
-            [&](double t) { return 0.32 * pluck(t, f, eighth * 0.95, 7.0, 0.6); });
-      }
-    } else {
-      for (int q = 0; q < 4; q += 2) {
-        const double f = q == 0 ? base : semitones(base, 7);
-        add(out, rate, bar_start + q * beat, 2.0 * beat, true,
-            [&](double t) { return 0.28 * pluck(t, f, 2.0 * beat, 2.5, 0.3); });
-      }
-    }
-    // Pad: the triad an octave up, each tone two slightly detuned sines, swelling in and out.
-    if (bar % bars_per_chord == 0) {
-      const double span = bars_per_chord * 4.0 * beat;
-      for (double interval : {0.0, third, 7.0}) {
-        const double f = semitones(base * 2.0, interval);
-        add(out, rate, bar_start, span + 0.4, true, [&](double t) {
-          const double x = kTau * f * t;
-          return (minor ? 0.035 : 0.05) * (std::sin(x * 1.003) + std::sin(x * 0.997)) *
-                 envelope(t, span + 0.4, 0.5, 0.7);
-        });
-      }
-    }
-    // Riff or arpeggio, two octaves up.
-    if (minor) {
-      // Minor pentatonic degrees per eighth of a two-bar phrase; -1 rests.
-      static constexpr int riff[16] = {0, -1, 3, 5, -1, 3, 7, -1, 10, -1, 7, 5, -1, 3, 5, -1};
-      const double scale[] = {0, 3, 5, 7, 10, 12, 15};
-      for (int e = 0; e < 8; ++e) {
-        const int step = riff[(bar % 2) * 8 + e];
-        if (step < 0) continue;
-        double semis = 0;
-        for (double d : scale)
-          if (d == step) semis = d;
-        const double f = semitones(root * 4.0, semis);
-        add(out, rate, bar_start + e * eighth, 0.6, true,
-            [&](double t) { return 0.13 * mallet(t, f, 0.6); });
-      }
-    } else {
-      const double tones[] = {0.0, third, 7.0, 12.0, 7.0, third, 0.0, third};
-      for (int e = 0; e < 8; ++e) {
-        const double f = semitones(base * 4.0, tones[e]);
-        add(out, rate, bar_start + e * eighth, 0.9, true,
-            [&](double t) { return 0.09 * mallet(t, f, 0.9); });
-      }
-    }
-    // Percussion.
-    for (int e = 0; e < 8; ++e) {
-      const double at = bar_start + e * eighth;
-      if (minor && (e == 0 || e == 4 || (e == 7 && bar % 4 == 3))) {
-        add(out, rate, at, 0.25, true, [&](double t) {
-          const double f = 50.0 + 100.0 * std::exp(-t / 0.03);
-          return 0.55 * std::sin(kTau * f * t) * std::exp(-t / 0.09) *
-                 envelope(t, 0.25, 0.001, 0.02);
-        });
-      }
-      if (minor && (e == 2 || e == 6)) {
-        double low = 0.0, band = 0.0;
-        add(out, rate, at, 0.18, true, [&](double t) {
-          const double k = 2.0 * std::sin(std::numbers::pi * 1800.0 / rate);
-          low += k * band;
-          const double high = noise.next() - low - 0.7 * band;
-          band += k * high;
-          return (0.22 * band + 0.12 * std::sin(kTau * 190.0 * t) * std::exp(-t / 0.03)) *
-                 std::exp(-t / 0.06) * envelope(t, 0.18, 0.001, 0.02);
-        });
-      }
-      if (e % 2 == 1 || !minor) {
-        double last = 0.0;
-        const double level = minor ? 0.07 : 0.025;
-        add(out, rate, at, 0.06, true, [&](double t) {
-          const double w = noise.next();
-          const double high = w - last;  // a first difference: the hiss of a shaker
-          last = w;
-          return level * high * std::exp(-t / 0.015) * envelope(t, 0.06, 0.001, 0.01);
-        });
-      }
-    }
-  }
-  normalise(out, 0.85f);
 }
 
 // The watch cue: silent for its first 0.12 s, so a source restarting it every frame keeps it
@@ -349,7 +168,7 @@ void thud(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& 
   thump(std::min(0.16, length / 3.0), 0.45);
   double low = 0.0, band = 0.0;
   add(out, rate, 0.0, length, false, [&](double t) {
-    const double k = 2.0 * std::sin(std::numbers::pi * 900.0 / rate);
+    const double k = filter_k(900.0, rate);
     low += k * band;
     const double high = noise.next() - low - 0.9 * band;
     band += k * high;
@@ -378,7 +197,7 @@ void whir(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& 
       phase += f * dt * (1.0 + 0.01 * std::sin(kTau * 9.0 * t));
       double s = 0.0;
       for (int h = 1; h <= 6; ++h) s += std::sin(kTau * h * phase) / h;
-      const double k = 2.0 * std::sin(std::numbers::pi * 3000.0 / rate);
+      const double k = filter_k(3000.0, rate);
       low += k * band;
       band += k * (noise.next() - low - 0.6 * band);
       out[i] = static_cast<float>((0.35 * s + 0.15 * band) * envelope(t, motor, 0.06, 0.12));
@@ -393,13 +212,111 @@ void whir(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& 
   normalise(out, 0.8f);
 }
 
+// A clock's tick: a wooden knock, two hollow partials that die within a few hundredths of a
+// second over a click of noise.
+void tick(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& out) {
+  const double length = static_cast<double>(out.size()) / rate;
+  const double f = c.frequency;
+  Noise noise{seed | 1u};
+  add(out, rate, 0.0, length, false, [&](double t) {
+    const double knock = std::sin(kTau * f * t) * std::exp(-t / 0.014) +
+                         0.6 * std::sin(kTau * 1.71 * f * t) * std::exp(-t / 0.008);
+    const double click = t < 0.003 ? noise.next() * (1.0 - t / 0.003) : 0.0;
+    return (knock + 0.5 * click) * envelope(t, length, 0.0005, 0.01);
+  });
+  normalise(out, 0.8f);
+}
+
+// The sting of a catch: a stab of two clashing tones a semitone apart, rich in harmonics, falling
+// a fourth from `frequency` as it dies, over a low boom and a hiss that fades.
+void sting(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& out) {
+  const double length = static_cast<double>(out.size()) / rate;
+  const double f0 = c.frequency;
+  Noise noise{seed | 1u};
+  for (double detune : {0.0, 1.0}) {
+    double phase = 0.0;
+    add(out, rate, 0.0, length, false, [&, detune](double t) {
+      const double f = semitones(f0, detune) * (0.75 + 0.25 * std::exp(-t / 0.35));
+      phase += f / rate;
+      double s = 0.0;
+      for (int h = 1; h <= 7; ++h) s += std::sin(kTau * h * phase) / h;
+      return 0.35 * s * std::exp(-t / 0.5) * envelope(t, length, 0.004, 0.2);
+    });
+  }
+  double phase = 0.0;
+  add(out, rate, 0.0, length, false, [&](double t) {
+    phase += (38.0 + 30.0 * std::exp(-t / 0.15)) / rate;
+    return 0.9 * std::sin(kTau * phase) * std::exp(-t / 0.6) * envelope(t, length, 0.002, 0.2);
+  });
+  double low = 0.0, band = 0.0;
+  add(out, rate, 0.0, length * 0.6, false, [&](double t) {
+    const double k = filter_k(2500.0, rate);
+    low += k * band;
+    band += k * (noise.next() - low - 0.8 * band);
+    return 0.25 * band * std::exp(-t / 0.25) * envelope(t, length * 0.6, 0.002, 0.1);
+  });
+  normalise(out, 0.9f);
+}
+
+// A crowd cheering: voices crying out, each gliding up and down through a vowel, over a bed of
+// babble (noise through two vowel bands) and scattered claps, swelling in and dying away.
+void cheer(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& out) {
+  const double length = static_cast<double>(out.size()) / rate;
+  Noise noise{seed | 1u};
+  auto crowd = [&](double t) { return envelope(t, length, 0.25, length * 0.45); };
+  for (int v = 0; v < 14; ++v) {
+    const double f0 = c.frequency * (0.7 + 0.9 * std::abs(noise.next()));
+    const double start = 0.05 + 0.35 * std::abs(noise.next());
+    const double seconds = length * (0.55 + 0.3 * std::abs(noise.next()));
+    const double vibrato = 4.5 + 2.0 * noise.next();
+    double phase = 0.0, low = 0.0, band = 0.0;
+    const double formant = 650.0 + 350.0 * noise.next();
+    add(out, rate, start, seconds, false, [&, f0, seconds, vibrato, formant](double t) {
+      const double rise = 1.0 + 0.35 * std::sin(std::numbers::pi * std::min(1.0, t / 0.6));
+      phase += f0 * rise * (1.0 + 0.015 * std::sin(kTau * vibrato * t)) / rate;
+      const double buzz = std::sin(kTau * phase) + 0.6 * std::sin(2.0 * kTau * phase) +
+                          0.35 * std::sin(3.0 * kTau * phase);
+      const double k = filter_k(formant, rate);
+      low += k * band;
+      band += k * (buzz - low - 0.4 * band);
+      return 0.05 * (0.4 * buzz + band) * envelope(t, seconds, 0.08, seconds * 0.5);
+    });
+  }
+  double l1 = 0.0, b1 = 0.0, l2 = 0.0, b2 = 0.0;
+  add(out, rate, 0.0, length, false, [&](double t) {
+    const double w = noise.next();
+    const double k1 = filter_k(700.0, rate);
+    const double k2 = filter_k(1900.0, rate);
+    l1 += k1 * b1;
+    b1 += k1 * (w - l1 - 0.6 * b1);
+    l2 += k2 * b2;
+    b2 += k2 * (w - l2 - 0.6 * b2);
+    const double babble = 0.7 + 0.3 * std::sin(kTau * 3.1 * t) * std::sin(kTau * 1.3 * t);
+    return 0.35 * (b1 + 0.6 * b2) * babble * crowd(t);
+  });
+  for (int k = 0; k < 90; ++k) {
+    const double at = 0.15 + (length * 0.75) * std::abs(noise.next());
+    const double level = 0.25 * crowd(at) * (0.5 + 0.5 * std::abs(noise.next()));
+    add(out, rate, at, kit::clap(rate, level, Noise{noise.state}), false);
+  }
+  normalise(out, 0.85f);
+}
+
+// How long a clip's sound lasts: its length, within what a buffer can hold.
+double seconds_of(const AudioClip& clip) {
+  return std::clamp(static_cast<double>(clip.length), 0.005, 600.0);
+}
+std::size_t frames_of(const AudioClip& clip, int rate) {
+  return static_cast<std::size_t>(seconds_of(clip) * rate);
+}
+
 }  // namespace
 
 SoundBuffer synthesise(const AudioClip& clip, int rate) {
   SoundBuffer b;
   b.rate = rate;
-  const double length = std::clamp(static_cast<double>(clip.length), 0.005, 600.0);
-  b.samples.assign(static_cast<std::size_t>(length * rate), 0.0f);
+  const double length = seconds_of(clip);
+  b.samples.assign(frames_of(clip, rate), 0.0f);
   AudioClip c = clip;
   c.length = static_cast<float>(length);
   switch (clip.kind) {
@@ -413,8 +330,8 @@ SoundBuffer synthesise(const AudioClip& clip, int rate) {
       click(c, rate, b.samples);
       break;
     case ClipKind::music:
-      music(c, rate, hash(clip.path), b.samples);
-      break;
+      if (clip.score) ScoreRenderer(clip.score, rate, hash(clip.path), b.samples).finish();
+      break;  // a music clip has a score: without one it is silent
     case ClipKind::cue:
       cue(c, rate, b.samples);
       break;
@@ -427,16 +344,71 @@ SoundBuffer synthesise(const AudioClip& clip, int rate) {
     case ClipKind::whir:
       whir(c, rate, hash(clip.path), b.samples);
       break;
+    case ClipKind::tick:
+      tick(c, rate, hash(clip.path), b.samples);
+      break;
+    case ClipKind::sting:
+      sting(c, rate, hash(clip.path), b.samples);
+      break;
+    case ClipKind::cheer:
+      cheer(c, rate, hash(clip.path), b.samples);
+      break;
   }
-  for (float& s : b.samples) s = std::clamp(s, -1.0f, 1.0f);  // volume: the voice's
+  // Volume is the voice's; anything not a number (a synthesis fault) is silence, not noise.
+  for (float& s : b.samples) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
   return b;
 }
+
+SoundBank::SoundBank(int rate, std::size_t max_samples)
+    : rate_(rate), music_rate_(std::min(rate, kMusicRate)), max_samples_(max_samples) {}
+SoundBank::~SoundBank() = default;
+SoundBank::SoundBank(SoundBank&&) noexcept = default;
+SoundBank& SoundBank::operator=(SoundBank&&) noexcept = default;
 
 const SoundBuffer& SoundBank::get(const AudioClip& clip) {
   auto it = sounds_.find(clip.path);
   if (it != sounds_.end()) return *it->second;
-  auto buffer = std::make_unique<SoundBuffer>(synthesise(clip, rate_));
-  return *sounds_.emplace(clip.path, std::move(buffer)).first->second;
+  const std::size_t frames =
+      clip.score ? frames_of(clip, music_rate_)
+                 : static_cast<std::size_t>(
+                       std::clamp(static_cast<double>(clip.length), 0.005, 600.0) * rate_);
+  if (samples_ + frames > max_samples_) {
+    refused_.push_back(clip.path);
+    auto silent = std::make_unique<SoundBuffer>();
+    silent->rate = rate_;
+    return *sounds_.emplace(clip.path, std::move(silent)).first->second;
+  }
+  samples_ += frames;
+  if (!clip.score) {
+    auto buffer = std::make_unique<SoundBuffer>(synthesise(clip, rate_));
+    return *sounds_.emplace(clip.path, std::move(buffer)).first->second;
+  }
+  auto buffer = std::make_unique<SoundBuffer>();
+  buffer->rate = music_rate_;
+  buffer->samples.assign(frames_of(clip, music_rate_), 0.0f);
+  buffer->unmade.store(buffer->samples.size());
+  Job job{buffer.get(), std::make_unique<ScoreRenderer>(clip.score, music_rate_, hash(clip.path),
+                                                        buffer->samples)};
+  SoundBuffer& made = *sounds_.emplace(clip.path, std::move(buffer)).first->second;
+  advance(job, static_cast<std::size_t>(kFirstSeconds * music_rate_));
+  if (!job.renderer->done()) jobs_.push_back(std::move(job));
+  return made;
+}
+
+void SoundBank::advance(Job& job, std::size_t frames) {
+  const std::size_t made = job.renderer->render(frames);
+  job.buffer->unmade.store(job.buffer->samples.size() - made, std::memory_order_release);
+}
+
+void SoundBank::work(double seconds) {
+  const auto frames = static_cast<std::size_t>(std::max(0.0, seconds) * music_rate_);
+  for (Job& job : jobs_) advance(job, frames);
+  std::erase_if(jobs_, [](const Job& job) { return job.renderer->done(); });
+}
+
+void SoundBank::finish() {
+  for (Job& job : jobs_) advance(job, job.buffer->samples.size());
+  jobs_.clear();
 }
 
 }  // namespace rl
