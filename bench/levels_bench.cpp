@@ -13,7 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "alloc_counter.hpp"
@@ -24,6 +27,7 @@
 #include "platform/assets.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
+#include "platform/navigation/navigation_system.hpp"
 #include "platform/physics/physics_allocations.hpp"
 
 namespace rl {
@@ -128,6 +132,48 @@ void BM_Game1WholeLevel(benchmark::State& state) {
   state.counters["first_level_bullet_allocs"] = static_cast<double>(first.quiet_bullet);
 }
 BENCHMARK(BM_Game1WholeLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// From the menu to Game1's first frame, headless: the menu's frame that ends with the load
+// (Start's press waits out its advert first; that wait is left out), the load (the old scene
+// unloaded, the new one built, woken and enabled, its navigation mesh read from its baked file or,
+// with baked:0, built) and Game1's first frame. CPU time of this thread. first:1 is the run's
+// first visit of Game1 (a fresh engine: its templates, controllers and clips read and parsed);
+// first:0 a later one (a retry, the autoplay's second game).
+void BM_Game1FromTheMenu(benchmark::State& state) {
+  const bool baked = state.range(0) != 0, first = state.range(1) != 0;
+  std::unique_ptr<Engine> engine;
+  bool was_baked = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (first || !engine) {
+      engine = std::make_unique<Engine>(game_config());
+      install_game(*engine);
+      engine->system<NavigationSystem>()->use_baked_meshes(baked);
+      engine->load_scene_list("scenes/scenes.json");
+    }
+    engine->load_scene_now("Menu");
+    for (int i = 0; i < 30; ++i) engine->frame(kDt);
+    state.ResumeTiming();
+    const double t0 = thread_cpu_seconds();
+    engine->load_scene("Game1");
+    engine->frame(kDt);  // the menu's last frame, then the load
+    engine->frame(kDt);  // Game1's first frame
+    state.SetIterationTime(thread_cpu_seconds() - t0);
+    was_baked = engine->system<NavigationSystem>()->mesh_was_baked();
+  }
+  state.counters["baked"] = was_baked;
+}
+BENCHMARK(BM_Game1FromTheMenu)
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->ArgNames({"baked", "first"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LevelFilesRead(benchmark::State& state) {
   const AssetStore assets(game_config().assets_root);

@@ -12,6 +12,8 @@
 #include "app/timeline/svg.hpp"
 #include "app/timeline/trace_overlay.hpp"
 #include "fuzz_engine.hpp"
+#include "levels/level_catalogue.hpp"
+#include "platform/assets.hpp"
 
 namespace {
 
@@ -22,12 +24,19 @@ struct Level {
   SceneObjects objects;
 };
 
+// The shipped levels, read once from the real assets.
+const rl::LevelCatalogue& catalogue() {
+  static const rl::LevelCatalogue levels =
+      rl::LevelCatalogue::load(rl::AssetStore(rl::default_assets_root()));
+  return levels;
+}
+
 // Each level's plan and object names, read once from the real assets.
 const Level& level(const std::string& scene) {
   static std::map<std::string, Level> levels;
   auto it = levels.find(scene);
   if (it == levels.end()) {
-    Level l{*level_plan(scene), {}};
+    Level l{*level_plan(catalogue(), scene), {}};
     std::string error;
     if (!find_scene_objects(l.plan, l.objects, error)) std::abort();
     it = levels.emplace(scene, std::move(l)).first;
@@ -60,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view lines = rl::fuzz::bytes(data, size);
   std::vector<std::string> entered;
   std::string error;
-  if (!trace_levels(lines, "fuzz.jsonl", entered, error)) return 0;
+  if (!trace_levels(lines, "fuzz.jsonl", level_scenes(catalogue()), entered, error)) return 0;
   const Level& l = level(entered.empty() ? std::string("Game1") : entered.front());
   RunOverlay run;
   if (!read_overlay(lines, "fuzz.jsonl", l.plan, l.objects, run, error)) return 0;

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <queue>
@@ -207,6 +208,15 @@ class Engine {
 
   template <class T>
   T* find_first() const;  // first active component of kind T in the scene (file order)
+  // The woken components of exactly `kind` in the running scenes (the current one and what is
+  // kept across loads), in creation order: a scene's file order, then what was added or spawned.
+  // Kept up to date as components wake and as the frame's destroy sweep takes them away, so a
+  // reader walks one kind and never tests the rest. Inactive, disabled and destroy-pending ones
+  // stay listed until the sweep (test them). Valid until the next frame's destroy sweep.
+  const std::vector<Component*>& components_of(const TypeInfo& kind);
+  // Changes whenever components_of(kind) gains or loses a member, to a value no other engine's
+  // tables have had: what a reader's own tables built from it are checked against.
+  std::uint64_t kind_version(const TypeInfo& kind) const;
   // The first active component of a registered kind (one of a family's kinds) in the scene.
   Component* find_first(const TypeInfo& kind) const;
   GameObject* find_with_tag(std::string_view tag) const;  // first active object with the tag
@@ -368,6 +378,17 @@ class Engine {
   RoutineRunner routines_;
 
   std::unordered_map<std::uint64_t, Failure> failures_;
+
+  // Woken components by TypeInfo::index (components_of).
+  struct KindTable {
+    std::vector<Component*> items;
+    std::uint64_t version = 0;
+    bool unsorted = false;  // a component woke after one created later than it
+    bool has_gone = false;  // one of them is retired and waits for the sweep
+  };
+  std::deque<KindTable> kinds_;  // a deque: a reader's reference stays good as kinds are added
+  KindTable& kind_table(std::size_t index);
+  static std::uint64_t next_kind_version();
 
   std::vector<Handle> instances_;  // by TypeInfo::index
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> shared_states_;

@@ -231,7 +231,7 @@ std::vector<Case> cases() {
        1,
        "nested deeper than 64 levels"},
       {"templates fanning out to millions of objects", fan_out_templates(),
-       "--headless --scene Field", 1, "more than 10000 objects once its templates are copied in"},
+       "--headless --scene Field", 1, "more than 40000 objects once its templates are copied in"},
       // Writes that fail.
       {"trace to a full device",
        {},
