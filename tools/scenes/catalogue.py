@@ -13,7 +13,10 @@ import os
 import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
+# The assets folder the game reads: REDLIGHT_ASSETS when it is set, as for the game, else the
+# project's own; so the tools and the game read the same levels.
+ASSETS = os.environ.get("REDLIGHT_ASSETS") or os.path.normpath(
+    os.path.join(HERE, "..", "..", "assets"))
 
 
 class LevelFileError(ValueError):
