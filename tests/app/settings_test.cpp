@@ -24,6 +24,8 @@
 namespace rl {
 namespace {
 
+std::string read_text(const std::filesystem::path& p);
+
 TEST(Settings, BadDocumentsNameTheFieldAndReason) {
   struct Case {
     const char* json;
@@ -34,7 +36,8 @@ TEST(Settings, BadDocumentsNameTheFieldAndReason) {
       {R"({"volume": "loud"})", "settings.json: /volume: expected a number from 0 to 1"},
       {R"({"muted": 1})", "settings.json: /muted: expected true or false"},
       {R"({"colour": 1})",
-       "settings.json: /colour: unknown setting (there are volume, muted, fullscreen)"},
+       "settings.json: /colour: unknown setting (there are volume, muted, fullscreen, vibration)"},
+      {R"({"vibration": "yes"})", "settings.json: /vibration: expected true or false"},
       {R"({"volume": 1e309})", "settings.json: /volume: a number beyond the range of a double"},
       {R"({"volume": 0.5, "volume": 0.2})", "settings.json: /volume: duplicate key \"volume\""},
   };
@@ -51,6 +54,40 @@ TEST(Settings, BadDocumentsNameTheFieldAndReason) {
   EXPECT_FLOAT_EQ(s.volume, 0.25f);
   EXPECT_TRUE(s.muted);
   EXPECT_TRUE(s.fullscreen);
+  EXPECT_TRUE(s.vibration) << "on unless the file says otherwise";
+  EXPECT_FALSE(Settings::parse(nlohmann::json::parse(R"({"vibration": false})"), "s.json").vibration);
+}
+
+// A file that cannot be read says why on the settings screen (the field and the reason, not the
+// file's name), is left alone, and is written over only once the player resets the settings.
+TEST(Settings, AnUnreadableFileIsShownAndReplacedOnlyByAReset) {
+  testing::TempAssets dir;
+  Log log;
+  const auto path = dir.root() / "settings.json";
+  const std::string broken = R"({"volume": "loud"})";
+  std::ofstream(path) << broken;
+  Settings s = Settings::load(path, log);
+  EXPECT_EQ(s.problem(), "/volume: expected a number from 0 to 1");
+  s.volume = 0.4f;
+  EXPECT_FALSE(s.save(path, log));
+  EXPECT_EQ(read_text(path), broken);
+
+  s.reset();
+  EXPECT_EQ(s.problem(), "");
+  EXPECT_FLOAT_EQ(s.volume, Settings{}.volume);
+  ASSERT_TRUE(s.save(path, log));
+  const Settings back = Settings::load(path, log);
+  EXPECT_EQ(back.problem(), "");
+  EXPECT_FLOAT_EQ(back.volume, Settings{}.volume);
+  EXPECT_FALSE(back.changed());
+
+  // Saved once, a setting changed again is saved again (a browser page saves at every change).
+  s.muted = true;
+  ASSERT_TRUE(s.save(path, log));
+  EXPECT_TRUE(Settings::load(path, log).muted);
+  EXPECT_FALSE(s.changed());
+  std::ofstream(path) << "{not json";
+  EXPECT_EQ(Settings::load(path, log).problem().rfind("malformed JSON", 0), 0u);
 }
 
 TEST(Settings, MissingOrBrokenFilesGiveDefaultsAndSavedOnesComeBack) {

@@ -26,8 +26,9 @@ namespace {
 EM_JS(void, page_failed, (const char* message), { Module.redlightFailed(UTF8ToString(message)); });
 EM_JS(void, page_state, (const char* json),
       { Module.redlightState(JSON.parse(UTF8ToString(json))); });
-EM_JS(void, page_reports, (double reports, double report_ms),
-      { Module.redlightReports(reports, report_ms); });
+EM_JS(void, page_reports,
+      (double reports, double report_ms, double events, double input, double engine, double after),
+      { Module.redlightReports(reports, report_ms, [ events, input, engine, after ]); });
 EM_JS(void, page_costs, (const char* json),
       { Module.redlightCosts(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, page_finished, (int status), { Module.redlightFinished(status); });
@@ -41,6 +42,7 @@ struct BrowserRun {
   bool told_paused = false, told = false;
   long long reports = 0;  // the state reports before this one, and their time
   double report_ms = 0.0;
+  rl::WindowedGame::FrameCost cost;  // the last animation frame's own work, drawing left out
   // With ?fast, the costs of the run's first frames part by part (drawing left out), told to
   // the page once counted.
   rl::FrameCostLog costs;
@@ -57,8 +59,9 @@ constexpr double kFastBudgetMs = 100.0;
 // Tells the page the scene, the pause and the places to tap, when they change (the JSON is
 // built only then: most frames change none of them).
 void tell_page() {
-  // The cost of these reports so far, for the benchmark.
-  page_reports(static_cast<double>(run.reports), run.report_ms);
+  // The cost of these reports so far and of the frame before, for the benchmark.
+  page_reports(static_cast<double>(run.reports), run.report_ms, 1000.0 * run.cost.events,
+               1000.0 * run.cost.input, 1000.0 * run.cost.engine, 1000.0 * run.cost.after);
   run.game->tappables(run.tappables);
   const bool paused = run.game->paused();
   if (run.told && paused == run.told_paused && run.tappables == run.told_tappables &&
@@ -90,6 +93,7 @@ void animation_frame() {
   } else {
     going = run.game->frame();
   }
+  run.cost = run.game->last_frame_cost();
   const double telling = emscripten_get_now();
   tell_page();
   run.report_ms += emscripten_get_now() - telling;

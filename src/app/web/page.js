@@ -251,11 +251,13 @@ var Module = {
     const k = cssScale();
     redlight.texts = texts.map((t) => ({text: t.text, size: t.size * k}));
   },
-  // After every animation frame: the state reports to the page before this one and their time
-  // (for the benchmark).
-  redlightReports: (reports, reportMs) => {
+  // After every animation frame: the state reports to the page before this one and their time,
+  // and the frame's own parts before this report, drawing left out (ms: the window's events,
+  // the input feed, engine.frame, what follows it), for the benchmark.
+  redlightReports: (reports, reportMs, parts) => {
     redlight.reports = reports;
     redlight.reportMs = reportMs;
+    redlight.frameParts = parts;
   },
   // With ?fast: what the run's first frames cost, part by part, once they are counted.
   redlightCosts: (costs) => { redlight.costs = costs; },

@@ -25,11 +25,13 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
       const double v = value.get<double>();
       if (!(v >= 0.0 && v <= 1.0)) throw LoadError(file, path, "expected a number from 0 to 1");
       s.volume = static_cast<float>(v);
-    } else if (key == "muted" || key == "fullscreen") {
+    } else if (key == "muted" || key == "fullscreen" || key == "vibration") {
       if (!value.is_boolean()) throw LoadError(file, path, "expected true or false");
-      (key == "muted" ? s.muted : s.fullscreen) = value.get<bool>();
+      (key == "muted" ? s.muted : key == "fullscreen" ? s.fullscreen : s.vibration) =
+          value.get<bool>();
     } else {
-      throw LoadError(file, path, "unknown setting (there are volume, muted, fullscreen)");
+      throw LoadError(file, path,
+                      "unknown setting (there are volume, muted, fullscreen, vibration)");
     }
   }
   s.remember_as_read();
@@ -37,7 +39,7 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
 }
 
 nlohmann::json Settings::to_json() const {
-  return {{"volume", volume}, {"muted", muted}, {"fullscreen", fullscreen}};
+  return {{"volume", volume}, {"muted", muted}, {"fullscreen", fullscreen}, {"vibration", vibration}};
 }
 
 std::filesystem::path Settings::default_path() {
@@ -60,13 +62,20 @@ Settings Settings::load(const std::filesystem::path& path, Log& log) {
   } catch (const LoadError& e) {
     log.warning(std::string("settings: ") + e.what() +
                 "; using the defaults, and leaving the file as it is");
+    Settings defaults;
+    defaults.may_save_ = false;
+    defaults.problem_ = printable(e.path().empty() ? e.reason() : e.path() + ": " + e.reason());
+    return defaults;
   }
-  Settings defaults;
-  defaults.may_save_ = false;
-  return defaults;
 }
 
-bool Settings::save(const std::filesystem::path& path, Log& log) const {
+void Settings::reset() {
+  *this = Settings{};
+  // Saved at the next save, whatever the file held.
+  as_read_volume_ = -1.0f;
+}
+
+bool Settings::save(const std::filesystem::path& path, Log& log) {
   if (path.empty() || !changed()) return true;
   if (!may_save_) {
     log.warning("settings: not saved: " + path.string() + " could not be read at start");
@@ -79,6 +88,7 @@ bool Settings::save(const std::filesystem::path& path, Log& log) const {
     log.warning("settings: " + error);
     return false;
   }
+  saved();
   return true;
 }
 

@@ -3,10 +3,11 @@
 // $XDG_CONFIG_HOME/redlight/settings.json (or ~/.config/redlight/settings.json). A missing file
 // gives the defaults quietly; an unreadable or malformed one gives the defaults and a warning
 // naming the file, the field and the reason, never a crash, and is then never written over (the
-// user's values in it are theirs to fix). Saved when the game quits, and only when the player
-// changed a setting.
+// user's values in it are theirs to fix) unless the player resets the settings on the settings
+// screen, which shows why the file could not be read. Saved when the player changes a setting
+// and when the game quits, and only when a setting differs from the file.
 //
-//   {"volume": 0.8, "muted": false, "fullscreen": false}
+//   {"volume": 0.8, "muted": false, "fullscreen": false, "vibration": true}
 
 #include <filesystem>
 #include <string>
@@ -21,6 +22,7 @@ struct Settings {
   float volume = 0.8f;  // master volume 0..1
   bool muted = false;
   bool fullscreen = false;
+  bool vibration = true;  // a phone vibrates on a catch and when the robot turns
 
   // Reads a settings document; throws LoadError (file, field path, reason) on a bad one.
   static Settings parse(const nlohmann::json& j, const std::string& file);
@@ -31,29 +33,40 @@ struct Settings {
   // Loads `path`; a bad or unreadable file logs a warning and gives the defaults (and marks the
   // settings as not to be saved over that file).
   static Settings load(const std::filesystem::path& path, Log& log);
-  // Writes `path` (creating its folder) when a value differs from what load() gave and the file
-  // was missing or readable: beside it, synced, renamed over it; through a symbolic link to its
-  // target; never over a read-only file. True when there was nothing to write or it was written;
-  // a failure is a warning and the old file stays as it was.
-  bool save(const std::filesystem::path& path, Log& log) const;
+  // Writes `path` (creating its folder) when a value differs from what load() gave (or the last
+  // save wrote) and the file was missing or readable, or reset() was called: beside it, synced,
+  // renamed over it; through a symbolic link to its target; never over a read-only file. True
+  // when there was nothing to write or it was written; a failure is a warning and the old file
+  // stays as it was.
+  bool save(const std::filesystem::path& path, Log& log);
 
   bool changed() const {
     return volume != as_read_volume_ || muted != as_read_muted_ ||
-           fullscreen != as_read_fullscreen_;
+           fullscreen != as_read_fullscreen_ || vibration != as_read_vibration_;
   }
   // False when the file could not be used at load: it is left alone.
   bool may_save() const { return may_save_; }
+  // Why the file could not be used at load, for the settings screen: the field and the reason
+  // (the file's name left out); empty when it could.
+  const std::string& problem() const { return problem_; }
+  // The player's answer to a file that could not be read: the defaults, to be saved over it.
+  void reset();
+  // After a save: what is now in the file.
+  void saved() { remember_as_read(); }
 
  private:
   void remember_as_read() {
     as_read_volume_ = volume;
     as_read_muted_ = muted;
     as_read_fullscreen_ = fullscreen;
+    as_read_vibration_ = vibration;
   }
   float as_read_volume_ = 0.8f;
   bool as_read_muted_ = false;
   bool as_read_fullscreen_ = false;
+  bool as_read_vibration_ = true;
   bool may_save_ = true;
+  std::string problem_;
 };
 
 }  // namespace rl

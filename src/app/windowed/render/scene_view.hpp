@@ -48,12 +48,15 @@ struct ViewState {
   bool stick_held = false;
   Vec2 stick_base{0.0f}, stick_knob{0.0f};
   bool attack_held = false, jump_held = false;
+  float pixel_scale = 1.0f;  // drawable pixels per window unit: the least sizes for a thumb
+  bool touch_input = false;  // the player plays by touch: no keys named on screen
 };
 
-// The advert video's close button on a screen of `screen` pixels.
+// The advert video's close button on a screen of `screen` pixels (`pixel_scale` drawable pixels
+// per window unit: at least a thumb's size).
 struct AdvertLayout {
   Vec2 close_min, close_max;
-  static AdvertLayout for_screen(const Vec2& screen);
+  static AdvertLayout for_screen(const Vec2& screen, float pixel_scale = 1.0f);
 };
 
 class SceneView {
@@ -99,6 +102,9 @@ class SceneView {
   const SceneLook* scene_look(Engine& engine);
   FieldExtent field_extent(const GameObject* floor) const;
   void ui(Engine& engine, const ViewState& state, DrawList& out);
+  // The centre of a text of `px` pixels that keeps it inside the screen's safe area, as near
+  // `centre` as it can.
+  float inside_safe_area(std::string_view text, float px, float centre);
   void adverts(Engine& engine, DrawList& out);
   void touch_controls(const ViewState& state, bool attack, DrawList& out);
   void button(const Vec2& min, const Vec2& max, std::string_view label, float font,
@@ -111,6 +117,7 @@ class SceneView {
   TextCache* text_;
   LevelGlancer glancer_;
   HudLayout hud_layout_;
+  ThumbSizes thumb_;
   HudView hud_;
   PresentationCamera presentation_;
   bool touch_shown_ = false, attack_shown_ = false;
@@ -121,6 +128,7 @@ class SceneView {
   FieldExtent field_;
   Vec2 screen_{1.0f};
   float scale_ = 1.0f;                                // pixels per canvas unit
+  float pixel_scale_ = 1.0f;                          // drawable pixels per window unit
   std::unordered_map<std::uint64_t, Motion> motion_;  // by object handle
   std::vector<UiButton*> buttons_;
   std::vector<const class Renderer*> bodies_;  // capsules that figures are drawn in place of

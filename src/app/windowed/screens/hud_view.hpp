@@ -33,7 +33,8 @@ class HudView {
  private:
   void signal(const LevelGlance& glance, const HudLayout& layout, double time, DrawList& out);
   void progress(const LevelGlance& glance, const HudLayout& layout, DrawList& out);
-  void reason(const LevelGlance& glance, const Vec2& screen, float scale, DrawList& out);
+  void reason(const LevelGlance& glance, const Vec2& screen, const HudLayout& layout,
+              DrawList& out);
 
   char label_[48] = {};
 };

@@ -63,7 +63,7 @@ class SdlInput {
   static constexpr SDL_FingerID kNoFinger = -2;
   static constexpr SDL_FingerID kMouse = -1;
 
-  void pointer_down(SDL_FingerID finger, const Vec2& at, const Vec2& screen, UiService* ui,
+  void pointer_down(SDL_FingerID finger, const Vec2& at, const PointerSpace& space, UiService* ui,
                     bool mouse);
   void pointer_move(SDL_FingerID finger, const Vec2& at);
   void pointer_up(SDL_FingerID finger);
