@@ -80,13 +80,6 @@ bool watch_near(const LevelRow& row, float c) {
   return false;
 }
 
-// A win scene: the one the red line of some level leads to.
-bool is_win_scene(std::string_view scene) {
-  for (const LevelRow* row : kLevels)
-    if (row->win_scene == scene) return true;
-  return false;
-}
-
 // The win scene that ends the game: no next-level controller leads out of it.
 bool ends_game(std::string_view scene) {
   return is_win_scene(scene) && win_index(scene) == kWinCount;

@@ -139,6 +139,13 @@ constexpr bool is_level_scene(std::string_view scene) {
   return false;
 }
 
+// Whether a scene is a level's win scene ("Win1" ... "Win4"): the one its red line leads to.
+constexpr bool is_win_scene(std::string_view scene) {
+  for (const LevelRow* row : kLevels)
+    if (row->win_scene == scene) return true;
+  return false;
+}
+
 // The row whose panel holder class a row uses: the first with the same `panels` name.
 constexpr std::size_t panels_row(std::size_t row) {
   for (std::size_t i = 0; i < row; ++i)

@@ -44,8 +44,6 @@ struct Settings {
     return volume != as_read_volume_ || muted != as_read_muted_ ||
            fullscreen != as_read_fullscreen_ || vibration != as_read_vibration_;
   }
-  // False when the file could not be used at load: it is left alone.
-  bool may_save() const { return may_save_; }
   // Why the file could not be used at load, for the settings screen: the field and the reason
   // (the file's name left out); empty when it could.
   const std::string& problem() const { return problem_; }
@@ -65,7 +63,7 @@ struct Settings {
   bool as_read_muted_ = false;
   bool as_read_fullscreen_ = false;
   bool as_read_vibration_ = true;
-  bool may_save_ = true;
+  bool may_save_ = true;  // false when the file could not be used at load: it is left alone
   std::string problem_;
 };
 

@@ -3,26 +3,22 @@
 // controllers and mouse-as-touch. The same engine, scenes and loop as headless; the front end
 // only feeds input before each frame, draws after it and mixes what the audio sources play.
 //
-// Keys of the front end itself: F11 or Alt+Enter fullscreen, M mute, Esc the pause overlay
-// (resume, quit); arrows or the d-pad move the focus between buttons, Enter or A presses.
-// Losing the window's focus pauses the game and its sound until the focus comes back.
-// A hidden window (minimised, or a browser page in the background) opens the pause overlay.
+// Keys of the front end itself: F11 or Alt+Enter fullscreen, M mute, Esc the pause menu (resume,
+// settings, back to the menu, quit); arrows or the d-pad move the focus between buttons, Enter or
+// A presses (window/event_router.hpp). Losing the window's focus pauses the game and its sound
+// until the focus comes back. A hidden window (minimised, or a browser page in the background)
+// opens the pause menu.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/headless.hpp"
+#include "app/windowed/render/screenshots.hpp"  // ScreenshotRequest, parse_screenshot_time()
+#include "app/windowed/screens/tappables.hpp"   // Tappable
+#include "app/windowed/window/sdl_scope.hpp"    // display_available()
 
 namespace rl {
-
-// A frame to save as PNG: when the scene named `scene` (or any scene, when empty) reaches `t`
-// seconds of scene time.
-struct ScreenshotRequest {
-  std::string scene;
-  double t = 0.0;
-  std::string file;
-};
 
 struct WindowedOptions {
   int width = 1280, height = 720;  // window units
@@ -32,12 +28,6 @@ struct WindowedOptions {
   bool fixed_step = false;    // frames of exactly --dt, as fast as they render (tests, captures)
   std::string settings_file;  // empty: $XDG_CONFIG_HOME/redlight/settings.json or ~/.config/...
 };
-
-// Parses "T" or "SCENE@T" (T seconds of scene time, not negative); false on anything else.
-bool parse_screenshot_time(const std::string& text, ScreenshotRequest& out);
-
-// True when a window can be opened: a display, or an SDL video driver named in the environment.
-bool display_available();
 
 // One windowed run of the game, frame by frame, for whichever loop drives the frames: the
 // desktop's own loop in run_windowed(), or a browser's animation frames. It owns SDL for its
@@ -67,14 +57,8 @@ class WindowedGame {
   };
   const FrameCost& last_frame_cost() const;
   // What the page around a browser run shows: the current scene, whether the game is held (the
-  // pause overlay or a lost focus), and where the player can tap now, in drawable pixels: each
-  // clickable button by its object's name, "advert-close" on a test video, "resume" and "quit"
-  // on the pause overlay.
-  struct Tappable {
-    std::string name;
-    float min_x, min_y, max_x, max_y;
-    friend bool operator==(const Tappable&, const Tappable&) = default;
-  };
+  // pause menu or a lost focus), and where the player can tap now (screens/tappables.hpp).
+  using Tappable = rl::Tappable;
   const std::string& scene() const;
   bool paused() const;
   void tappables(std::vector<Tappable>& out);

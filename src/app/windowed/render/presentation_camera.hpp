@@ -2,10 +2,9 @@
 // The camera the level is drawn through, made each frame from the camera rig's pose. The rig's
 // own fields, its pose and the camera trace stay as the rules and the rig leave them; only the
 // picture changes:
-//   - the view tilts up (and, when tilting is not enough, widens a little and steps back) so that
-//   the robot's
-//     face stays below the display's top band and the character above its bottom band, at every
-//     point of every level;
+//   - the view tilts up (and, when tilting is not enough, widens a little and steps back) so
+//     that the robot's face stays below the display's top band and the character above its
+//     bottom band, at every point of every level;
 //   - once the character is caught, the camera rises behind it and looks down on the fall, so
 //     the body stays in view until the game-over panel, and beside the panel after.
 

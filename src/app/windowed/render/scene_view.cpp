@@ -114,9 +114,8 @@ void SceneView::build(Engine& engine, const ViewState& state, int width, int hei
   // The touch controls go while they can do nothing: caught, under a panel or an advert.
   const AdvertService* ads = engine.system<AdvertService>();
   const bool advert = ads && !ads->video_placement().empty();
-  touch_shown_ = state.touch_controls && !advert && !glance.caught && !glance.game_over;
-  attack_shown_ = touch_shown_ && glance.can_attack;
-  if (touch_shown_) touch_controls(state, attack_shown_, out);
+  if (state.touch_controls && !advert && !glance.caught && !glance.game_over)
+    touch_controls(state, glance.can_attack, out);
   adverts(engine, out);
   if (state.muted) {
     const float px = thumb_.text_size(22 * scale_);
@@ -127,6 +126,15 @@ void SceneView::build(Engine& engine, const ViewState& state, int width, int hei
   if (frame_ % 300 == 0) {
     std::erase_if(motion_, [&](const auto& kv) { return frame_ - kv.second.seen_frame > 60; });
   }
+}
+
+void SceneView::trace_drawn_camera(Engine& engine) const {
+  const auto* placement = engine.system<CameraPlacement>();
+  if (placement && placement->trace_camera() && engine.trace().on() && drawn_camera_.valid)
+    engine.trace()
+        .event("view")
+        .field("position", drawn_camera_.position)
+        .field("look_at", drawn_camera_.look_at);
 }
 
 void SceneView::camera(Engine& engine, DrawList& out) {

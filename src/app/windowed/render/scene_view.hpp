@@ -38,7 +38,6 @@ class Engine;
 class GameObject;
 class TextCache;
 class UiButton;
-struct TouchLayout;
 
 // What the front end adds on top of the scene.
 struct ViewState {
@@ -69,11 +68,9 @@ class SceneView {
 
   // What the level shows this frame (read in the latest build()).
   const LevelGlance& glance() const { return glancer_.last(); }
-  // Whether the on-screen touch controls are drawn in the latest build(), and the attack button.
-  bool touch_shown() const { return touch_shown_; }
-  bool attack_shown() const { return attack_shown_; }
-  // The camera as the latest build drew it (blended with what it follows).
-  const CameraPose& drawn_camera() const { return drawn_camera_; }
+  // With --trace-camera, writes the camera as the latest build drew it (blended with what it
+  // follows) to the trace as a "view" event: the pacing of what the player sees, read off it.
+  void trace_drawn_camera(Engine& engine) const;
 
   // The clickable buttons of the running scene in drawing order (for keyboard focus).
   static void clickable_buttons(Engine& engine, std::vector<UiButton*>& out);
@@ -120,10 +117,9 @@ class SceneView {
   ThumbSizes thumb_;
   HudView hud_;
   PresentationCamera presentation_;
-  bool touch_shown_ = false, attack_shown_ = false;
   const PoseBlend* blend_ = nullptr;
   float fraction_ = 1.0f;
-  CameraPose drawn_camera_;
+  CameraPose drawn_camera_;  // as the latest build drew it
   Ref<SceneLook> look_;
   FieldExtent field_;
   Vec2 screen_{1.0f};

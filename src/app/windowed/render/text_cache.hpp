@@ -1,8 +1,9 @@
 #pragma once
 // Text for the overlay: strings rendered by SDL2_ttf from a system font (DejaVu Sans, found with
-// fontconfig's fc-match; no font ships with the game) into GL textures, kept by string and pixel
-// size. The clock changes once a second and panels rarely, so most frames hit the cache; entries
-// not drawn for a while are dropped.
+// fontconfig's fc-match or at Debian's path, where the browser build packs it; no font ships in
+// the repository) into GL textures, kept by string and pixel size. The clock changes once a
+// second and panels rarely, so most frames hit the cache; entries not drawn for a while are
+// dropped.
 
 #include <cstdint>
 #include <map>
@@ -30,8 +31,6 @@ class TextCache {
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
 
-  bool has_font() const { return !font_path_.empty(); }
-  const std::string& font_path() const { return font_path_; }
   // The texture of `text` at `pixels` of line height, rendered white (tinted when drawn); null
   // when there is no font.
   const TextTexture* get(std::string_view text, int pixels);

@@ -36,9 +36,7 @@ class AudioMixer {
   bool stop(std::uint64_t source, float fade_seconds = 0.0f);
   bool stop_all();
   void set_gain(float gain) { gain_.store(gain, std::memory_order_relaxed); }  // master, 0..1
-  float gain() const { return gain_.load(std::memory_order_relaxed); }
   std::uint64_t dropped_commands() const { return dropped_; }
-  int output_rate() const { return rate_; }
 
   // --- sound card thread ---
   // Mixes `frames` interleaved frames of `channels` (1 or 2) float samples into `out`.

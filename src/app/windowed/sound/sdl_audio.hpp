@@ -24,19 +24,15 @@ class SdlAudio {
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
-  bool open() const { return device_ != 0; }
   // Master volume 0..1 and mute (M); both apply at once.
   void set_volume(float volume);
   void set_muted(bool muted);
   float volume() const { return volume_; }
-  bool muted() const { return muted_; }
   // Pauses the sound card (the game lost focus or is paused) or resumes it.
   void set_paused(bool paused);
 
   // After each frame: the sources' voices and the front end's own sounds to the mixer.
   void sync(Engine& engine);
-
-  AudioMixer* mixer() { return mixer_.get(); }
 
  private:
   static void callback(void* self, std::uint8_t* stream, int bytes);

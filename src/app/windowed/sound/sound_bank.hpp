@@ -35,7 +35,6 @@ class SoundBank {
   // The clip's sound, synthesised on first use (keyed by the clip's asset path).
   const SoundBuffer& get(const AudioClip& clip);
   std::size_t size() const { return sounds_.size(); }
-  int rate() const { return rate_; }
 
  private:
   int rate_;

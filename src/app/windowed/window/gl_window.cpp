@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include "app/windowed/render/gl.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
@@ -65,9 +66,6 @@ GlWindow::GlWindow(const GlWindowConfig& config) {
   gles_ = gles_ || !epoxy_is_desktop_gl();
 #endif
   SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
-  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  description_ = std::string(version ? version : "?") + " on " + (renderer ? renderer : "?");
 }
 
 GlWindow::~GlWindow() {
@@ -82,12 +80,19 @@ void GlWindow::set_fullscreen(bool on) {
     fullscreen_ = on;
 }
 
-void GlWindow::drawable_size(int& w, int& h) const {
+Vec2 GlWindow::drawable() const {
+  int w = 1, h = 1;
   SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {static_cast<float>(std::max(1, w)), static_cast<float>(std::max(1, h))};
 }
-void GlWindow::window_size(int& w, int& h) const {
+
+PointerSpace GlWindow::pointer_space() const {
+  int w = 1, h = 1;
   SDL_GetWindowSize(window_, &w, &h);
+  const Vec2 screen = drawable();
+  return {.pixel_scale = screen.x / static_cast<float>(std::max(1, w)), .screen = screen};
 }
+
 void GlWindow::swap() {
   SDL_GL_SwapWindow(window_);
   // With no display (the offscreen driver's pbuffer) a swap paces nothing and flushes nothing:

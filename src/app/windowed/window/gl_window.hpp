@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "app/windowed/window/pointer_space.hpp"
+#include "platform/math.hpp"
+
 struct SDL_Window;
 
 namespace rl {
@@ -24,15 +27,14 @@ class GlWindow {
   GlWindow(const GlWindow&) = delete;
   GlWindow& operator=(const GlWindow&) = delete;
 
-  SDL_Window* sdl() const { return window_; }
   bool gles() const { return gles_; }  // the context is OpenGL ES
-  const std::string& gl_description() const { return description_; }
 
   void set_fullscreen(bool on);
   bool fullscreen() const { return fullscreen_; }
-  // Pixels of the drawable, and window units (mouse coordinates).
-  void drawable_size(int& w, int& h) const;
-  void window_size(int& w, int& h) const;
+  // The drawable's size in pixels (at least 1 x 1): what a frame is drawn at.
+  Vec2 drawable() const;
+  // How this frame's pointer coordinates (window units, fractions for fingers) map to pixels.
+  PointerSpace pointer_space() const;
   void swap();
 
  private:
@@ -41,7 +43,6 @@ class GlWindow {
   bool gles_ = false;
   bool fullscreen_ = false;
   bool offscreen_ = false;  // SDL's offscreen driver: no display, frames are only captured
-  std::string description_;
 };
 
 }  // namespace rl

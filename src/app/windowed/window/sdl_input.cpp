@@ -70,22 +70,6 @@ void SdlInput::pointer_up(SDL_FingerID finger) {
   if (finger == jump_finger_) jump_finger_ = kNoFinger;
 }
 
-std::optional<Vec2> PointerSpace::at(const SDL_Event& e) const {
-  switch (e.type) {
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      return Vec2{e.button.x * pixel_scale, e.button.y * pixel_scale};
-    case SDL_MOUSEMOTION:
-      return Vec2{e.motion.x * pixel_scale, e.motion.y * pixel_scale};
-    case SDL_FINGERDOWN:
-    case SDL_FINGERUP:
-    case SDL_FINGERMOTION:
-      return Vec2{e.tfinger.x * screen.x, e.tfinger.y * screen.y};
-    default:
-      return std::nullopt;
-  }
-}
-
 void SdlInput::handle(const SDL_Event& e, const PointerSpace& space, UiService* ui) {
   const Vec2 at = space.at(e).value_or(Vec2{0.0f});
   switch (e.type) {

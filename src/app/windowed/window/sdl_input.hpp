@@ -15,24 +15,15 @@
 #include <array>
 #include <functional>
 #include <map>
-#include <optional>
 
 #include "app/windowed/screens/touch_layout.hpp"
+#include "app/windowed/window/pointer_space.hpp"
 #include "platform/math.hpp"
 
 namespace rl {
 
 class InputService;
 class UiService;
-
-// SDL's pointer coordinates turned into drawable pixels, the one place that does it: the mouse
-// reports window units, a finger a fraction of the window's size.
-struct PointerSpace {
-  float pixel_scale = 1.0f;  // drawable pixels per window unit
-  Vec2 screen{1.0f};         // the drawable's size, pixels
-  // Where a mouse button, mouse motion or finger event is, in pixels; nullopt for other events.
-  std::optional<Vec2> at(const SDL_Event& e) const;
-};
 
 class SdlInput {
  public:
@@ -57,7 +48,6 @@ class SdlInput {
   Vec2 stick_knob() const { return stick_knob_; }
   bool attack_held() const { return attack_finger_ != kNoFinger; }
   bool jump_held() const { return jump_finger_ != kNoFinger; }
-  int controllers() const { return static_cast<int>(pads_.size()); }
 
  private:
   static constexpr SDL_FingerID kNoFinger = -2;

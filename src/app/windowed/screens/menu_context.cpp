@@ -1,0 +1,41 @@
+#include "app/windowed/screens/menu_context.hpp"
+
+#include "levels/level_catalogue.hpp"
+#include "levels/level_glance.hpp"
+#include "levels/level_result.hpp"
+#include "levels/menu.hpp"
+#include "platform/adverts/advert_service.hpp"
+#include "platform/engine.hpp"
+#include "platform/ui/ui_button.hpp"
+
+namespace rl {
+
+bool on_menu_scene(const Engine& engine) {
+  return !engine.scene_list().empty() && engine.scene_name() == engine.scene_list().front();
+}
+
+MenuContext read_menu_context(const Engine& engine, const LevelGlance& glance, const Vec2& screen) {
+  MenuContext c{.screen = screen, .safe = safe_insets(screen)};
+  c.in_level = glance.in_level;
+  c.playing = !glance.caught && !glance.game_over;
+  c.on_menu = on_menu_scene(engine);
+  const auto* ads = engine.system<AdvertService>();
+  c.covered = ads && !ads->video_placement().empty();
+  if (const Menu* m = engine.find_first<Menu>(); m && m->start_due() >= 0.0) {
+    c.starting = true;
+    c.start_in = static_cast<float>(m->start_due() - engine.time());
+    if (const GameObject* b = engine.find_object("StartButton"))
+      if (const auto* ui = b->get_component<UiButton>()) {
+        const UiRect r = ui->layout.rect(screen);
+        c.start_min = r.min;
+        c.start_max = r.max;
+      }
+  }
+  if (is_win_scene(engine.scene_name()) && g_last_win.level > 0) {
+    c.won_level = g_last_win.level;
+    c.won_left = g_last_win.countdown;
+  }
+  return c;
+}
+
+}  // namespace rl

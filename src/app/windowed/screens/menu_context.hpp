@@ -1,0 +1,21 @@
+#pragma once
+// What the front end's screens are told of each frame, read from the running game: whether a
+// level runs and is still played (from the level's glance), the menu scene and its pressed Start,
+// a video advert over the game, and on a win scene the level just won with its time left. The
+// settings shown and whether the build can quit are the front end's to fill in.
+
+#include "app/windowed/screens/menu_screens.hpp"
+#include "platform/math.hpp"
+
+namespace rl {
+
+class Engine;
+struct LevelGlance;
+
+// The menu scene: the first scene of the game's list.
+bool on_menu_scene(const Engine& engine);
+
+// The context for a frame of `screen` pixels drawn from `glance`.
+MenuContext read_menu_context(const Engine& engine, const LevelGlance& glance, const Vec2& screen);
+
+}  // namespace rl

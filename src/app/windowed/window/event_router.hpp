@@ -1,0 +1,74 @@
+#pragma once
+// Where each of SDL's events goes, once a frame before the game's step. In this order:
+//   - a test video on screen takes the pointer and Enter or A: its skip button closes it;
+//   - the window: closing it quits, losing its focus holds the game until it comes back, hiding
+//     or minimising it opens the pause menu;
+//   - the front end's keys: F11 or Alt+Enter fullscreen, M mute, Esc or a gamepad's Start the
+//     pause menu (or back out of the settings screen), the arrows, Tab or the d-pad move the
+//     keyboard focus over the scene's buttons and then the front end's own, Enter or A presses
+//     the focused one;
+//   - a press on the front end's screens (pause button, pause menu, settings);
+//   - everything else, unless a pause or settings screen is up, to the game's devices (SdlInput).
+// What the screens' buttons ask for is carried out here too: back to the menu through the
+// level's own way out, quit, volume, mute, fullscreen.
+
+#include <vector>
+
+#include "platform/math.hpp"
+
+union SDL_Event;
+
+namespace rl {
+
+class Engine;
+class GlWindow;
+class InputRecorder;
+class MenuScreens;
+class SdlAudio;
+class SdlInput;
+class UiButton;
+enum class MenuAction;
+struct PointerSpace;
+struct Settings;
+
+class EventRouter {
+ public:
+  // `recorder` (may be null) is told of what the player did that an input recording replays.
+  EventRouter(Engine& engine, GlWindow& window, SdlInput& input, SdlAudio& audio,
+              Settings& settings, MenuScreens& menus, InputRecorder* recorder);
+
+  // Takes every event SDL has waiting.
+  void poll();
+
+  bool quit_asked() const { return quit_; }
+  bool focus_lost() const { return focus_lost_; }
+  // The keyboard focus over the scene's clickable buttons, then the screens'; -1: none yet.
+  int focus() const { return focus_; }
+  // With no screen up, the focus past the scene's buttons lands on the menu scene's own (call
+  // after the screens' layout of the frame).
+  void hand_focus_to_screens();
+
+ private:
+  void handle(const SDL_Event& e);
+  bool advert_takes(const SDL_Event& e, const PointerSpace& space);
+  void act(MenuAction action);
+  void press_focused();
+  void move_focus(int step);
+  void escape();
+  void toggle_fullscreen();
+  void toggle_mute();
+
+  Engine& engine_;
+  GlWindow& window_;
+  SdlInput& input_;
+  SdlAudio& audio_;
+  Settings& settings_;
+  MenuScreens& menus_;
+  InputRecorder* recorder_;
+  int focus_ = -1;
+  bool focus_lost_ = false;
+  bool quit_ = false;
+  std::vector<UiButton*> buttons_;  // the scene's clickable buttons, refilled where needed
+};
+
+}  // namespace rl
