@@ -39,8 +39,8 @@ struct Screen {
   Vec2 pixels;
   float ratio = 1.0f;  // drawable pixels per window unit
 };
-const Screen kScreens[] = {{{1280, 720}},         {{1560, 720}},        {{1680, 720}},
-                           {{2400, 1080}},        {{2532, 1170}, 3.0f}, {{2402, 1082}, 2.625f},
+const Screen kScreens[] = {{{1280, 720}},        {{1560, 720}},        {{1680, 720}},
+                           {{2400, 1080}},       {{2532, 1170}, 3.0f}, {{2402, 1082}, 2.625f},
                            {{2960, 1440}, 4.0f}, {{1334, 750}, 2.0f}};
 
 struct Box {
@@ -78,8 +78,8 @@ TEST(HudLayout, NothingOverlapsAndAllStaysInTheSafeArea) {
           UiRect r = e->layout.rect(screen);
           // A text raised to the least size an eye reads grows about its middle.
           if (const auto* t = dynamic_cast<const Text*>(e)) {
-            const float px = thumb.text_size(t->font_size * std::min(screen.x / kUiCanvas.x,
-                                                                     screen.y / kUiCanvas.y));
+            const float px = thumb.text_size(
+                t->font_size * std::min(screen.x / kUiCanvas.x, screen.y / kUiCanvas.y));
             const float mid = (r.min.y + r.max.y) * 0.5f;
             r.min.y = std::min(r.min.y, mid - px * 0.5f);
             r.max.y = std::max(r.max.y, mid + px * 0.5f);
@@ -158,8 +158,7 @@ TEST(HudLayout, TheDrawnCameraKeepsTheFaceAndTheCharacterClearThroughTheWholeGam
       const LevelGlance& g = view.glance();
       if (!g.in_level || g.caught) continue;
       ++level_frames;
-      const Vec3 face =
-          g.robot->position() + Vec3(0, PresentationCamera::kRobotFaceHeight, 0);
+      const Vec3 face = g.robot->position() + Vec3(0, PresentationCamera::kRobotFaceHeight, 0);
       if (on_screen_x(list, face)) {
         ++face_frames;
         const float y = screen_y(list, face);

@@ -55,7 +55,8 @@ TEST(Settings, BadDocumentsNameTheFieldAndReason) {
   EXPECT_TRUE(s.muted);
   EXPECT_TRUE(s.fullscreen);
   EXPECT_TRUE(s.vibration) << "on unless the file says otherwise";
-  EXPECT_FALSE(Settings::parse(nlohmann::json::parse(R"({"vibration": false})"), "s.json").vibration);
+  EXPECT_FALSE(
+      Settings::parse(nlohmann::json::parse(R"({"vibration": false})"), "s.json").vibration);
 }
 
 // A file that cannot be read says why on the settings screen (the field and the reason, not the

@@ -63,9 +63,8 @@ void expect_thumb_sized(const std::vector<Target>& targets, const Phone& phone) 
                 t.r.max.y <= screen.y + 0.5f)
         << t.what << " " << where(t.r) << " leaves the screen";
     for (std::size_t j = i + 1; j < targets.size(); ++j)
-      EXPECT_FALSE(overlap(t.r, targets[j].r))
-          << t.what << " " << where(t.r) << " overlaps " << targets[j].what << " "
-          << where(targets[j].r);
+      EXPECT_FALSE(overlap(t.r, targets[j].r)) << t.what << " " << where(t.r) << " overlaps "
+                                               << targets[j].what << " " << where(targets[j].r);
   }
   (void)thumb;
 }
@@ -111,8 +110,9 @@ TEST(ThumbSizes, TheFrontEndsScreensAtPhoneShapes) {
     SCOPED_TRACE(phone.name);
     for (bool can_quit : {false, true}) {
       for (bool touch : {false, true}) {
-        for (const char* problem : {"", "/volume: expected a number from 0 to 1, not \"loud\", "
-                                        "which the stored settings held in place of a volume"}) {
+        for (const char* problem : {"",
+                                    "/volume: expected a number from 0 to 1, not \"loud\", "
+                                    "which the stored settings held in place of a volume"}) {
           MenuContext c = context_for(phone);
           c.can_quit = can_quit;
           c.touch = touch;
@@ -135,7 +135,8 @@ TEST(ThumbSizes, TheFrontEndsScreensAtPhoneShapes) {
             list.width = static_cast<int>(c.screen.x);
             list.height = static_cast<int>(c.screen.y);
             m.build(list);
-            expect_readable(list, phone, screen == MenuAction::pause ? "the pause menu" : "settings");
+            expect_readable(list, phone,
+                            screen == MenuAction::pause ? "the pause menu" : "settings");
           }
         }
       }

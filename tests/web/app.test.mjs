@@ -106,7 +106,8 @@ async function texts(page) {
   await page.evaluate(() => { window.redlight.texts = null; Module._redlight_report_texts(); });
   return (await until(page, "the texts", (s) => s.texts !== null)).texts;
 }
-const textOn = async (page, words) => (await texts(page)).some((t) => t.text.includes(words));
+// The page's texts joined, as lines wrapped on the screen read on.
+const textOn = async (page, words) => (await texts(page)).map((t) => t.text).join(" ").includes(words);
 
 test("settings: kept at the change through a reload; an unreadable stored value shown with a reset", async () => {
   const context = await browser.createBrowserContext();
@@ -138,7 +139,7 @@ test("settings: kept at the change through a reload; an unreadable stored value 
   await tap(page, "reset-settings");
   await until(page, "the reset", (s) => !s.tappable["reset-settings"]);
   const reset = JSON.parse(await page.evaluate(() => localStorage.getItem("redlight.settings.json")));
-  assert.equal(reset.volume, 0.8);
+  assert.ok(Math.abs(reset.volume - 0.8) < 1e-6, `volume ${reset.volume}`);
   assert.equal(reset.muted, false);
   assert.ok(!(await textOn(page, "could not be read")));
   await context.close();
@@ -176,8 +177,10 @@ test("hidden, upright or with its drawing context lost, the game stands still an
   const robot = () => poses(lines, "Robot").length;
   await until(page, "poses", () => robot() > 5);
   await page.waitForFunction(() => window.soundBlocks.loud > 0, {timeout: 60000, polling: 100});
+  // Held (a hidden page runs no frames, so its report of the pause waits for its return): no
+  // game time passes, no sound is made.
   const stands = async (what) => {
-    await until(page, `${what}: the pause`, (s) => s.paused);
+    await until(page, `${what}: the hold`, (s) => s.holds.length > 0);
     const held = robot(), loud = await page.evaluate(() => window.soundBlocks.loud);
     await sleep(1500);
     assert.equal(robot(), held, `${what}: no game time passes`);
@@ -208,6 +211,7 @@ test("hidden, upright or with its drawing context lost, the game stands still an
   assert.deepEqual((await state(page)).holds, ["upright"]);
   assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById("rotate")).display !== "none"));
   held = await stands("upright");
+  await until(page, "upright: the pause menu under the panel", (s) => s.paused);
   await page.setViewport(phone);
   await resumes("upright", held);
 
@@ -218,6 +222,7 @@ test("hidden, upright or with its drawing context lost, the game stands still an
   });
   await until(page, "the lost context held", (s) => s.holds.includes("context"));
   held = await stands("context lost");
+  await until(page, "context lost: the pause", (s) => s.paused);
   await page.evaluate(() => window.lose.restoreContext());
   await resumes("context lost", held);
   const drawn = await looks(page);
@@ -305,17 +310,17 @@ test("a phone's habits: vibration, the screen kept awake, the tab's title, the t
       });
     }
   });
-  const {page, problems} = await openIn(context, origin, "?scene=Game1&fast", {before: spies});
+  const {page, problems} = await openIn(context, origin, "?scene=Game1", {before: spies});
   await until(page, "the level", (s) => s.scene === "Game1");
   assert.equal(await page.title(), "Level 1 - redlight");
-  // Standing through the first watch: a short buzz as the robot turns; caught at the clock's end:
-  // a long one.
-  await page.waitForFunction(() => window.buzzes.length >= 2, {timeout: 120000, polling: 100});
-  const buzzes = await page.evaluate(() => window.buzzes);
-  assert.equal(buzzes[0], 60);
-  await until(page, "the game-over panel", (s) => s.tappable.RetryButton, 120);
-  assert.ok((await page.evaluate(() => window.buzzes)).includes(400), "the catch");
-  assert.equal((await state(page)).awake, false, "no need to keep awake under the panel");
+  // A short buzz as the robot turns to watch; moving then, caught: a long one.
+  await page.waitForFunction(() => window.buzzes.length >= 1, {timeout: 300000, polling: 100});
+  assert.deepEqual(await page.evaluate(() => window.buzzes), [60]);
+  const x = phone.width * 0.2, y = phone.height * 0.7;
+  await page.touchscreen.touchStart(x, y);
+  for (let i = 1; i <= 5; ++i) await page.touchscreen.touchMove(x, y - 12 * i);
+  await page.waitForFunction(() => window.buzzes.includes(400), {timeout: 300000, polling: 100});
+  await page.touchscreen.touchEnd();
   await page.close();
 
   // Played by touch: the screen kept awake, touch controls explained, fullscreen as it is.

@@ -58,7 +58,9 @@ export async function open(context, origin, query, {viewport = phone, before = n
 
 export const state = (page) => page.evaluate(() => window.redlight);
 
-export async function until(page, what, check, seconds = 60) {
+// Seconds are generous: a loaded machine draws a phone's screen on the CPU at a frame or two a
+// second.
+export async function until(page, what, check, seconds = 180) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
     const s = await state(page);

@@ -19,6 +19,7 @@
 #include "app/stored_text.hpp"
 #include "app/windowed/frame_cost_log.hpp"
 #include "app/windowed/windowed.hpp"
+#include "levels/level_catalogue.hpp"
 
 namespace {
 
@@ -28,10 +29,22 @@ EM_JS(void, page_state, (const char* json),
       { Module.redlightState(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, page_reports,
       (double reports, double report_ms, double events, double input, double engine, double after),
-      { Module.redlightReports(reports, report_ms, [ events, input, engine, after ]); });
+      {
+        Module.redlightReports(reports, report_ms, [ events, input, engine, after ]);
+      });
 EM_JS(void, page_costs, (const char* json),
       { Module.redlightCosts(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, page_finished, (int status), { Module.redlightFinished(status); });
+EM_JS(void, page_texts, (const char* json),
+      { Module.redlightTexts(JSON.parse(UTF8ToString(json))); });
+EM_JS(void, page_vibrate, (int ms), { Module.redlightVibrate(ms); });
+// What the page holds when the game starts: its holds (bits: hidden 1, upright 2, context lost
+// 4), whether the browser is online, whether the device can vibrate.
+EM_JS(int, page_holds, (), { return Module.redlightStart().holds; });
+EM_JS(int, page_online, (), { return Module.redlightStart().online ? 1 : 0; });
+EM_JS(int, page_can_vibrate, (), { return Module.redlightStart().vibrate ? 1 : 0; });
+
+constexpr int kContextLost = 4;
 
 struct BrowserRun {
   std::unique_ptr<rl::WindowedGame> game;
@@ -74,9 +87,14 @@ void tell_page() {
   nlohmann::json taps = nlohmann::json::array();
   for (const auto& t : run.tappables)
     taps.push_back({{"name", t.name}, {"rect", {t.min_x, t.min_y, t.max_x, t.max_y}}});
-  const std::string state =
-      nlohmann::json{{"scene", run.told_scene}, {"paused", paused}, {"tappable", std::move(taps)}}
-          .dump();
+  // A level played: the page keeps the screen awake.
+  const bool level = rl::is_level_scene(run.told_scene);
+  const std::string state = nlohmann::json{
+      {"scene", run.told_scene},
+      {"level", level},
+      {"paused", paused},
+      {"tappable",
+       std::move(taps)}}.dump();
   page_state(state.c_str());
 }
 
@@ -135,11 +153,36 @@ void store_settings() {
 
 }  // namespace
 
-// Called by the page when it is hidden or closed.
+// The page's calls into the game. When it is hidden or closed:
 extern "C" EMSCRIPTEN_KEEPALIVE void redlight_save_settings() {
+  if (run.game) run.game->save_settings();
+}
+
+// The page holds the game (bits as page_holds()), or lets it go.
+extern "C" EMSCRIPTEN_KEEPALIVE void redlight_page_hold(int bits) {
   if (!run.game) return;
-  run.game->save_settings();
-  store_settings();
+  if (bits & kContextLost) run.game->context_lost();
+  run.game->hold(bits != 0);
+}
+
+// The drawing context is back: 1 when the renderer made everything again.
+extern "C" EMSCRIPTEN_KEEPALIVE int redlight_context_restored() {
+  return run.game && run.game->context_restored() ? 1 : 0;
+}
+
+// The browser's own view of the network (navigator.onLine).
+extern "C" EMSCRIPTEN_KEEPALIVE void redlight_page_online(int up) {
+  if (run.game) run.game->set_link(up != 0);
+}
+
+// Every text of the last drawn frame with its size, to the page (for its tests).
+extern "C" EMSCRIPTEN_KEEPALIVE void redlight_report_texts() {
+  if (!run.game) return;
+  std::vector<rl::WindowedGame::ShownText> texts;
+  run.game->shown_texts(texts);
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& t : texts) out.push_back({{"text", t.text}, {"size", t.size}});
+  page_texts(out.dump().c_str());
 }
 
 int main(int argc, char** argv) {
@@ -168,6 +211,9 @@ int main(int argc, char** argv) {
   restore_settings();
   rl::WindowedOptions win;
   win.settings_file = kSettingsFile;
+  win.settings_saved = store_settings;
+  win.can_quit = false;  // a page cannot close itself
+  if (page_can_vibrate()) win.vibrate = page_vibrate;
   win.fixed_step = run.fast || dt->count() > 0;
   // The canvas fills the page: its size comes from the page, not from here.
   run.game = rl::WindowedGame::start(opt, win);
@@ -175,6 +221,8 @@ int main(int argc, char** argv) {
     page_failed("the game could not start (the console says why)");
     return 1;
   }
+  run.game->set_link(page_online() != 0);
+  redlight_page_hold(page_holds());
   emscripten_set_main_loop(animation_frame, 0, false);
   return 0;
 }

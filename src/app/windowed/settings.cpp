@@ -1,5 +1,6 @@
 #include "app/windowed/settings.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <system_error>
 
@@ -27,8 +28,9 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
       s.volume = static_cast<float>(v);
     } else if (key == "muted" || key == "fullscreen" || key == "vibration") {
       if (!value.is_boolean()) throw LoadError(file, path, "expected true or false");
-      (key == "muted" ? s.muted : key == "fullscreen" ? s.fullscreen : s.vibration) =
-          value.get<bool>();
+      (key == "muted"        ? s.muted
+       : key == "fullscreen" ? s.fullscreen
+                             : s.vibration) = value.get<bool>();
     } else {
       throw LoadError(file, path,
                       "unknown setting (there are volume, muted, fullscreen, vibration)");
@@ -39,7 +41,10 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
 }
 
 nlohmann::json Settings::to_json() const {
-  return {{"volume", volume}, {"muted", muted}, {"fullscreen", fullscreen}, {"vibration", vibration}};
+  // The volume as a person writes it (0.7, not the float's 0.699999988).
+  const double written = std::round(static_cast<double>(volume) * 1000.0) / 1000.0;
+  return {
+      {"volume", written}, {"muted", muted}, {"fullscreen", fullscreen}, {"vibration", vibration}};
 }
 
 std::filesystem::path Settings::default_path() {

@@ -9,6 +9,7 @@
 // until the focus comes back. A hidden window (minimised, or a browser page in the background)
 // opens the pause menu.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ struct WindowedOptions {
   long long frames = -1;      // quit after this many frames; < 0: when the window closes
   bool fixed_step = false;    // frames of exactly --dt, as fast as they render (tests, captures)
   std::string settings_file;  // empty: $XDG_CONFIG_HOME/redlight/settings.json or ~/.config/...
+  bool can_quit = true;       // a program offers Quit; a browser page cannot quit
+  // Told after every save of the settings file (a page copies it into its storage).
+  std::function<void()> settings_saved;
+  // A phone's vibration (a page's), where the device can vibrate: a buzz of so many ms. Without
+  // it a game controller that can rumble buzzes instead.
+  std::function<void(int ms)> vibrate;
 };
 
 // One windowed run of the game, frame by frame, for whichever loop drives the frames: the
@@ -62,8 +69,26 @@ class WindowedGame {
   const std::string& scene() const;
   bool paused() const;
   void tappables(std::vector<Tappable>& out);
-  // Writes the settings file now (a browser page may be closed at any time after it is hidden).
+  // Writes the settings file now when a setting changed (done at every change; a browser page
+  // may also be closed at any time after it is hidden).
   void save_settings();
+  // The page holds the game (hidden, a phone held upright, the drawing context lost): no game
+  // time passes and its sound pauses at once; in a level the pause menu opens, to wait for the
+  // player when the hold ends.
+  void hold(bool held);
+  // The drawing context is gone (a browser's webglcontextlost): nothing is drawn until
+  // context_restored() has made every GL resource again; false when that fails.
+  void context_lost();
+  bool context_restored();
+  // The device's own network link (a browser's navigator.onLine): down, nothing is reachable.
+  void set_link(bool up);
+  // Every text of the last drawn frame with its size (pixels of line height), for the page's
+  // tests of what a player can read.
+  struct ShownText {
+    std::string text;
+    float size;
+  };
+  void shown_texts(std::vector<ShownText>& out) const;
   // Ends the run: reports screenshots never taken, saves the settings and the recording.
   // Returns the process exit code.
   int finish();

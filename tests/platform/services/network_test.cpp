@@ -25,7 +25,8 @@ TEST_F(NetworkTest, ALinkThatIsDownReadsAsNoNetworkAndOnlyChangesAreTraced) {
   };
   const Step steps[] = {
       {"the link goes down", true, false, {}, Reachability::none, "none"},
-      {"set while down: still none", false, false, Reachability::carrier, Reachability::none, nullptr},
+      {"set while down: still none", false, false, Reachability::carrier, Reachability::none,
+       nullptr},
       {"down again: nothing new", true, false, {}, Reachability::none, nullptr},
       {"back up: what was set", true, true, {}, Reachability::carrier, "carrier"},
       {"set to none while up", false, false, Reachability::none, Reachability::none, "none"},

@@ -297,7 +297,8 @@ void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
       auto* e = dynamic_cast<const UiElement*>(c.get());
       if (!e || !e->visible()) continue;
       // A button is drawn as large as a thumb needs, as the input takes its presses.
-      const UiRect r = e->layout.rect(screen_, dynamic_cast<const UiButton*>(e) ? thumb_.target : 0.0f);
+      const UiRect r =
+          e->layout.rect(screen_, dynamic_cast<const UiButton*>(e) ? thumb_.target : 0.0f);
       const Colour colour{e->colour.x, e->colour.y, e->colour.z, e->alpha};
       if (dynamic_cast<const Image*>(e)) {
         // An image the size of the whole canvas is a backdrop: it fills any screen shape.

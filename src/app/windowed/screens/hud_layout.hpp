@@ -24,7 +24,7 @@ struct HudLayout {
   // The signal's shape drawn left of its words; left out where the words, at the least size an
   // eye reads, need its room (a phone's small screen), so the signal keeps clear of the clock.
   bool signal_icon = true;
-  UiRect progress;     // the bar toward the red line, top left under the level name
+  UiRect progress;  // the bar toward the red line, top left under the level name
   // The top band: no part of the display reaches below it (pixels from the top); the robot's
   // face is kept under it.
   float top_band = 0.0f;
@@ -40,7 +40,8 @@ struct HudLayout {
   static HudLayout for_screen(const Vec2& screen, float pixel_scale = 1.0f) {
     return for_screen(screen, safe_insets(screen), pixel_scale);
   }
-  static HudLayout for_screen(const Vec2& screen, const SafeInsets& safe, float pixel_scale = 1.0f) {
+  static HudLayout for_screen(const Vec2& screen, const SafeInsets& safe,
+                              float pixel_scale = 1.0f) {
     HudLayout l;
     // The same scale and margins as the scene's own elements laid out in the safe area.
     const Vec2 area = screen - Vec2{safe.left + safe.right, safe.top + safe.bottom};

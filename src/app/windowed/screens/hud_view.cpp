@@ -65,7 +65,10 @@ void HudView::signal(const LevelGlance& glance, const HudLayout& layout, double 
     out.text(kSignalFreezeLine, tx, r.min.y + 72 * s, layout.text(20 * s), {1, 1, 1, 1});
   } else {
     // Dim and round: a dark pill with a green disc and soft words.
-    out.rect(r.min.x, r.min.y, w, h, {0.05f, 0.08f, 0.06f, 0.55f}, h * 0.5f);
+    // Without room for the disc, the pill itself is the green light.
+    const Colour pill = layout.signal_icon ? Colour{0.05f, 0.08f, 0.06f, 0.55f}
+                                           : Colour{0.12f, 0.5f, 0.25f, 0.85f};
+    out.rect(r.min.x, r.min.y, w, h, pill, h * 0.5f);
     if (layout.signal_icon) {
       out.rect(ix, iy, icon, icon, {0.15f, 0.62f, 0.3f, 0.85f}, icon * 0.5f);
       const float go = layout.text(34 * s);

@@ -26,12 +26,8 @@ constexpr const char* kTouchControls[] = {
     "Pause: the button at the top",
 };
 constexpr const char* kKeyControls[] = {
-    "Move: WASD, arrows or stick",
-    "Jump: Space or A",
-    "Attack: J, left click or X",
-    "Pause: Esc or Start",
-    "Mute: M   Fullscreen: F11",
-    "Menus: arrows, Enter or A",
+    "Move: WASD, arrows or stick", "Jump: Space or A",          "Attack: J, left click or X",
+    "Pause: Esc or Start",         "Mute: M   Fullscreen: F11", "Menus: arrows, Enter or A",
 };
 
 // DejaVu Sans Bold's mean advance is a little over half a line: an estimate for wrapping that
@@ -85,8 +81,7 @@ void MenuScreens::layout(const MenuContext& c) {
   const float s = scale_;
   const Vec2 mid = c.screen * 0.5f;
   // The pause and settings panel, inside the safe area.
-  panel_ = {std::min(1180.0f * s, c.screen.x - c.safe.left - c.safe.right - 24.0f * s),
-            660.0f * s};
+  panel_ = {std::min(1180.0f * s, c.screen.x - c.safe.left - c.safe.right - 24.0f * s), 660.0f * s};
   // The pause menu of a level that is no longer there closes by itself.
   if (screen_ == Screen::pause && !c.in_level) close();
   items_.clear();
@@ -166,7 +161,8 @@ void MenuScreens::layout_settings(const Vec2& mid) {
                   static_cast<float>(lines_.size());
     words += wrap(c.settings_problem, 24.0f * s, width, 4) * static_cast<float>(lines_.size());
     add(MenuAction::reset_settings, "Reset settings",
-        {mid.x + 30.0f * s + std::min(width, 360.0f * s) * 0.5f, first + words + 20.0f * s + h * 0.5f},
+        {mid.x + 30.0f * s + std::min(width, 360.0f * s) * 0.5f,
+         first + words + 20.0f * s + h * 0.5f},
         {std::min(width, 360.0f * s), h});
   }
   add(MenuAction::back, "Back", {mid.x, mid.y + panel_.y * 0.5f - 30.0f * s - h * 0.5f},
@@ -305,8 +301,8 @@ void MenuScreens::build(DrawList& out) {
         const float r = std::min(size.y * 0.3f, 18.0f * s);
         const float label = px(36 * s);
         out.rect(c.start_min.x, c.start_min.y, size.x, size.y, {0.55f, 0.48f, 0.1f, 1.0f}, r);
-        out.text("Starting...", mid.x, c.start_min.y + size.y * 0.5f - label * 0.58f + 3 * s,
-                 label, {0.1f, 0.1f, 0.12f, 1}, Align::centre);
+        out.text("Starting...", mid.x, c.start_min.y + size.y * 0.5f - label * 0.58f + 3 * s, label,
+                 {0.1f, 0.1f, 0.12f, 1}, Align::centre);
       }
       const float y = mid.y + 130.0f * s, size_px = px(34 * s);
       out.rect(mid.x - 340 * s, y - 8 * s, 680 * s, size_px + 20 * s, {0.05f, 0.05f, 0.08f, 0.75f},
@@ -362,8 +358,7 @@ void MenuScreens::build_settings(const Vec2& mid, DrawList& out) {
     }
   };
   if (!c.settings_problem.empty()) {
-    lines(wrap("Your stored settings could not be read.", 30.0f * s, width, 2), 30.0f * s,
-          kYellow);
+    lines(wrap("Your stored settings could not be read.", 30.0f * s, width, 2), 30.0f * s, kYellow);
     lines(wrap(c.settings_problem, 24.0f * s, width, 4), 24.0f * s, kSoftWhite);
     return;
   }

@@ -53,12 +53,12 @@ struct MenuContext {
   float won_left = 0.0f;                  // its countdown when the red line was reached
   float volume = 0.8f;                    // 0..1
   bool muted = false;
-  bool fullscreen = false;       // as the window or the page has it now
-  bool can_fullscreen = true;    // the window or the page can go fullscreen
-  bool vibration = true;         // the setting
-  bool can_vibrate = false;      // the device can vibrate: the setting shows
-  bool touch = false;            // the player plays by touch: the controls help says how
-  float pixel_scale = 1.0f;      // drawable pixels per window unit (thumb_sizes.hpp)
+  bool fullscreen = false;         // as the window or the page has it now
+  bool can_fullscreen = true;      // the window or the page can go fullscreen
+  bool vibration = true;           // the setting
+  bool can_vibrate = false;        // the device can vibrate: the setting shows
+  bool touch = false;              // the player plays by touch: the controls help says how
+  float pixel_scale = 1.0f;        // drawable pixels per window unit (thumb_sizes.hpp)
   std::string settings_problem{};  // why the stored settings could not be read ("": they could)
 };
 
@@ -115,8 +115,8 @@ class MenuScreens {
   Vec2 panel_{0.0f};  // the pause and settings screens' panel, pixels
   float row_step_ = 0.0f;
   std::vector<std::string> lines_;  // wrapped lines, reused
-  std::vector<Item> items_;  // the current screen's buttons, focus order
-  Item pause_;               // the pause button (action none when hidden)
+  std::vector<Item> items_;         // the current screen's buttons, focus order
+  Item pause_;                      // the pause button (action none when hidden)
   int focus_ = -1;
   std::string line_;  // reused formatting buffer
 };

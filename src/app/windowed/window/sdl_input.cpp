@@ -21,6 +21,17 @@ SdlInput::~SdlInput() {
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+bool SdlInput::can_rumble() const {
+  for (const auto& [id, pad] : pads_)
+    if (SDL_GameControllerHasRumble(pad)) return true;
+  return false;
+}
+
+void SdlInput::rumble(int ms) {
+  for (const auto& [id, pad] : pads_)
+    SDL_GameControllerRumble(pad, 0xc000, 0xffff, static_cast<Uint32>(ms));
+}
+
 void SdlInput::release() {
   stick_finger_ = attack_finger_ = jump_finger_ = kNoFinger;
   mouse_attack_ = mouse_look_ = false;
@@ -30,10 +41,12 @@ void SdlInput::release() {
 void SdlInput::pointer_down(SDL_FingerID finger, const Vec2& at, const PointerSpace& space,
                             UiService* ui, bool mouse) {
   const Vec2& screen = space.screen;
+  if (!mouse) playing_by_touch_ = true;
   // A button under the pointer takes the press: within the button as drawn, which on a small
   // screen is raised to a thumb's size. The press goes to the button's own centre, so that the
   // input recording replays it on the button whatever the screen.
-  if (UiButton* b = ui ? ui->button_at(at, screen, ThumbSizes(space.pixel_scale).target) : nullptr) {
+  if (UiButton* b =
+          ui ? ui->button_at(at, screen, ThumbSizes(space.pixel_scale).target) : nullptr) {
     const UiRect r = b->layout.rect(screen);
     const Vec2 centre = (r.min + r.max) * 0.5f;
     if (ui->click_at(centre, screen) && on_click_at) on_click_at(centre, screen);
