@@ -41,8 +41,12 @@ AdvertService& AdController::service() const {
   return *s;
 }
 
+Ref<AdController> AdController::Instance(Engine& engine) {
+  return engine.instance<AdController>();
+}
+
 void AdController::start() {
-  Instance = this;
+  engine().set_instance(*this);
   AdvertService& ads = service();
   if (ads.is_supported()) ads.initialise(gameId, true);
   start_routine(ShowBannerWhenReady());

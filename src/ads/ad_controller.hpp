@@ -16,6 +16,7 @@
 
 namespace rl {
 
+class Engine;
 class TypeRegistry;
 
 class AdController : public Component {
@@ -23,8 +24,8 @@ class AdController : public Component {
   static constexpr const char* kKindName = "orvaneadsRVB";
   static void register_type(TypeRegistry& registry);
 
-  // The controller that started last (set unconditionally at start).
-  static inline Ref<AdController> Instance;
+  // The controller that started last (set unconditionally at start) (each engine keeps its own).
+  static Ref<AdController> Instance(Engine& engine);
 
  private:
   // The advert network's id for this game: a build setting (CMake REDLIGHT_AD_GAME_ID), not a

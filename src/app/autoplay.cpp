@@ -213,8 +213,8 @@ void Autoplay::play_level(const LevelRow& row) {
 }
 
 void Autoplay::before_frame() {
-  // Under a video advert the game cannot be touched, and no game time passes to wait on.
-  if (finished_ || engine_.scene_held()) return;
+  // Under a video advert the game cannot be touched.
+  if (finished_ || engine_.hold_asked()) return;
   if (engine_.scene_name() != scene_) on_scene(engine_.scene_name());
   const double shown = engine_.time() - scene_started_;
   stick_ = Vec2{0.0f};

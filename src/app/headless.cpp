@@ -10,6 +10,7 @@
 
 #include "app/autoplay.hpp"
 #include "app/input_recording.hpp"
+#include "app/run_link.hpp"
 #include "app/setup/pose_trace.hpp"
 #include "app/setup/setup.hpp"
 #include "platform/adverts/advert_service.hpp"
@@ -45,12 +46,16 @@ bool prepare_engine(Engine& engine, const HeadlessOptions& options) {
 }
 
 bool start_game(Engine& engine, const HeadlessOptions& options,
-                std::optional<InputScriptDriver>& script) {
+                std::optional<InputScriptDriver>& script, const SceneStart* start) {
   try {
     engine.load_scene_list("scenes/scenes.json");
     if (!options.input.empty())
       script.emplace(engine, load_input_script(options.input, engine.scene_list()));
-    engine.load_scene_now(options.scene.empty() ? engine.scene_list().front() : options.scene);
+    const std::string& scene = options.scene.empty() ? engine.scene_list().front() : options.scene;
+    if (start)
+      engine.start_scene_at(scene, *start);
+    else
+      engine.load_scene_now(scene);
   } catch (const LoadError& e) {
     std::cerr << "redlight: " << e.what() << "\n";
     return false;
@@ -113,6 +118,35 @@ int run_autoplay(Engine& engine, const HeadlessOptions& options) {
   return autoplay.succeeded() ? 0 : 1;
 }
 
+// A recording's scenes are the build's, and it was made with this game's files (or the player
+// asked to see it diverge); false, with the reason printed, when it cannot be replayed here.
+bool replays_this_game(Engine& engine, const HeadlessOptions& options,
+                       const InputRecording& recording) {
+  try {
+    engine.load_scene_list("scenes/scenes.json");
+    check_recording_scenes(recording, engine.scene_list());
+  } catch (const LoadError& e) {
+    std::cerr << "redlight: " << e.what() << "\n";
+    return false;
+  }
+  std::string why;
+  const bool same = recording_plays_this_game(recording, engine, why);
+  const std::string file = printable(options.replay);
+  if (same) {
+    if (!why.empty()) std::cerr << "redlight: note: " << file << ": " << printable(why) << "\n";
+    return true;
+  }
+  if (options.replay_anyway) {
+    std::cerr << "redlight: warning: " << file << ": " << printable(why)
+              << "; replaying it all the same (--replay-anyway): it will play another game\n";
+    return true;
+  }
+  std::cerr << "redlight: " << file << ": " << printable(why)
+            << ", so its replay would play another game; --replay-anyway replays it all the "
+               "same\n";
+  return false;
+}
+
 }  // namespace
 
 int run_headless(const HeadlessOptions& given) {
@@ -121,7 +155,7 @@ int run_headless(const HeadlessOptions& given) {
   std::optional<InputRecording> recording;
   if (!options.replay.empty()) {
     try {
-      recording = load_input_recording(options.replay);
+      recording = load_run(options.replay);
     } catch (const LoadError& e) {
       std::cerr << "redlight: " << e.what() << "\n";
       return 1;
@@ -136,17 +170,13 @@ int run_headless(const HeadlessOptions& given) {
   config.seed = options.seed;
   Engine engine(config);
   if (!prepare_engine(engine, options)) return 1;
+  if (recording && !replays_this_game(engine, options, *recording)) return 1;
   std::optional<InputScriptDriver> script;
-  if (!start_game(engine, options, script)) return 1;
+  const SceneStart* start =
+      recording && recording->header.start ? &*recording->header.start : nullptr;
+  if (!start_game(engine, options, script, start)) return 1;
   std::optional<InputReplay> replay;
-  if (recording) {
-    try {
-      replay.emplace(engine, load_input_recording(options.replay, engine.scene_list()));
-    } catch (const LoadError& e) {
-      std::cerr << "redlight: " << e.what() << "\n";
-      return 1;
-    }
-  }
+  if (recording) replay.emplace(engine, std::move(*recording));
   if (options.autoplay) return finish_run(engine, options, run_autoplay(engine, options));
   if (replay) {
     while (!replay->finished()) engine.frame(replay->before_frame());
@@ -168,6 +198,7 @@ int run_headless(const HeadlessOptions& given) {
   }
   int status = 0;
   if (recorder) {
+    recorder->set_game(recording_game(engine));
     std::string error;
     if (!recorder->save(options.record_input, error)) {
       std::cerr << "redlight: " << printable(error) << "\n";

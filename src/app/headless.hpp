@@ -24,12 +24,14 @@ struct HeadlessOptions {
   bool offline = false;        // the network starts unreachable
   std::string record_input;    // write what the player did and every frame's delta to FILE
   std::string replay;          // play a recording back (its seed, scene, deltas and input)
+  bool replay_anyway = false;  // replay a recording made with other game files all the same
   std::string* trace_lines = nullptr;  // also gather the trace's lines here (for the timeline)
 };
 
 class Engine;
 class InputScriptDriver;
 struct RecordingHeader;
+struct SceneStart;
 
 // What both front ends do before the first frame, in this order: log lines to standard error,
 // the trace opened, the game installed with the advert, network and trace options applied.
@@ -38,9 +40,11 @@ bool prepare_engine(Engine& engine, const HeadlessOptions& options);
 
 // Loads the scene list, the input script when there is one (a faulty script is refused before
 // anything runs) and the start scene, and hands the script's clicks and network entries to the
-// UI and the reachability service. False, with the reason printed, on a faulty file.
+// UI and the reachability service. With `start` (a level run's replay), the start scene loads as
+// the recorded engine loaded it (Engine::start_scene_at). False, with the reason printed, on a
+// faulty file.
 bool start_game(Engine& engine, const HeadlessOptions& options,
-                std::optional<InputScriptDriver>& script);
+                std::optional<InputScriptDriver>& script, const SceneStart* start = nullptr);
 
 // The end of a run: failure counts flushed, the trace closed. A trace that could not be written
 // to its last line (a full disk) is reported and turns a successful `status` into 1.

@@ -3,15 +3,19 @@
 #include "levels/scene_exit.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "app/game_version.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/engine.hpp"
 #include "platform/file_write.hpp"
+#include "platform/fingerprint.hpp"
 #include "platform/json_file.hpp"
 #include "platform/load_error.hpp"
 #include "platform/network/network_reachability.hpp"
+#include "platform/number_text.hpp"
 #include "platform/ui/ui_service.hpp"
 
 namespace rl {
@@ -149,7 +153,116 @@ RecordedEntry read_entry(const json& e, const std::string& path, const Reader& r
   return out;
 }
 
+// The game a format 2 header names, its fingerprint checked against the rest.
+RecordingGame read_game(const json& h, const Reader& r) {
+  RecordingGame g;
+  g.version = r.text(r.member(h, "game", "/recording"), "/recording/game");
+  g.fixed_step = static_cast<float>(
+      r.number(r.member(h, "fixed_step", "/recording"), "/recording/fixed_step", 1e-4, 1.0));
+  const json& files = r.member(h, "files", "/recording");
+  if (!files.is_object())
+    r.fail("/recording/files", "expected {\"ASSET PATH\": \"FINGERPRINT\", ...}");
+  if (files.size() > kMaxRecordedFiles)
+    r.fail("/recording/files", "names more than " + std::to_string(kMaxRecordedFiles) + " files");
+  for (auto it = files.begin(); it != files.end(); ++it) {
+    const std::string path = "/recording/files/" + it.key();
+    std::uint64_t f = 0;
+    if (it.key().empty()) r.fail(path, "an empty asset path");
+    if (!it->is_string() || !parse_fingerprint(it->get<std::string>(), f))
+      r.fail(path, "expected a fingerprint of 16 hex digits");
+    g.files[it.key()] = f;
+  }
+  const json& given = r.member(h, "fingerprint", "/recording");
+  std::uint64_t f = 0;
+  if (!given.is_string() || !parse_fingerprint(given.get<std::string>(), f))
+    r.fail("/recording/fingerprint", "expected a fingerprint of 16 hex digits");
+  if (f != g.fingerprint())
+    r.fail("/recording/fingerprint",
+           "is not the fingerprint of the recording's game, fixed_step and files");
+  return g;
+}
+
+// Where the engine stood as a level run's scene began to load.
+SceneStart read_start(const json& o, const std::string& path, const Reader& r) {
+  if (!o.is_object()) r.fail(path, "expected {\"frame\": N, \"time\": T, ...}");
+  r.only(o, path, {"frame", "in_frame", "time", "app_time", "accumulator", "random"});
+  SceneStart s;
+  const json& frame = r.member(o, "frame", path);
+  if (!frame.is_number_unsigned()) r.fail(path + "/frame", "expected a whole number, 0 or more");
+  s.frame = frame.get<std::uint64_t>();
+  s.in_frame = r.flag(r.member(o, "in_frame", path), path + "/in_frame");
+  // Game time is at most a few days; a clock beyond that would lose the frames' precision.
+  constexpr double kMaxClock = 1e7;
+  s.time = r.number(r.member(o, "time", path), path + "/time", 0.0, kMaxClock);
+  s.app_time = r.number(r.member(o, "app_time", path), path + "/app_time", 0.0, kMaxClock);
+  s.accumulator = r.number(r.member(o, "accumulator", path), path + "/accumulator", 0.0, 1.0);
+  const json& random = r.member(o, "random", path);
+  if (!random.is_array() || random.size() != 4)
+    r.fail(path + "/random", "expected the generator's state, four whole numbers");
+  for (std::size_t i = 0; i < 4; ++i) {
+    const json& v = random[i];
+    if (!v.is_number_unsigned() || v.get<std::uint64_t>() > 0xffffffffu)
+      r.fail(path + "/random/" + std::to_string(i), "expected a whole number from 0 to 4294967295");
+    s.random[i] = static_cast<std::uint32_t>(v.get<std::uint64_t>());
+  }
+  return s;
+}
+
 }  // namespace
+
+std::uint64_t RecordingGame::fingerprint() const {
+  // Each part ends in a zero byte, so no two different sets of parts run together alike.
+  auto part = [](std::uint64_t h, std::string_view text) {
+    return rl::fingerprint(std::string_view("\0", 1), rl::fingerprint(text, h));
+  };
+  char step[kNumberTextMax];
+  std::uint64_t h = part(kFingerprintStart, version);
+  h = part(h, std::string_view(step, number_text(step, fixed_step)));
+  for (const auto& [path, file] : files) h = part(part(h, path), fingerprint_text(file));
+  return h;
+}
+
+RecordingGame recording_game(const Engine& engine) {
+  RecordingGame g{std::string(kGameVersion), engine.fixed_delta_time(), {}};
+  // Materials only colour what is drawn: a new colour plays the same game.
+  for (const auto& [path, file] : engine.assets().files_read())
+    if (!path.starts_with("materials/")) g.files.emplace(path, file);
+  return g;
+}
+
+bool recording_plays_this_game(const InputRecording& recording, const Engine& engine,
+                               std::string& why) {
+  why.clear();
+  const auto& game = recording.header.game;
+  if (!game) {
+    why =
+        "it is a recording without a format version (from before recordings named their "
+        "game): replayed without checking that it was made with these game files";
+    return true;
+  }
+  if (game->version != kGameVersion) {
+    why = "it was recorded by version " + game->version + " of the game, and this is version " +
+          std::string(kGameVersion);
+    return false;
+  }
+  if (game->fixed_step != engine.fixed_delta_time()) {
+    char a[kNumberTextMax], b[kNumberTextMax];
+    why = "it was recorded with fixed steps of " +
+          std::string(a, number_text(a, game->fixed_step)) + " s, and this game takes " +
+          std::string(b, number_text(b, engine.fixed_delta_time())) + " s";
+    return false;
+  }
+  for (const auto& [path, file] : game->files) {
+    try {
+      if (engine.assets().file_fingerprint(path) == file) continue;
+      why = path + " has changed since it was recorded";
+    } catch (const LoadError& e) {
+      why = path + ", which its run read, cannot be read now (" + e.reason() + ")";
+    }
+    return false;
+  }
+  return true;
+}
 
 InputRecording parse_input_recording(const json& j, const std::string& file,
                                      const std::vector<std::string>& known_scenes) {
@@ -162,14 +275,32 @@ InputRecording parse_input_recording(const json& j, const std::string& file,
 
   const json& h = r.member(j, "recording", "");
   if (!h.is_object()) r.fail("/recording", "expected {\"seed\": N, \"scene\": NAME, ...}");
-  r.only(h, "/recording", {"seed", "scene", "ads", "ad_seconds", "offline"});
+  out.header.format = 1;
+  if (h.contains("version")) {
+    const json& v = h["version"];
+    if (!v.is_number_integer() || (!v.is_number_unsigned() && v.get<std::int64_t>() < 1) ||
+        v.get<std::uint64_t>() < 1)
+      r.fail("/recording/version", "expected a whole format number, 1 or more");
+    if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(kRecordingFormat))
+      r.fail("/recording/version", "a recording of format " +
+                                       std::to_string(v.get<std::uint64_t>()) +
+                                       ", made by a newer game (this one reads formats 1 to " +
+                                       std::to_string(kRecordingFormat) + ")");
+    out.header.format = static_cast<int>(v.get<std::uint64_t>());
+  }
+  if (out.header.format == 1) {
+    r.only(h, "/recording",
+           {"version", "seed", "scene", "ads", "ad_seconds", "offline", "start", "time_left"});
+  } else {
+    r.only(h, "/recording",
+           {"version", "seed", "scene", "ads", "ad_seconds", "offline", "start", "time_left",
+            "game", "fixed_step", "files", "fingerprint"});
+    out.header.game = read_game(h, r);
+  }
   const json& seed = r.member(h, "seed", "/recording");
   if (!seed.is_number_unsigned()) r.fail("/recording/seed", "expected a whole number, 0 or more");
   out.header.seed = seed.get<std::uint64_t>();
   out.header.scene = r.text(r.member(h, "scene", "/recording"), "/recording/scene");
-  if (!known_scenes.empty() &&
-      std::find(known_scenes.begin(), known_scenes.end(), out.header.scene) == known_scenes.end())
-    r.fail("/recording/scene", "no scene \"" + out.header.scene + "\" in the build");
   if (h.contains("ads")) {
     out.header.ads = r.text(h["ads"], "/recording/ads");
     AdBehaviour b;
@@ -179,6 +310,10 @@ InputRecording parse_input_recording(const json& j, const std::string& file,
   if (h.contains("ad_seconds"))
     out.header.ad_seconds = r.number(h["ad_seconds"], "/recording/ad_seconds", 0.0, kMaxAdSeconds);
   if (h.contains("offline")) out.header.offline = r.flag(h["offline"], "/recording/offline");
+  if (h.contains("start")) out.header.start = read_start(h["start"], "/recording/start", r);
+  if (h.contains("time_left"))
+    out.header.time_left =
+        static_cast<float>(r.number(h["time_left"], "/recording/time_left", -1e6, 1e6));
 
   const json& deltas = r.member(j, "deltas", "");
   if (!deltas.is_array()) r.fail("/deltas", "expected an array of frame deltas in seconds");
@@ -199,16 +334,24 @@ InputRecording parse_input_recording(const json& j, const std::string& file,
                    std::to_string(out.entries[i - 1].frame) + " of entry " + std::to_string(i - 1));
     }
   }
-  if (j.contains("script") && !j["script"].is_null()) {
-    // Checked as the script it is; its messages name the recording and the path inside it.
-    try {
-      (void)parse_input_script(j["script"], file, known_scenes);
-    } catch (const LoadError& e) {
-      throw LoadError(file, "/script" + e.path(), e.reason());
-    }
-    out.script = j["script"];
-  }
+  if (j.contains("script") && !j["script"].is_null()) out.script = j["script"];
+  check_recording_scenes(out, known_scenes);
   return out;
+}
+
+void check_recording_scenes(const InputRecording& recording,
+                            const std::vector<std::string>& known_scenes) {
+  if (!known_scenes.empty() && std::find(known_scenes.begin(), known_scenes.end(),
+                                         recording.header.scene) == known_scenes.end())
+    throw LoadError(recording.file, "/recording/scene",
+                    "no scene \"" + recording.header.scene + "\" in the build");
+  if (!recording.script) return;
+  // Checked as the script it is; its messages name the recording and the path inside it.
+  try {
+    (void)parse_input_script(*recording.script, recording.file, known_scenes);
+  } catch (const LoadError& e) {
+    throw LoadError(recording.file, "/script" + e.path(), e.reason());
+  }
 }
 
 InputRecording load_input_recording(const std::filesystem::path& path,
@@ -224,11 +367,28 @@ std::optional<json> input_script_json(const std::string& path) {
 }
 
 json to_json(const InputRecording& rec) {
-  json h{{"seed", rec.header.seed},
+  json h{{"version", rec.header.game ? kRecordingFormat : 1},
+         {"seed", rec.header.seed},
          {"scene", rec.header.scene},
          {"ads", rec.header.ads},
          {"ad_seconds", rec.header.ad_seconds},
          {"offline", rec.header.offline}};
+  if (const auto& g = rec.header.game) {
+    h["game"] = g->version;
+    // As the float's shortest text reads ("0.02", not the double nearest the float).
+    char step[kNumberTextMax];
+    h["fixed_step"] =
+        std::strtod(std::string(step, number_text(step, g->fixed_step)).c_str(), nullptr);
+    json files = json::object();
+    for (const auto& [path, file] : g->files) files[path] = fingerprint_text(file);
+    h["files"] = std::move(files);
+    h["fingerprint"] = fingerprint_text(g->fingerprint());
+  }
+  if (const auto& s = rec.header.start)
+    h["start"] = {
+        {"frame", s->frame},       {"in_frame", s->in_frame},       {"time", s->time},
+        {"app_time", s->app_time}, {"accumulator", s->accumulator}, {"random", s->random}};
+  if (rec.header.time_left) h["time_left"] = *rec.header.time_left;
   json entries = json::array();
   for (const RecordedEntry& e : rec.entries) {
     json o{{"frame", e.frame}};

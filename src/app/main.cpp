@@ -13,10 +13,12 @@
 
 #include "app/headless.hpp"
 #include "app/input_recording.hpp"
+#include "app/run_link.hpp"
 #include "app/timeline/timeline_command.hpp"
 #include "app/windowed/settings.hpp"
 #include "app/windowed/windowed.hpp"
 #include "platform/assets.hpp"
+#include "platform/file_identity.hpp"
 #include "platform/load_error.hpp"
 
 namespace {
@@ -52,43 +54,30 @@ CLI::Validator whole_number() {
       "N");
 }
 
-// The same file, whether or not it exists yet (its folder resolved through links).
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-  return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
-bool inside(const fs::path& file, const fs::path& folder) {
-  std::error_code ec;
-  const fs::path f = fs::weakly_canonical(file, ec);
-  const fs::path d = fs::weakly_canonical(folder, ec);
-  auto [d_end, f_it] = std::mismatch(d.begin(), d.end(), f.begin(), f.end());
-  return d_end == d.end() && !d.empty();
-}
-
-// An output that is one of the run's inputs would be emptied before it is read: refused before
-// anything is opened. The second value is what the message calls the output.
+// An output that is one of the run's inputs would be emptied before it is read, and one that is
+// another output or a file of the assets would be overwritten: refused before anything is
+// opened, the files compared by device and inode (any spelling, links and hard links included).
+// The second value is what the message calls the output.
 bool outputs_clash(const std::vector<std::pair<std::string, std::string>>& outputs,
                    const std::vector<std::pair<std::string, std::string>>& inputs,
                    const fs::path& assets) {
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const auto& [flag, file] = outputs[i];
     for (const auto& [in_flag, in_file] : inputs) {
-      if (!in_file.empty() && same_file(file, in_file)) {
+      if (!in_file.empty() && rl::same_file(file, in_file)) {
         std::cerr << "redlight: " << flag << " " << rl::printable(file) << " is the " << in_flag
                   << " of the run; choose another file\n";
         return true;
       }
     }
-    if (inside(file, assets)) {
+    if (rl::lies_in_folder(file, assets)) {
       std::cerr << "redlight: " << flag << " " << rl::printable(file)
                 << " lies in the assets folder " << rl::printable(assets.string())
                 << "; choose a file outside it\n";
       return true;
     }
     for (std::size_t j = 0; j < i; ++j) {
-      if (same_file(file, outputs[j].second)) {
+      if (rl::same_file(file, outputs[j].second)) {
         std::cerr << "redlight: " << flag << " and " << outputs[j].first << " name the same file "
                   << rl::printable(file) << "\n";
         return true;
@@ -145,8 +134,13 @@ int main(int argc, char** argv) {
                      ->excludes(autoplay);
   // A replay runs as it was recorded: its own seed, scene, deltas, input and advert settings.
   auto* replay = app.add_option("--replay", opt.replay,
-                                "Play a recording made with --record-input back (headless)")
-                     ->check(CLI::ExistingFile)
+                                "Play a recording made with --record-input, or a run's link, "
+                                "back (headless)")
+                     ->check(CLI::Validator(
+                         [](std::string& v) {
+                           return rl::is_run_link(v) ? std::string() : CLI::ExistingFile(v);
+                         },
+                         "FILE|LINK"))
                      ->excludes(input)
                      ->excludes(autoplay)
                      ->excludes(record)
@@ -157,6 +151,9 @@ int main(int argc, char** argv) {
                      ->excludes(ads)
                      ->excludes(ad_seconds)
                      ->excludes(offline);
+  app.add_flag("--replay-anyway", opt.replay_anyway,
+               "Replay a recording made with other game files all the same (it will diverge)")
+      ->needs(replay);
   // Level timelines: the plan of --scene, with the run of --input, --autoplay, --replay or a trace.
   rl::timeline::TimelineOptions timeline;
   auto* timeline_file = app.add_option(
@@ -228,7 +225,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  (void)replay;
 
   if (!size.empty()) std::sscanf(size.c_str(), "%dx%d", &win.width, &win.height);
   for (std::size_t i = 0; i + 1 < shots.size(); i += 2) {
@@ -249,7 +245,8 @@ int main(int argc, char** argv) {
   for (const rl::ScreenshotRequest& s : win.screenshots)
     outputs.push_back({"--screenshot", s.file});
   inputs.push_back({"input script (--input)", opt.input});
-  inputs.push_back({"recording it replays (--replay)", opt.replay});
+  if (!rl::is_run_link(opt.replay))
+    inputs.push_back({"recording it replays (--replay)", opt.replay});
   inputs.push_back({"trace it draws (--from-trace)", timeline.from_trace});
   if (!headless) inputs.push_back({"settings file", rl::Settings::default_path().string()});
   if (outputs_clash(outputs, inputs, rl::default_assets_root())) return 2;

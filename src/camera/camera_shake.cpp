@@ -11,12 +11,16 @@ void CameraShake::register_type(TypeRegistry& r) {
   r.add<CameraShake>("CameraShake").method<&CameraShake::StopEveryShake>("Stop");
 }
 
-void CameraShake::Shake(float amount, float time) {
-  for (CameraShake* c : s_Cameras) c->StartShake(amount, time);
+CameraShake::Shakers& CameraShake::shakers(Engine& engine) {
+  return engine.shared_state<Shakers>();
 }
 
-void CameraShake::Stop() {
-  for (CameraShake* c : s_Cameras) c->StopShake();
+void CameraShake::Shake(Engine& engine, float amount, float time) {
+  for (CameraShake* c : shakers(engine).list) c->StartShake(amount, time);
+}
+
+void CameraShake::Stop(Engine& engine) {
+  for (CameraShake* c : shakers(engine).list) c->StopShake();
 }
 
 void CameraShake::wake() {
@@ -24,11 +28,11 @@ void CameraShake::wake() {
 }
 
 void CameraShake::enable() {
-  s_Cameras.push_back(this);
+  shakers(engine()).list.push_back(this);
 }
 
 void CameraShake::disable() {
-  std::erase(s_Cameras, this);
+  std::erase(shakers(engine()).list, this);
 }
 
 GameObject* CameraShake::target() const {

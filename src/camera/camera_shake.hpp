@@ -1,7 +1,8 @@
 #pragma once
 // Shakes a virtual camera by jittering its look-at target around the target's rest position for a
-// while; the rig keeps its orbit and the view swings about its aim. Every enabled shaker is in one
-// class-wide list, so Shake/Stop reach every camera at once (any component may call them). The
+// while; the rig keeps its orbit and the view swings about its aim. Every enabled shaker of an
+// engine is in that engine's list, so Shake/Stop reach every camera at once (any component may
+// call them). The
 // jitter runs in the late update, after all frame updates. Sits on the object of a VirtualCamera.
 //
 // A shaker with no virtual camera, or whose camera has no look-at target, has nothing to move:
@@ -16,6 +17,7 @@
 
 namespace rl {
 
+class Engine;
 class GameObject;
 class TypeRegistry;
 class VirtualCamera;
@@ -28,13 +30,13 @@ class CameraShake : public Component {
   static constexpr float k_PlayerHitShakeAmount = 0.05f;  // units of the target's parent space
   static constexpr float k_PlayerHitShakeTime = 0.4f;     // seconds
 
-  // Starts or restarts a shake on every enabled shaker, in enable order.
-  static void Shake(float amount, float time);
-  // Ends the shake on every enabled shaker at once.
-  static void Stop();
+  // Starts or restarts a shake on every enabled shaker of the engine, in enable order.
+  static void Shake(Engine& engine, float amount, float time);
+  // Ends the shake on every enabled shaker of the engine at once.
+  static void Stop(Engine& engine);
 
-  // Every enabled shaker, in the order they were enabled (tests read it).
-  static const std::vector<CameraShake*>& cameras() { return s_Cameras; }
+  // Every enabled shaker of the engine, in the order they were enabled (tests read it).
+  static const std::vector<CameraShake*>& cameras(Engine& engine) { return shakers(engine).list; }
 
   bool is_shaking() const { return m_IsShaking; }
   float shake_amount() const { return m_ShakeAmount; }
@@ -46,14 +48,17 @@ class CameraShake : public Component {
   void disable() override;
   void late_update() override;
 
- protected:
-  static inline std::vector<CameraShake*> s_Cameras;
-
  private:
+  // The engine's enabled shakers, in enable order.
+  struct Shakers {
+    std::vector<CameraShake*> list;
+  };
+  static Shakers& shakers(Engine& engine);
+
   void StartShake(float amount, float time);
   void StopShake();
   // "Stop" for scenes: buttons and events call methods of an instance.
-  void StopEveryShake() { Stop(); }
+  void StopEveryShake() { Stop(engine()); }
   // The look-at target of the camera, or null when there is none.
   GameObject* target() const;
 

@@ -2,7 +2,7 @@
 // A computer-controlled contestant of a level: it runs toward its tagged target object, stands
 // while the watcher robot looks and, if it is a runner, falls at its scheduled moment spraying
 // blood. Driven by its own countdown alone, in update() every frame; nothing else calls it.
-// Needs on its object an Animator (bools "Idle", "Run", "Death") and a CapsuleCollider; the scene
+// Needs on its object an Animator (bools "Idle", "Run", "Death"); the scene
 // sets `agent` (its NavAgent), `Timer` and `blood`, and holds an object with the target tag.
 //
 // Every class of the family (Anim1G1 ... Anim1G4, Anim2, AnimWinG1 ... AnimWinG3) is this
@@ -23,7 +23,6 @@
 #include "platform/game_object.hpp"
 #include "platform/math.hpp"
 #include "platform/navigation/nav_agent.hpp"
-#include "platform/physics/capsule_collider.hpp"
 #include "platform/ref.hpp"
 #include "platform/scene_builder.hpp"
 #include "platform/type_registry.hpp"
@@ -44,9 +43,9 @@ class Contestant : public Component {
   static constexpr const char* kKindName = Table.name.data();
   static void register_type(TypeRegistry& registry);
 
-  // The first contestant of this class to start while none registered is alive. Nothing in the
-  // game reads it.
-  static inline Ref<Contestant> Instance;
+  // The first contestant of this class to start while none registered is alive (each engine
+  // keeps its own). Nothing in the game reads it.
+  static Ref<Contestant> Instance(Engine& engine) { return engine.instance<Contestant>(); }
 
  private:
   Ref<Animator> anim;  // the animator on the own object, found at start
@@ -60,8 +59,6 @@ class Contestant : public Component {
   float distance = 0.0f;        // units from the target, as last measured
 
  public:
-  Ref<CapsuleCollider> capsule;  // the capsule on the own object, found at start; unused
-
   Ref<Text> Timer;  // where the countdown is shown, from the scene
 
  private:
@@ -137,10 +134,9 @@ void Contestant<Row>::register_type(TypeRegistry& r) {
 
 template <std::size_t Row>
 void Contestant<Row>::start() {
-  if (!Instance) Instance = this;
+  engine().claim_instance(*this);
   anim = object().template get_component<Animator>();
   target_ = engine().find_with_tag(Table.target_tag);
-  capsule = object().template get_component<CapsuleCollider>();
   CountDown = Table.countdown_start;
 }
 

@@ -1,5 +1,6 @@
 #include "levels/button_click_sound.hpp"
 
+#include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/type_registry.hpp"
 
@@ -11,8 +12,12 @@ void ButtonClickSound::register_type(TypeRegistry& r) {
       .method<&ButtonClickSound::audButton>("audButton");
 }
 
+Ref<ButtonClickSound> ButtonClickSound::Instance(Engine& engine) {
+  return engine.instance<ButtonClickSound>();
+}
+
 void ButtonClickSound::start() {
-  Instance = this;
+  engine().set_instance(*this);
   source = object().get_component<AudioSource>();
 }
 

@@ -12,6 +12,7 @@
 
 namespace rl {
 
+class Engine;
 class TypeRegistry;
 
 class ButtonClickSound : public Component {
@@ -19,7 +20,8 @@ class ButtonClickSound : public Component {
   static constexpr const char* kKindName = "Button";
   static void register_type(TypeRegistry& registry);
 
-  static inline Ref<ButtonClickSound> Instance;
+  // The last one started (each engine keeps its own).
+  static Ref<ButtonClickSound> Instance(Engine& engine);
   Asset<AudioClip> sounButton;  // the click clip, from the scene
   Ref<AudioSource> source;      // the own object's source, taken at start
 

@@ -28,8 +28,9 @@ class GameOverPanel : public Component {
   static constexpr const char* kKindName = kRow.over.data();
   static void register_type(TypeRegistry& registry);
 
-  // The controller: registered at start when none is alive. Nothing reads it.
-  static inline Ref<GameOverPanel> Instance;
+  // The controller: registered at start when none is alive. Nothing reads it (each engine keeps its
+  // own).
+  static Ref<GameOverPanel> Instance(Engine& engine) { return engine.instance<GameOverPanel>(); }
   Ref<GameObject> PanelInternet;  // the panel's no-internet panel, from the scene
 
   void start() override;
@@ -45,7 +46,7 @@ void GameOverPanel<Row>::register_type(TypeRegistry& r) {
 
 template <std::size_t Row>
 void GameOverPanel<Row>::start() {
-  if (!Instance) Instance = this;
+  engine().claim_instance(*this);
   PanelInternet->set_active(false);
 }
 
@@ -56,7 +57,8 @@ void GameOverPanel<Row>::Restart() {
     return;
   }
   engine().load_scene(kRow.retry_scene);
-  if constexpr (kRow.retry_advert == RetryAdvert::rewarded) AdController::Instance->Showreward();
+  if constexpr (kRow.retry_advert == RetryAdvert::rewarded)
+    AdController::Instance(engine())->Showreward();
 }
 
 }  // namespace rl

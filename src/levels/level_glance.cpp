@@ -31,11 +31,11 @@ struct LevelMember {
 
 namespace {
 
-// The class-wide Instance when it belongs to this engine's running scene.
+// The engine's Instance of a kind while its object is active.
 template <class T>
 T* instance_in(Engine& engine) {
-  T* t = T::Instance.get();
-  return t && &t->engine() == &engine && t->object().active_in_hierarchy() ? t : nullptr;
+  T* t = T::Instance(engine).get();
+  return t && t->object().active_in_hierarchy() ? t : nullptr;
 }
 
 // The member of one level catalogue row.

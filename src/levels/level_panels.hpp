@@ -10,6 +10,7 @@
 
 #include "levels/level_catalogue.hpp"
 #include "platform/component.hpp"
+#include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/ref.hpp"
 #include "platform/type_registry.hpp"
@@ -24,8 +25,8 @@ class LevelPanels : public Component {
   static constexpr const char* kKindName = kLevelRows[Row].panels.data();
   static void register_type(TypeRegistry& registry);
 
-  // The level's panel holder: registered at start when none is alive.
-  static inline Ref<LevelPanels> Instance;
+  // The level's panel holder: registered at start when none is alive (each engine keeps its own).
+  static Ref<LevelPanels> Instance(Engine& engine) { return engine.instance<LevelPanels>(); }
   Ref<GameObject> PanelRed;  // the red panel, from the scene
   Ref<GameObject> PanelWin;  // a win panel, from the scene
 
@@ -49,7 +50,7 @@ void LevelPanels<Row>::register_type(TypeRegistry& r) {
 
 template <std::size_t Row>
 void LevelPanels<Row>::start() {
-  if (!Instance) Instance = this;
+  engine().claim_instance(*this);
   PanelRed->set_active(false);
   PanelWin->set_active(false);
 }

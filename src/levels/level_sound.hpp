@@ -9,6 +9,7 @@
 
 namespace rl {
 
+class Engine;
 class TypeRegistry;
 
 class LevelSound : public Component {
@@ -16,8 +17,8 @@ class LevelSound : public Component {
   static constexpr const char* kKindName = "Audi";
   static void register_type(TypeRegistry& registry);
 
-  // The level sound: registered at start when none is alive.
-  static inline Ref<LevelSound> Instance;
+  // The level sound: registered at start when none is alive (each engine keeps its own).
+  static Ref<LevelSound> Instance(Engine& engine);
   Ref<AudioSource> source;  // the own object's source, taken at start
 
   void start() override;

@@ -28,7 +28,7 @@ void Menu::StartButton() {
   invoke("InvokeStart", kStartDelay);
   if (start_due_ < 0.0) start_due_ = engine().time() + static_cast<double>(kStartDelay);
   start_sound->play();
-  AdController::Instance->Showvideo();
+  AdController::Instance(engine())->Showvideo();
 }
 
 void Menu::InvokeStart() {

@@ -43,8 +43,9 @@ class PlayerLevel : public Component {
   static constexpr const char* kKindName = kRow.player.data();
   static void register_type(TypeRegistry& registry);
 
-  // The controller of the level: registered at start when none is alive. Nothing reads it.
-  static inline Ref<PlayerLevel> Instance;
+  // The controller of the level: registered at start when none is alive; the level display finds
+  // the level through it (each engine keeps its own).
+  static Ref<PlayerLevel> Instance(Engine& engine) { return engine.instance<PlayerLevel>(); }
 
  private:
   Ref<Animator> anim;  // the character's animator, found at start
@@ -105,7 +106,7 @@ void PlayerLevel<Row>::register_type(TypeRegistry& r) {
 
 template <std::size_t Row>
 void PlayerLevel<Row>::start() {
-  if (!Instance) Instance = this;
+  engine().claim_instance(*this);
   anim = object().template get_component<Animator>();
   CountDown = kRow.countdown_start;
   PanelOver->set_active(false);
@@ -118,7 +119,7 @@ void PlayerLevel<Row>::update() {
   // Every test reads the countdown as the frame found it; it falls only at the end.
   show_countdown(*Timer, CountDown);
   for (std::size_t i = 0; i < kRow.watch_count; ++i) {
-    if (kRow.check(i).holds(CountDown) && !is_still(PlayerInput::Instance->MoveInput()))
+    if (kRow.check(i).holds(CountDown) && !is_still(PlayerInput::Instance(engine())->MoveInput()))
       death_sequence();
   }
   if (kTimeOutWindow.holds(CountDown)) death_sequence();
@@ -161,7 +162,7 @@ void PlayerLevel<Row>::InvokeOver() {
 template <std::size_t Row>
 void PlayerLevel<Row>::Over() {
   PanelOver->set_active(true);
-  LevelSound::Instance->Aud();
+  LevelSound::Instance(engine())->Aud();
 }
 
 template <std::size_t Row>

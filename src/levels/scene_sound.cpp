@@ -1,5 +1,6 @@
 #include "levels/scene_sound.hpp"
 
+#include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/type_registry.hpp"
 
@@ -9,8 +10,12 @@ void SceneSound::register_type(TypeRegistry& r) {
   r.add<SceneSound>(kKindName).method<&SceneSound::soun>("soun");
 }
 
+Ref<SceneSound> SceneSound::Instance(Engine& engine) {
+  return engine.instance<SceneSound>();
+}
+
 void SceneSound::start() {
-  Instance = this;
+  engine().set_instance(*this);
   sound = object().get_component<AudioSource>();
   sound->play();
 }

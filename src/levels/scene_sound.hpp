@@ -9,6 +9,7 @@
 
 namespace rl {
 
+class Engine;
 class TypeRegistry;
 
 class SceneSound : public Component {
@@ -16,7 +17,8 @@ class SceneSound : public Component {
   static constexpr const char* kKindName = "aud";
   static void register_type(TypeRegistry& registry);
 
-  static inline Ref<SceneSound> Instance;
+  // The last one started (each engine keeps its own).
+  static Ref<SceneSound> Instance(Engine& engine);
   Ref<AudioSource> sound;  // the own object's source, taken at start
 
   void start() override;

@@ -1,5 +1,6 @@
 #include "levels/victory_pose.hpp"
 
+#include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/type_registry.hpp"
 
@@ -9,8 +10,12 @@ void VictoryPose::register_type(TypeRegistry& r) {
   r.add<VictoryPose>(kKindName).method<&VictoryPose::winir>("winir");
 }
 
+Ref<VictoryPose> VictoryPose::Instance(Engine& engine) {
+  return engine.instance<VictoryPose>();
+}
+
 void VictoryPose::start() {
-  if (!Instance) Instance = this;
+  engine().claim_instance(*this);
   anim = object().get_component<Animator>();
   winir();
 }

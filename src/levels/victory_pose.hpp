@@ -10,6 +10,7 @@
 
 namespace rl {
 
+class Engine;
 class TypeRegistry;
 
 class VictoryPose : public Component {
@@ -17,8 +18,8 @@ class VictoryPose : public Component {
   static constexpr const char* kKindName = "Winir";
   static void register_type(TypeRegistry& registry);
 
-  // Registered at start when none is alive; nothing reads it.
-  static inline Ref<VictoryPose> Instance;
+  // Registered at start when none is alive; nothing reads it (each engine keeps its own).
+  static Ref<VictoryPose> Instance(Engine& engine);
 
   void start() override;
   // Sets the animator bool "Winir". Called by name as "winir".

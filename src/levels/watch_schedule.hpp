@@ -66,16 +66,16 @@ void WatchSchedule<Row>::update() {
   show_countdown(*Timer, CountDown);
   for (std::size_t i = 0; i < kRow.watch_count; ++i) {
     if (kRow.watch(i).holds(CountDown)) {
-      RobotClass::Instance->animRebot();
-      RobotClass::Instance->reteurIdle();
+      RobotClass::Instance(engine())->animRebot();
+      RobotClass::Instance(engine())->reteurIdle();
     }
     // Starting the cue again restarts its clip: through a cue window it restarts every frame,
     // and from the window's last frame it plays through once.
     if (kRow.cue(i).holds(CountDown)) cue_sound->play();
   }
   if (CountDown <= kFinalTurn) {
-    RobotClass::Instance->animRebot();
-    PanelClass::Instance->panelred();
+    RobotClass::Instance(engine())->animRebot();
+    PanelClass::Instance(engine())->panelred();
   }
   if (kRow.final_cue.holds(CountDown)) cue_sound->play();
   lower_countdown(CountDown, engine().delta_time());

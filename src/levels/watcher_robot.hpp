@@ -13,6 +13,7 @@
 #include "platform/animation/animator.hpp"
 #include "platform/animation/animator_id.hpp"
 #include "platform/component.hpp"
+#include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/ref.hpp"
 #include "platform/type_registry.hpp"
@@ -28,8 +29,8 @@ class WatcherRobot : public Component {
   static constexpr const char* kKindName = kLevelRows[Row].robot.data();
   static void register_type(TypeRegistry& registry);
 
-  // The robot of the level: registered at start when none is alive.
-  static inline Ref<WatcherRobot> Instance;
+  // The robot of the level: registered at start when none is alive (each engine keeps its own).
+  static Ref<WatcherRobot> Instance(Engine& engine) { return engine.instance<WatcherRobot>(); }
 
   void start() override;
   // Turns to watch: "Rotation" true, then "Idle" false.
@@ -59,7 +60,7 @@ void WatcherRobot<Row>::register_type(TypeRegistry& r) {
 
 template <std::size_t Row>
 void WatcherRobot<Row>::start() {
-  if (!Instance) Instance = this;
+  engine().claim_instance(*this);
   anim = object().template get_component<Animator>();
   anim->set_bool(kHashRotation, false);
   anim->set_bool(kHashIdle, true);

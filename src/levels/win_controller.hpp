@@ -64,8 +64,9 @@ class WinController : public Component {
   static constexpr const char* kKindName = kRow.name.data();
   static void register_type(TypeRegistry& registry);
 
-  // The controller: registered at start when none is alive. Nothing reads it.
-  static inline Ref<WinController> Instance;
+  // The controller: registered at start when none is alive. Nothing reads it (each engine keeps its
+  // own).
+  static Ref<WinController> Instance(Engine& engine) { return engine.instance<WinController>(); }
   // The no-internet panel, from the scene; only the gated classes have this field.
   Ref<GameObject> PanelInternet;
 
@@ -82,7 +83,7 @@ void WinController<Row>::register_type(TypeRegistry& r) {
 
 template <std::size_t Row>
 void WinController<Row>::start() {
-  if (!Instance) Instance = this;
+  engine().claim_instance(*this);
   if constexpr (kRow.gated) PanelInternet->set_active(false);
 }
 
@@ -95,7 +96,7 @@ void WinController<Row>::nextLevel() {
     }
   }
   engine().load_scene(kRow.next_scene);
-  AdController::Instance->Showvideo();
+  AdController::Instance(engine())->Showvideo();
 }
 
 }  // namespace rl

@@ -1,4 +1,5 @@
 #include "platform/assets.hpp"
+#include "platform/fingerprint.hpp"
 #include "platform/json_file.hpp"
 
 #include <cstdlib>
@@ -44,7 +45,14 @@ fs::path AssetStore::resolve(std::string_view asset_path, const std::string& ref
 
 nlohmann::json AssetStore::read_json(std::string_view asset_path, const std::string& referrer,
                                      const std::string& json_path) const {
-  return read_json_file(resolve(asset_path, referrer, json_path), std::string(asset_path));
+  const std::string name(asset_path);
+  const std::string text = read_text_file(resolve(asset_path, referrer, json_path), name);
+  files_read_[name] = fingerprint(text);
+  return parse_json_text(text, name);
+}
+
+std::uint64_t AssetStore::file_fingerprint(std::string_view asset_path) const {
+  return fingerprint(read_text_file(resolve(asset_path), std::string(asset_path)));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // relative to the assets root; absolute paths and ".." escapes are refused, so a scene file can
 // never make the game read outside its assets. Loaded assets are cached by path.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,9 +28,16 @@ class AssetStore {
   // path is absolute, escapes the root, or does not exist.
   std::filesystem::path resolve(std::string_view asset_path, const std::string& referrer = {},
                                 const std::string& json_path = {}) const;
-  // Reads and parses a JSON asset; a syntax error names the file, line and column.
+  // Reads and parses a JSON asset; a syntax error names the file, line and column. The file is
+  // noted in files_read().
   nlohmann::json read_json(std::string_view asset_path, const std::string& referrer = {},
                            const std::string& json_path = {}) const;
+  // Every asset file read so far (the scene list, scenes, templates, animators, clips, ...) by
+  // asset path, with the fingerprint of the bytes it held: what decided a run's game.
+  const std::map<std::string, std::uint64_t>& files_read() const { return files_read_; }
+  // The fingerprint of an asset file's bytes as they are now (not noted in files_read());
+  // LoadError as read_json.
+  std::uint64_t file_fingerprint(std::string_view asset_path) const;
 
   // The asset of type A at `asset_path`, loaded once with A::load(json, file, store) and cached.
   template <class A>
@@ -64,6 +72,7 @@ class AssetStore {
   std::filesystem::path root_;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> cache_;
   std::map<std::type_index, std::function<void(const void*)>> checks_;
+  mutable std::map<std::string, std::uint64_t> files_read_;
 };
 
 // A field holding a loaded asset (shared, read-only) and the path it came from.

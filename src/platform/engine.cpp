@@ -50,6 +50,24 @@ Engine::~Engine() {
   flush_failure_counts();
 }
 
+Component* Engine::instance(const TypeInfo& kind) const {
+  return kind.index < instances_.size()
+             ? static_cast<Component*>(HandleTable::resolve(instances_[kind.index]))
+             : nullptr;
+}
+
+bool Engine::claim_instance(Component& c) {
+  if (Component* held = instance(c.type())) return held == &c;
+  set_instance(c);
+  return true;
+}
+
+void Engine::set_instance(Component& c) {
+  const std::size_t i = c.type().index;
+  if (i >= instances_.size()) instances_.resize(registry_.size());
+  instances_[i] = c.handle();
+}
+
 const std::string& Engine::scene_name() const {
   return scene_->name();
 }
@@ -398,7 +416,7 @@ void Engine::frame(float dt) {
   const bool first = first_frame_;
   first_frame_ = false;
   if (!first) app_time_ += static_cast<double>(dt);
-  if (held_) {
+  if (scene_held()) {
     // Only what goes on over the scene runs; the scene's clocks stay where they are, so its
     // delayed calls, routines, countdowns, animators, physics and crowd all wait.
     trace_.set_context(frame_, scene_time_, scene_->name());
@@ -432,11 +450,13 @@ void Engine::finish_frame() {
   if (!pending_scene_.empty()) {
     const std::string name = std::move(pending_scene_);
     pending_scene_.clear();
+    finishing_frame_ = true;
     try {
       load_scene_now(name);
     } catch (const LoadError& e) {
       log_.error("cannot load scene \"" + name + "\": " + e.what());
     }
+    finishing_frame_ = false;
   }
   ++frame_;
 }
@@ -565,12 +585,38 @@ void Engine::load_scene_now(std::string_view name) {
   load_scene_json(assets_.read_json("scenes/" + n + ".json"), n);
 }
 
+void Engine::start_scene_at(std::string_view name, const SceneStart& start) {
+  frame_ = start.frame;
+  first_frame_ = !start.in_frame && start.frame == 0;
+  time_ = start.time;
+  app_time_ = start.app_time;
+  accumulator_ = start.accumulator;
+  random_.set_state(start.random);
+  finishing_frame_ = start.in_frame;
+  try {
+    load_scene_now(name);
+  } catch (...) {
+    finishing_frame_ = false;
+    throw;
+  }
+  finishing_frame_ = false;
+  if (start.in_frame) ++frame_;
+}
+
 void Engine::load_scene_json(const nlohmann::json& file, const std::string& name) {
+  // Taken before anything of the new scene is built: its build and wake may draw random numbers.
+  const SceneStart start{.frame = frame_,
+                         .in_frame = finishing_frame_,
+                         .time = time_,
+                         .app_time = app_time_,
+                         .accumulator = accumulator_,
+                         .random = random_.state()};
   auto next = std::make_unique<Scene>(name);
   const bool again =
       std::find(loaded_scenes_.begin(), loaded_scenes_.end(), name) != loaded_scenes_.end();
   SceneBuilder(*this).build_scene(file, "scenes/" + name + ".json", *next, again);
   if (!again) loaded_scenes_.push_back(name);
+  scene_start_ = start;
   switch_scene(std::move(next));
 }
 

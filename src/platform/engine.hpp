@@ -19,6 +19,8 @@
 // While the scene is held (a full-screen advert covers the game), a frame advances only the
 // application clock and runs the systems' held_frame(); the scene's clocks, starts, fixed steps,
 // updates, delayed calls, routines and systems all wait, and the game goes on from where it was.
+// A scene whose file says "runs_while_held" (the menu, the win scenes) is never held: its frames
+// run as usual under the cover, and a scene it loads meanwhile is held until the cover lifts.
 //
 // Front ends feed input before calling frame(); nothing in the loop reads the wall clock.
 
@@ -55,12 +57,15 @@ class Scene {
   explicit Scene(std::string name) : name_(std::move(name)) {}
   const std::string& name() const { return name_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  // The file's "runs_while_held": its frames go on while the engine is asked to hold.
+  bool runs_while_held() const { return runs_while_held_; }
 
  private:
   friend class Engine;
   friend class SceneBuilder;
   friend class SceneBuild;
   std::string name_;
+  bool runs_while_held_ = false;
   std::vector<std::unique_ptr<GameObject>> objects_;  // parents before their children
 };
 
@@ -80,6 +85,20 @@ class System {
   virtual void scene_loaded(Engine&) {}
   // Before the current scene's objects are destroyed for a scene change.
   virtual void scene_unloading(Engine&) {}
+};
+
+// Where the engine's clocks and random generator stood as a scene began to load. A fresh engine
+// started from it (Engine::start_scene_at) plays that scene's frames exactly as the engine that
+// recorded it did, given the same deltas and input: the fixed-step phase, the delayed calls'
+// rounding and the random numbers all follow from it.
+struct SceneStart {
+  std::uint64_t frame = 0;   // the frame whose end loaded the scene (0 when loaded before any)
+  bool in_frame = false;     // loaded at a frame's end (else before the first frame)
+  double time = 0.0;         // game time, seconds
+  double app_time = 0.0;     // application time, seconds (held frames included)
+  double accumulator = 0.0;  // fixed-step time not yet stepped, seconds
+  Random::State random{};
+  friend bool operator==(const SceneStart&, const SceneStart&) = default;
 };
 
 struct EngineConfig {
@@ -102,6 +121,7 @@ class Engine {
   Random& random() { return random_; }
   TypeRegistry& registry() { return registry_; }
   AssetStore& assets() { return assets_; }
+  const AssetStore& assets() const { return assets_; }
   const HandleTable& handles() const { return handles_; }
   template <class T, class... Args>
   T& add_system(Args&&... args);
@@ -130,9 +150,14 @@ class Engine {
   void frame(float dt);
   // Holds the scene from the next frame on, or lets it go on: while held, no game time, scene
   // time or fixed-step time passes and no component or scene system runs (the advert service
-  // holds it while a full-screen video is on screen). Nothing queued is lost.
-  void hold_scene(bool held) { held_ = held; }
-  bool scene_held() const { return held_; }
+  // holds it while a full-screen video is on screen). Nothing queued is lost. A scene that
+  // runs while held (Scene::runs_while_held) goes on; the one it loads under the hold waits.
+  void hold_scene(bool held) { hold_asked_ = held; }
+  // Something covers the game (a hold was asked for), whether or not the scene waits under it:
+  // no player can touch the game meanwhile.
+  bool hold_asked() const { return hold_asked_; }
+  // The current scene waits this frame.
+  bool scene_held() const { return hold_asked_ && !(scene_ && scene_->runs_while_held()); }
 
   // --- scenes ---
   // The build's scenes, start scene first (from a scene list file: {"scenes": ["Menu", ...]}).
@@ -154,6 +179,13 @@ class Engine {
   bool load_scene(std::string_view name);
   const std::string& scene_name() const;
   Scene* scene() const { return scene_.get(); }
+  // The clocks and random state as the current scene began to load.
+  const SceneStart& scene_start() const { return scene_start_; }
+  // Loads `name` in an engine that has run no frame yet as if it were the engine `start` was
+  // taken from: its clocks and random generator set back to `start`, the scene loaded, and the
+  // frame count moved on as the loading frame's end moves it. Throws LoadError like
+  // load_scene_now().
+  void start_scene_at(std::string_view name, const SceneStart& start);
   // Keeps an object (a root) alive across later scene loads.
   void keep_across_loads(GameObject& object);
 
@@ -185,6 +217,28 @@ class Engine {
   bool call_method(Component& target, std::string_view method, int arg = 0);
   std::size_t pending_calls() const;
   RoutineRunner& routines() { return routines_; }
+
+  // --- class-wide instances and state, kept per engine ---
+  // A component kind's Instance: the one component of that kind the game reaches it by. Each
+  // engine keeps one slot per kind (a family's kinds each their own), so engines share nothing.
+  // The live component the slot of `kind` holds, or null (a destroyed one reads as none).
+  Component* instance(const TypeInfo& kind) const;
+  template <class T>
+  Ref<T> instance(const TypeInfo& kind) const;
+  // The Instance of T's own kind (T registered once).
+  template <class T>
+  Ref<T> instance() {
+    return instance<T>(registry_.info_of<T>());
+  }
+  // Puts `c` in its kind's slot when that holds no live component ("registered at start when
+  // none is alive"); true when `c` holds it afterwards.
+  bool claim_instance(Component& c);
+  // Puts `c` in its kind's slot whatever it held ("the last one started").
+  void set_instance(Component& c);
+  // State that every component of one kind shares within this engine, in place of a class-wide
+  // static: made (value-initialised) on first use, gone with the engine.
+  template <class T>
+  T& shared_state();
 
   // --- errors ---
   // Reports an exception thrown by a component's hook: logged once per place, repeats counted.
@@ -257,6 +311,8 @@ class Engine {
   std::vector<std::string> loaded_scenes_;  // every scene loaded so far (for "once" objects)
   std::string pending_scene_;
   bool scene_fresh_ = true;
+  bool finishing_frame_ = false;  // inside finish_frame(): a scene loaded now loads "in frame"
+  SceneStart scene_start_;
 
   float delta_ = 0.0f;
   double time_ = 0.0;
@@ -266,7 +322,7 @@ class Engine {
   std::uint64_t frame_ = 0;
   bool first_frame_ = true;
   bool in_fixed_step_ = false;
-  bool held_ = false;
+  bool hold_asked_ = false;
   std::uint64_t serial_ = 0;
 
   std::vector<Component*> lists_[kHookCount];
@@ -283,6 +339,9 @@ class Engine {
   RoutineRunner routines_;
 
   std::unordered_map<std::uint64_t, Failure> failures_;
+
+  std::vector<Handle> instances_;  // by TypeInfo::index
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> shared_states_;
 };
 
 // --- templates ---
@@ -302,6 +361,21 @@ T* Engine::system() const {
   for (const auto& [type, sys] : systems_)
     if (type == std::type_index(typeid(T))) return static_cast<T*>(sys.get());
   return nullptr;
+}
+
+template <class T>
+Ref<T> Engine::instance(const TypeInfo& kind) const {
+  return Ref<T>(static_cast<T*>(instance(kind)));
+}
+
+template <class T>
+T& Engine::shared_state() {
+  for (auto& [type, state] : shared_states_)
+    if (type == std::type_index(typeid(T))) return *static_cast<T*>(state.get());
+  auto state = std::make_shared<T>();
+  T& out = *state;
+  shared_states_.emplace_back(std::type_index(typeid(T)), std::move(state));
+  return out;
 }
 
 template <class T>

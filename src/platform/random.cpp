@@ -24,6 +24,11 @@ void Random::reseed(std::uint64_t seed) {
   if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;
 }
 
+void Random::set_state(const State& state) {
+  for (std::size_t i = 0; i < 4; ++i) s_[i] = state[i];
+  if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;
+}
+
 std::uint32_t Random::next_u32() {
   const std::uint32_t result = rotl(s_[1] * 5, 7) * 9;
   const std::uint32_t t = s_[1] << 9;

@@ -10,7 +10,9 @@ namespace rl {
 
 namespace {
 
-// Free lists of coroutine frames by 64-byte size class; large frames go to the heap.
+// Free lists of coroutine frames by 64-byte size class; large frames go to the heap. A frame is
+// made before the routine reaches its engine, so the lists are the thread's: an engine and its
+// routines live on one thread, and engines on other threads keep lists of their own.
 constexpr std::size_t kClassBytes = 64;
 constexpr std::size_t kClasses = 16;
 
@@ -23,7 +25,7 @@ struct FramePool {
 };
 
 FramePool& pool() {
-  static FramePool p;
+  thread_local FramePool p;
   return p;
 }
 

@@ -299,9 +299,13 @@ void SceneBuilder::build_scene(const json& file, const std::string& file_name, S
   if (!file.is_object())
     throw LoadError(file_name, "", "a scene file is an object {\"objects\": [...]}");
   for (auto it = file.begin(); it != file.end(); ++it) {
-    if (it.key() != "objects" && it.key() != "comment")
-      throw LoadError(file_name, "/" + it.key(), "unknown key (a scene has \"objects\")");
+    if (it.key() != "objects" && it.key() != "comment" && it.key() != "runs_while_held")
+      throw LoadError(file_name, "/" + it.key(),
+                      "unknown key (a scene has \"objects\" and may say \"runs_while_held\")");
   }
+  if (file.contains("runs_while_held") && !file["runs_while_held"].is_boolean())
+    throw LoadError(file_name, "/runs_while_held", "true or false");
+  scene.runs_while_held_ = file.value("runs_while_held", false);
   if (!file.contains("objects") || !file["objects"].is_array())
     throw LoadError(file_name, "/objects", "missing the array of objects");
   std::vector<std::unique_ptr<GameObject>> made;

@@ -10,30 +10,26 @@
 namespace rl {
 
 Trace::~Trace() {
-  close();
+  abandon();
 }
 
 bool Trace::open(const std::string& path) {
-  close();
-  if (path == "-") {
-    file_ = stdout;
-    owns_file_ = false;
-  } else {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
-      error_ = std::strerror(errno);
-      return false;
-    }
-    owns_file_ = true;
-  }
+  abandon();
   error_.clear();
+  if (path == "-") {
+    stdout_ = stdout;
+  } else if (!file_.open(path, true)) {
+    error_ = file_.error();
+    return false;
+  }
   open_ = true;
   line_.reserve(256);
+  pending_.reserve(kBlockBytes + 4096);
   return true;
 }
 
 void Trace::open_memory() {
-  close();
+  abandon();
   to_memory_ = true;
   open_ = true;
 }
@@ -44,19 +40,47 @@ void Trace::collect(std::string* lines) {
   line_.reserve(256);
 }
 
+void Trace::write_pending() {
+  if (pending_.empty() || !error_.empty()) return;
+  if (stdout_) {
+    if (std::fwrite(pending_.data(), 1, pending_.size(), stdout_) != pending_.size())
+      error_ = std::strerror(errno);
+  } else if (file_.is_open() && !file_.write(pending_)) {
+    error_ = file_.error();
+  }
+  pending_.clear();
+}
+
 bool Trace::close() {
-  if (file_) {
-    if (std::fflush(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
-    if (std::ferror(file_) && error_.empty()) error_ = "write error";
-    if (owns_file_ && std::fclose(file_) != 0 && error_.empty()) error_ = std::strerror(errno);
+  write_pending();
+  if (stdout_) {
+    if (std::fflush(stdout_) != 0 && error_.empty()) error_ = std::strerror(errno);
+    if (std::ferror(stdout_) && error_.empty()) error_ = "write error";
+  }
+  if (file_.is_open()) {
+    if (error_.empty() && !file_.commit()) error_ = file_.error();
+    file_.abandon();
   }
   const bool ok = error_.empty();
-  file_ = nullptr;
-  owns_file_ = false;
+  stdout_ = nullptr;
   to_memory_ = false;
   collected_ = nullptr;
   open_ = false;
   return ok;
+}
+
+void Trace::abandon() {
+  // Standard output replaces nothing: what was traced goes out.
+  if (stdout_) {
+    write_pending();
+    std::fflush(stdout_);
+  }
+  file_.abandon();
+  pending_.clear();
+  stdout_ = nullptr;
+  to_memory_ = false;
+  collected_ = nullptr;
+  open_ = false;
 }
 
 void Trace::append_string(std::string& out, std::string_view s) {
@@ -135,10 +159,10 @@ void Trace::finish_line() {
   line_ += "}\n";
   if (to_memory_) {
     memory_ += line_;
-  } else if (file_ && error_.empty()) {
+  } else if ((stdout_ || file_.is_open()) && error_.empty()) {
     // A full disk stops the writing; close() reports it.
-    if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size())
-      error_ = std::strerror(errno);
+    pending_ += line_;
+    if (pending_.size() >= kBlockBytes) write_pending();
   }
   if (collected_) *collected_ += line_;
 }

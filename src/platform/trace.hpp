@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_write.hpp"
 #include "platform/math.hpp"
 
 namespace rl {
@@ -47,17 +48,22 @@ class Trace {
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
 
-  // "-" writes to standard output. Returns false when the file cannot be opened (error() says
-  // why).
+  // "-" writes to standard output. A file is written as every kept file is
+  // (platform/file_write.hpp): beside the target, and put in place whole by close(); a device or
+  // a pipe (/dev/null, a FIFO) is written as it is. Returns false when it cannot be opened
+  // (error() says why).
   bool open(const std::string& path);
   // Collects lines in memory (tests).
   void open_memory();
   // Also appends every line to `lines` (which must outlive the trace, or the next close()),
   // whether or not a file or memory is open; a trace that was closed is on from here.
   void collect(std::string* lines);
-  // Flushes and closes; false when any line could not be written or the close failed (a full
-  // disk): error() says why.
+  // Flushes and closes, putting a file in place; false when any line could not be written or the
+  // close failed (a full disk): error() says why, and an earlier file at the path is kept.
   bool close();
+  // Closes without putting a file in place (a run that failed before it ended): the earlier file
+  // at the path stays as it was.
+  void abandon();
   const std::string& error() const { return error_; }
   bool on() const { return open_; }
   // The lines collected by open_memory().
@@ -80,8 +86,13 @@ class Trace {
   void key(std::string_view k);
   void finish_line();
 
-  std::FILE* file_ = nullptr;
-  bool owns_file_ = false;
+  // Lines wait in `pending_` and go out in blocks of about kBlockBytes.
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  void write_pending();
+
+  std::FILE* stdout_ = nullptr;  // "-"
+  ReplacingFile file_;
+  std::string pending_;
   bool open_ = false;
   bool to_memory_ = false;
   std::string* collected_ = nullptr;

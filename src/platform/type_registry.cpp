@@ -34,13 +34,13 @@ const FieldInfo* TypeInfo::find_field(std::string_view field) const {
 }
 
 TypeInfo& TypeRegistry::make(std::type_index type, std::string name) {
-  assert(by_type_.find(type) == by_type_.end() && "a component kind is registered once");
   auto info = std::make_unique<TypeInfo>();
   info->name = name;
+  info->index = types_.size();
   info->type = type;
   TypeInfo& ref = *info;
   types_.push_back(std::move(info));
-  by_type_[type] = &ref;
+  by_type_.emplace(type, &ref);  // the first kind of a class stays its entry
   if (!name.empty()) {
     assert(by_name_.find(name) == by_name_.end() && "a component name is registered once");
     by_name_[name] = &ref;

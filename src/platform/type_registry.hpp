@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -241,6 +242,7 @@ enum Hook : unsigned {
 class TypeInfo {
  public:
   std::string name;
+  std::size_t index = 0;  // the kind's place in its registry, in registration order
   std::type_index type = typeid(void);
   std::unique_ptr<Component> (*factory)() = nullptr;  // null: not creatable from scene files
   bool (*is_instance)(const Component&) = nullptr;
@@ -251,6 +253,23 @@ class TypeInfo {
 
   const MethodInfo* find_method(std::string_view method) const;
   const FieldInfo* find_field(std::string_view field) const;
+
+  // What a kind made of a shared class is made of (a level's row for its family's class), set at
+  // registration; the registry's owner keeps it alive. D must be the type it was set with.
+  template <class D>
+  const D& data() const {
+    assert(data_ && data_type_ == std::type_index(typeid(D)) && "this kind carries no such data");
+    return *static_cast<const D*>(data_);
+  }
+  template <class D>
+  void set_data(const D& d) {
+    data_ = &d;
+    data_type_ = std::type_index(typeid(D));
+  }
+
+ private:
+  const void* data_ = nullptr;
+  std::type_index data_type_ = typeid(void);
 };
 
 template <auto Method>
@@ -313,6 +332,13 @@ class TypeBuilder {
     info_.execution_order = execution_order;
     return *this;
   }
+  // The data this kind is made of (see TypeInfo::data); kept alive by the caller.
+  template <class D>
+  TypeBuilder& data(const D& d) {
+    info_.set_data(d);
+    return *this;
+  }
+  const TypeInfo& info() const { return info_; }
 
  private:
   TypeInfo& info_;
@@ -332,6 +358,8 @@ unsigned hooks_of() {
 class TypeRegistry {
  public:
   // Registers kind T under `name` (the name scene files use). Registering a name twice is a bug.
+  // One class may be registered under several names (a family: one kind per level, each with
+  // its data); info_of<T>() then names the first of them.
   template <class T>
   TypeBuilder<T> add(std::string name) {
     TypeInfo& info = make(std::type_index(typeid(T)), std::move(name));
@@ -359,6 +387,7 @@ class TypeRegistry {
     return info;
   }
   std::vector<std::string> names() const;
+  std::size_t size() const { return types_.size(); }
 
  private:
   TypeInfo& make(std::type_index type, std::string name);

@@ -93,10 +93,10 @@ void MeleeWeapon::fixed_step() {
     Vec3 v = p - m_PreviousPos[i];
     if (glm::length(v) < 0.001f) v = kForward * 0.0001f;
     const float length = glm::length(v);
-    const int count = world.sphere_cast(p, pts.radius, v / length, length, s_RaycastHitCache,
+    const int count = world.sphere_cast(p, pts.radius, v / length, length, m_RaycastHitCache,
                                         kAllLayers, TriggerQuery::kIgnore);
     for (int h = 0; h < count; ++h) {
-      if (Collider* c = collider_of(s_RaycastHitCache[static_cast<std::size_t>(h)]))
+      if (Collider* c = collider_of(m_RaycastHitCache[static_cast<std::size_t>(h)]))
         CheckDamage(*c, pts);
     }
     m_PreviousPos[i] = p;

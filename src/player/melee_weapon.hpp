@@ -57,9 +57,8 @@ class MeleeWeapon : public Component {
  protected:
   std::array<Ref<ParticleEffect>, PARTICLE_COUNT> m_ParticlesPool;
   int m_CurrentParticle = 0;
-  // Result buffer of every sphere cast, shared by all weapons (sweeps never overlap).
-  static inline std::array<CastHit, 32> s_RaycastHitCache{};
-  static inline std::array<Ref<Collider>, 32> s_ColliderCache{};  // no step uses it
+  // Result buffer of the weapon's sphere casts, sized once so a sweep allocates nothing.
+  std::array<CastHit, 32> m_RaycastHitCache{};
 
  public:
   bool throwingHit() const { return m_IsThrowingHit; }

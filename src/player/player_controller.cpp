@@ -10,6 +10,10 @@
 
 namespace rl {
 
+Ref<PlayerController> PlayerController::Instance(Engine& engine) {
+  return engine.instance<PlayerController>();
+}
+
 void PlayerController::register_type(TypeRegistry& r) {
   r.add<PlayerController>("PlayerController")
       .field("maxForwardSpeed", &PlayerController::maxForwardSpeed)
@@ -57,7 +61,7 @@ void PlayerController::wake() {
   m_Animator = object().get_component<Animator>();
   m_CharCtrl = object().get_component<CharacterController>();
   meleeWeapon->m_Owner = &object();
-  s_Instance = this;
+  engine().set_instance(*this);
 }
 
 void PlayerController::enable() {

@@ -34,9 +34,8 @@ class PlayerController : public Component {
   static constexpr const char* kKindName = "PlayerController";
   static void register_type(TypeRegistry& registry);
 
-  // The last instance that woke.
-  static inline Ref<PlayerController> s_Instance;
-  static inline const Ref<PlayerController>& instance = s_Instance;
+  // The last instance that woke (each engine keeps its own).
+  static Ref<PlayerController> Instance(Engine& engine);
 
   float maxForwardSpeed = 8.0f;  // units per second at full stick
   float gravity = 20.0f;         // units per second squared, downward

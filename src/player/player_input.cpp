@@ -17,12 +17,17 @@ void PlayerInput::register_type(TypeRegistry& r) {
       .method<&PlayerInput::GainControl>("GainControl");
 }
 
+Ref<PlayerInput> PlayerInput::Instance(Engine& engine) {
+  return engine.instance<PlayerInput>();
+}
+
 Vec2 PlayerInput::MoveInput() const {
   return blocked() ? Vec2(0.0f) : m_Movement;
 }
 
+// No camera input enters here: the right stick turns the rig directly in update().
 Vec2 PlayerInput::CameraInput() const {
-  return blocked() ? Vec2(0.0f) : m_Camera;
+  return Vec2(0.0f);
 }
 
 bool PlayerInput::JumpInput() const {
@@ -36,13 +41,12 @@ bool PlayerInput::Attack() const {
 void PlayerInput::wake() {
   m_AttackInputWait = seconds(k_AttackInputDuration);
   input_ = engine().system<InputService>();
-  if (!s_Instance) {
-    s_Instance = this;
-  } else if (s_Instance.get() != this) {
+  if (const Component* first = engine().instance(type()); first && first != this) {
     throw std::runtime_error(
         "There cannot be more than one PlayerInput script.  The instances are " +
-        s_Instance->object().name() + " and " + object().name() + ".");
+        first->object().name() + " and " + object().name() + ".");
   }
+  engine().claim_instance(*this);
   // The rig reads no input of its own: it turns only as update() drives it.
   keyboardAndMouseCamera1->vertical_axis.input_name.clear();
   keyboardAndMouseCamera1->horizontal_axis.input_name.clear();

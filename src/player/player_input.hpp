@@ -3,7 +3,7 @@
 // character beside PlayerController. Each frame (update) it samples the input library's active
 // device: left stick as the move input, the second action button as jump, the first as a short
 // attack pulse, and it turns the free-look rig with the right stick. The motor reads it every fixed
-// step; the level controllers read MoveInput() through Instance.
+// step; the level controllers read MoveInput() through Instance(engine).
 
 #include "platform/camera/free_look_rig.hpp"
 #include "platform/component.hpp"
@@ -13,6 +13,7 @@
 
 namespace rl {
 
+class Engine;
 class InputService;
 class TypeRegistry;
 
@@ -21,9 +22,9 @@ class PlayerInput : public Component {
   static constexpr const char* kKindName = "PlayerInput";
   static void register_type(TypeRegistry& registry);
 
-  // The singleton, claimed at wake by the first live instance and never released.
-  static inline Ref<PlayerInput> s_Instance;
-  static inline const Ref<PlayerInput>& Instance = s_Instance;
+  // The singleton, claimed at wake by the first live instance and never released (each engine
+  // keeps its own).
+  static Ref<PlayerInput> Instance(Engine& engine);
 
   static constexpr float k_AttackInputDuration =
       0.03f;  // seconds the attack pulse outlasts the button
@@ -33,10 +34,8 @@ class PlayerInput : public Component {
 
  protected:
   Vec2 m_Movement{0.0f};  // left stick of the last frame, -1..1 per axis
-  Vec2 m_Camera{0.0f};    // camera input; nothing writes it
   bool m_Jump = false;    // jump button held in the last frame
   bool m_Attack = false;  // attack pulse, driven by AttackWait
-  bool m_Pause = false;   // pause request; nothing writes or reads it
   bool m_ExternalInputBlocked = false;
 
  public:

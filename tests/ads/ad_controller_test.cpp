@@ -88,8 +88,8 @@ TEST(AdController, StartInitialisesInTestModeAndShowsTheBannerWhenReady) {
   // The controller's object outlives the menu.
   a.engine.load_scene_now("Other");
   a.engine.frame(kDt);
-  ASSERT_TRUE(AdController::Instance);
-  AdController::Instance->Showvideo();
+  ASSERT_TRUE(AdController::Instance(a.engine));
+  AdController::Instance(a.engine)->Showvideo();
   a.run_for(6.0);
   EXPECT_TRUE(a.log.contains("Video completed - Offer a reward to the player"));
 }
@@ -124,9 +124,9 @@ TEST(AdController, OutcomeOfEachBehaviourGoesToTheLog) {
       const double asked = a.engine.app_time();
       const double game_asked = a.engine.time();
       if (reward)
-        AdController::Instance->Showreward();
+        AdController::Instance(a.engine)->Showreward();
       else
-        AdController::Instance->Showvideo();
+        AdController::Instance(a.engine)->Showvideo();
       // Never in the same call: the result comes in a later frame.
       EXPECT_TRUE(a.log.lines.empty());
       while (a.log.lines.empty() && a.engine.app_time() < asked + 10.0) a.engine.frame(kDt);
@@ -158,14 +158,14 @@ TEST(AdController, UnsupportedDeviceIsNotInitialisedAndTheBannerWaitGoesOn) {
 TEST(AdController, RequestsBeforeReadyOrWhilePlayingArePassedOnAndFail) {
   Ads a;
   a.engine.frame(kDt);
-  AdController::Instance->Showvideo();  // before the placement has loaded
+  AdController::Instance(a.engine)->Showvideo();  // before the placement has loaded
   a.run_for(0.1);
   EXPECT_EQ(a.ad_events("show").size(), 1u);
   EXPECT_EQ(a.ad_events("result").back()["result"], "failed");
   a.run_for(2.0);
-  AdController::Instance->Showvideo();
+  AdController::Instance(a.engine)->Showvideo();
   a.engine.frame(kDt);
-  AdController::Instance->Showreward();  // the interstitial is still on screen
+  AdController::Instance(a.engine)->Showreward();  // the interstitial is still on screen
   a.run_for(6.0);
   const auto results = a.ad_events("result");
   ASSERT_EQ(results.size(), 3u);
@@ -178,12 +178,12 @@ TEST(AdController, RequestsBeforeReadyOrWhilePlayingArePassedOnAndFail) {
 TEST(AdController, ASecondControllerReplacesInstanceAndInitialisesAgain) {
   Ads a;
   a.engine.frame(kDt);
-  AdController* first = AdController::Instance.get();
+  AdController* first = AdController::Instance(a.engine).get();
   ASSERT_NE(first, nullptr);
   // A reloaded menu brings a second controller; the first stays alive, kept across loads.
   a.engine.load_scene_now("Menu");
   a.engine.frame(kDt);
-  AdController* second = AdController::Instance.get();
+  AdController* second = AdController::Instance(a.engine).get();
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
   EXPECT_TRUE(Ref<AdController>(first).alive());
@@ -195,7 +195,7 @@ TEST(AdController, ASecondControllerReplacesInstanceAndInitialisesAgain) {
 TEST(AdController, ResultValuesOutsideTheThreeWriteNothing) {
   Ads a;
   a.engine.frame(kDt);
-  AdController& c = *AdController::Instance;
+  AdController& c = *AdController::Instance(a.engine);
   for (int v : {-1, 3, 7}) AdControllerProbe::handle(c, v);
   EXPECT_TRUE(a.log.lines.empty());
   AdControllerProbe::handle(c, 1);
@@ -207,12 +207,12 @@ TEST(AdController, HidebannerKeepsTheBannerForShowbanner) {
   Ads a;
   a.run_for(2.0);
   ASSERT_TRUE(a.service().banner_visible());
-  AdController::Instance->Hidebanner();
+  AdController::Instance(a.engine)->Hidebanner();
   const auto hide = a.ad_events("banner_hide");
   ASSERT_EQ(hide.size(), 1u);
   EXPECT_EQ(hide[0]["destroy"], false);
   EXPECT_FALSE(a.service().banner_visible());
-  AdController::Instance->Showbanner();
+  AdController::Instance(a.engine)->Showbanner();
   EXPECT_TRUE(a.service().banner_visible());  // kept loaded: back at once
   EXPECT_EQ(a.ad_events("banner_show").back()["placement"], "BannerOrvane");
   // A destroyed banner loads again before it shows.
@@ -226,8 +226,8 @@ TEST(AdController, HidebannerKeepsTheBannerForShowbanner) {
 TEST(AdController, TheGameIdIsNeverWrittenAnywhere) {
   Ads a;
   a.run_for(2.0);
-  AdController::Instance->Showvideo();
-  AdController::Instance->Showreward();
+  AdController::Instance(a.engine)->Showvideo();
+  AdController::Instance(a.engine)->Showreward();
   a.run_for(6.0);
   EXPECT_EQ(a.engine.trace().memory().find(REDLIGHT_AD_GAME_ID), std::string::npos);
   for (const auto& line : a.log.lines)

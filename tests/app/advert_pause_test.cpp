@@ -1,7 +1,8 @@
-// A video advert covers the game as on a phone: while it shows, the trace's scene time stands
-// still and the scene underneath does nothing, whether the advert came with the menu's start, a
-// win scene's next level or a retry; the level then starts its clock after the advert. And a
-// clock whose countdown ran out reads 00:00.
+// A video advert covers the game as on a phone: while it shows over a level, the trace's scene
+// time stands still and the level underneath does nothing, whether the advert came with the
+// menu's start, a win scene's next level or a retry; the level then starts its clock after the
+// advert. The menu's own wait after Start runs under its advert. And a clock whose countdown ran
+// out reads 00:00.
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,9 @@ struct Span {
 };
 
 // Every video that reached the screen, from its show to its result, checked on the way: no line
-// in between has a scene time other than the show's (or 0, in a scene whose load was asked for
-// just before the show), and the advert lasted its whole length in frames.
+// of a level in between has a scene time other than the show's (or 0, in a level loaded under
+// the advert), and the advert lasted its whole length in frames. The menu, whose scene runs
+// under its advert, is left out of the scene-time check.
 std::vector<Span> check_adverts_hold_the_scene(const std::vector<json>& lines) {
   std::vector<Span> spans;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -46,6 +48,7 @@ std::vector<Span> check_adverts_hold_the_scene(const std::vector<json>& lines) {
     Span s{l["placement"], lines[r]["scene"], i, r};
     const double t = l["t"];
     for (std::size_t k = i + 1; k <= r; ++k) {
+      if (lines[k]["scene"] == "Menu") continue;
       const bool same = lines[k]["scene"] == l["scene"];
       if (lines[k]["t"].get<double>() != (same ? t : 0.0)) {
         ADD_FAILURE() << "scene time moved under the advert: " << lines[k].dump();
@@ -89,13 +92,14 @@ TEST(AdvertPause, TheMenuAndNextLevelFlowsWaitUnderTheAdvert) {
   std::fclose(out);
   const std::vector<json> lines = run.trace_lines();
   const std::vector<Span> spans = check_adverts_hold_the_scene(lines);
-  // Start on the menu, then next level from "Win1", "Win2" and "Win3".
+  // Start on the menu, then next level from "Win1", "Win2" and "Win3". The menu's wait is shorter
+  // than this advert: "Game1" loads under it and waits.
   ASSERT_EQ(spans.size(), 4u);
-  EXPECT_EQ(spans[0].scene_after, "Menu");
+  EXPECT_EQ(spans[0].scene_after, "Game1");
   EXPECT_EQ(spans[1].scene_after, "Game2");
   EXPECT_EQ(spans[2].scene_after, "Game3");
   EXPECT_EQ(spans[3].scene_after, "Game4");
-  for (std::size_t k = 1; k < spans.size(); ++k) {
+  for (std::size_t k = 0; k < spans.size(); ++k) {
     // The level loaded under the advert starts, clock and level sound, only after it.
     const std::size_t clock = first_of(lines, spans[k].show, "text", "Clock");
     const std::size_t sound = first_of(lines, spans[k].show, "audio", "LevelSound");
@@ -104,15 +108,45 @@ TEST(AdvertPause, TheMenuAndNextLevelFlowsWaitUnderTheAdvert) {
     ASSERT_LT(clock, lines.size());
     EXPECT_NEAR(lines[clock]["t"].get<double>(), kDt, 1e-6);  // its first tick
   }
-  // The menu's start still loads "Game1" six seconds of menu time after the press, counted
-  // from the advert's end.
-  for (std::size_t i = spans[0].result; i < lines.size(); ++i) {
+  // The menu's start loads "Game1" six seconds after the press, under the advert.
+  for (std::size_t i = spans[0].show; i < lines.size(); ++i) {
     if (lines[i]["event"] != "scene") continue;
     EXPECT_EQ(lines[i]["name"], "Game1");
     const auto frames =
-        lines[i]["frame"].get<long long>() - lines[spans[0].result]["frame"].get<long long>();
+        lines[i]["frame"].get<long long>() - lines[spans[0].show]["frame"].get<long long>();
     EXPECT_NEAR(static_cast<double>(frames), 6.0 / kDt, 2.0);
     break;
+  }
+}
+
+// With the default five-second advert, Start leads to the level's first frame six seconds after
+// the press (the menu's wait ran under the advert, which closed a second before), and to no more
+// than six and a half when the player skips it.
+TEST(AdvertPause, StartToTheFirstLevelFrameTakesSixSeconds) {
+  for (AdBehaviour behaviour : {AdBehaviour::finish, AdBehaviour::skip}) {
+    SCOPED_TRACE(to_string(behaviour));
+    GameRun run;
+    AdvertService* ads = run.engine.system<AdvertService>();
+    ads->configure({behaviour, 5.0f, ads->settings().load_seconds});
+    const json script = {{"entries", {{{"t", 1.5}, {"scene", "Menu"}, {"click", "StartButton"}}}}};
+    run.play(script, run.engine.scene_list().front(), 10.0, [](std::size_t) { return kDt; });
+    const std::vector<json> lines = run.trace_lines();
+    std::size_t click = lines.size(), clock = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (click == lines.size() && lines[i]["event"] == "click") click = i;
+      if (lines[i]["event"] == "text" && lines[i]["object"] == "Clock") {
+        clock = i;
+        break;
+      }
+    }
+    ASSERT_LT(click, lines.size());
+    ASSERT_LT(clock, lines.size());
+    EXPECT_EQ(lines[clock]["scene"], "Game1");
+    const double seconds = static_cast<double>(lines[clock]["frame"].get<long long>() -
+                                               lines[click]["frame"].get<long long>()) *
+                           kDt;
+    EXPECT_LE(seconds, 6.5);
+    EXPECT_NEAR(seconds, 6.0 + kDt, 1.5 * kDt);
   }
 }
 

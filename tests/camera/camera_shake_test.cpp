@@ -1,5 +1,6 @@
 // Camera shake: the jitter of the look-at target and its rest position, restarts, stops, the
-// class-wide list in enable order, disabled shakers, and shakers with nothing to shake.
+// engine's list in enable order (one engine's shake never reaches another's cameras), disabled
+// shakers, and shakers with nothing to shake.
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,12 @@ class CameraShakeTest : public ::testing::Test {
 };
 
 TEST_F(CameraShakeTest, JittersTheTargetAroundItsRestThenPutsItBack) {
-  ASSERT_TRUE(CameraShake::cameras().empty());
-  CameraShake::Shake(1.0f, 1.0f);  // no shaker: nothing to do
+  ASSERT_TRUE(CameraShake::cameras(engine).empty());
+  CameraShake::Shake(engine, 1.0f, 1.0f);  // no shaker: nothing to do
   CameraShake& s = make_shaker(&head);
   engine.frame(kDt);
 
-  CameraShake::Shake(0.5f, 0.1f);
+  CameraShake::Shake(engine, 0.5f, 0.1f);
   EXPECT_TRUE(s.is_shaking());
   EXPECT_EQ(s.original_local_position(), kRest);
   int frames = 0;
@@ -68,11 +69,11 @@ TEST_F(CameraShakeTest, JittersTheTargetAroundItsRestThenPutsItBack) {
 TEST_F(CameraShakeTest, ShakingAgainKeepsTheFirstRestAndReplacesAmountAndTime) {
   CameraShake& s = make_shaker(&head);
   engine.frame(kDt);
-  CameraShake::Shake(0.5f, 1.0f);
+  CameraShake::Shake(engine, 0.5f, 1.0f);
   engine.frame(kDt);
   ASSERT_NE(head.local_position(), kRest);  // jittered when the second shake comes
 
-  CameraShake::Shake(0.2f, 0.3f);
+  CameraShake::Shake(engine, 0.2f, 0.3f);
   EXPECT_EQ(s.original_local_position(), kRest);
   EXPECT_FLOAT_EQ(s.shake_amount(), 0.2f);
   EXPECT_FLOAT_EQ(s.remaining_shake_time(), 0.3f);  // replaced, not added
@@ -84,7 +85,7 @@ TEST_F(CameraShakeTest, ZeroOrNegativeDurationRestoresInTheNextStep) {
   CameraShake& s = make_shaker(&head);
   engine.frame(kDt);
   for (float time : {0.0f, -1.0f}) {
-    CameraShake::Shake(0.5f, time);
+    CameraShake::Shake(engine, 0.5f, time);
     EXPECT_TRUE(s.is_shaking());
     engine.frame(kDt);
     EXPECT_FALSE(s.is_shaking()) << time;
@@ -95,17 +96,17 @@ TEST_F(CameraShakeTest, ZeroOrNegativeDurationRestoresInTheNextStep) {
 TEST_F(CameraShakeTest, StopPutsBackDuringAShakeAndLeavesTheTargetWhenIdle) {
   CameraShake& s = make_shaker(&head);
   engine.frame(kDt);
-  CameraShake::Shake(0.5f, 5.0f);
+  CameraShake::Shake(engine, 0.5f, 5.0f);
   engine.frame(kDt);
-  CameraShake::Stop();
+  CameraShake::Stop(engine);
   EXPECT_EQ(head.local_position(), kRest);
   EXPECT_FALSE(s.is_shaking());
 
   // Idle: someone else moved the target; Stop leaves it there and only clears amount and time.
-  CameraShake::Shake(0.5f, 5.0f);
-  CameraShake::Stop();
+  CameraShake::Shake(engine, 0.5f, 5.0f);
+  CameraShake::Stop(engine);
   head.set_local_position(Vec3(5.0f));
-  CameraShake::Stop();
+  CameraShake::Stop(engine);
   EXPECT_EQ(head.local_position(), Vec3(5.0f));
   EXPECT_EQ(s.shake_amount(), 0.0f);
   EXPECT_EQ(s.remaining_shake_time(), 0.0f);
@@ -114,15 +115,15 @@ TEST_F(CameraShakeTest, StopPutsBackDuringAShakeAndLeavesTheTargetWhenIdle) {
 TEST_F(CameraShakeTest, ADisabledShakerKeepsItsStateMissesCallsAndResumes) {
   CameraShake& s = make_shaker(&head);
   engine.frame(kDt);
-  CameraShake::Shake(0.4f, 0.1f);
+  CameraShake::Shake(engine, 0.4f, 0.1f);
   engine.frame(kDt);
   s.set_enabled(false);
-  EXPECT_TRUE(CameraShake::cameras().empty());
+  EXPECT_TRUE(CameraShake::cameras(engine).empty());
   const Vec3 held = head.local_position();
   const float left = s.remaining_shake_time();
 
-  CameraShake::Shake(9.0f, 9.0f);
-  CameraShake::Stop();
+  CameraShake::Shake(engine, 9.0f, 9.0f);
+  CameraShake::Stop(engine);
   for (int i = 0; i < 10; ++i) engine.frame(kDt);
   EXPECT_TRUE(s.is_shaking());
   EXPECT_EQ(s.shake_amount(), 0.4f);
@@ -135,16 +136,32 @@ TEST_F(CameraShakeTest, ADisabledShakerKeepsItsStateMissesCallsAndResumes) {
   EXPECT_EQ(head.local_position(), kRest);
 }
 
-TEST_F(CameraShakeTest, TheClassListKeepsEnableOrder) {
+TEST_F(CameraShakeTest, TheEnginesListKeepsEnableOrderAndAnotherEngineKeepsItsOwn) {
   CameraShake& a = make_shaker(&head, "A");
   CameraShake& b = make_shaker(&head, "B");
-  EXPECT_EQ(CameraShake::cameras(), (std::vector<CameraShake*>{&a, &b}));
+  EXPECT_EQ(CameraShake::cameras(engine), (std::vector<CameraShake*>{&a, &b}));
+  {
+    Engine other;
+    register_camera_components(other.registry());
+    VirtualCamera::register_type(other.registry());
+    GameObject& o = other.create_object("Elsewhere");
+    other.add_component<VirtualCamera>(o).look_at = &other.create_object("Target");
+    CameraShake& theirs = other.add_component<CameraShake>(o);
+    other.frame(kDt);
+    engine.frame(kDt);
+    EXPECT_EQ(CameraShake::cameras(other), std::vector<CameraShake*>{&theirs});
+    CameraShake::Shake(engine, 0.5f, 1.0f);
+    EXPECT_TRUE(a.is_shaking());
+    EXPECT_FALSE(theirs.is_shaking());
+    CameraShake::Stop(engine);
+  }
+  EXPECT_EQ(CameraShake::cameras(engine), (std::vector<CameraShake*>{&a, &b}));
   a.set_enabled(false);
   a.set_enabled(true);
-  EXPECT_EQ(CameraShake::cameras(), (std::vector<CameraShake*>{&b, &a}));
+  EXPECT_EQ(CameraShake::cameras(engine), (std::vector<CameraShake*>{&b, &a}));
   engine.destroy(b.object());
   engine.frame(kDt);
-  EXPECT_EQ(CameraShake::cameras(), (std::vector<CameraShake*>{&a}));
+  EXPECT_EQ(CameraShake::cameras(engine), (std::vector<CameraShake*>{&a}));
 }
 
 TEST_F(CameraShakeTest, ShakersWithNothingToShakeStayIdleWithoutStoppingTheOthers) {
@@ -154,19 +171,19 @@ TEST_F(CameraShakeTest, ShakersWithNothingToShakeStayIdleWithoutStoppingTheOther
   CameraShake& good = make_shaker(&head, "Good");
   engine.frame(kDt);
 
-  CameraShake::Shake(0.5f, 1.0f);
-  CameraShake::Shake(0.5f, 1.0f);
+  CameraShake::Shake(engine, 0.5f, 1.0f);
+  CameraShake::Shake(engine, 0.5f, 1.0f);
   EXPECT_FALSE(no_camera.is_shaking());
   EXPECT_FALSE(no_target.is_shaking());
   EXPECT_TRUE(good.is_shaking());
   EXPECT_EQ(log.count(LogLevel::warning), 2u);  // once per shaker
   EXPECT_TRUE(log.contains("CameraShake on \"NoTarget\" has no virtual camera with a look-at"));
   engine.frame(kDt);
-  CameraShake::Stop();
+  CameraShake::Stop(engine);
   EXPECT_EQ(log.count(LogLevel::error), 0u);
 
   // The target destroyed mid-shake: the shake ends quietly.
-  CameraShake::Shake(0.5f, 1.0f);
+  CameraShake::Shake(engine, 0.5f, 1.0f);
   engine.destroy(head);
   engine.frame(kDt);
   engine.frame(kDt);
@@ -178,7 +195,8 @@ TEST_F(CameraShakeTest, ScenesCanStopEveryShakeByName) {
   CameraShake& a = make_shaker(&head, "A");
   CameraShake& b = make_shaker(&head, "B");
   engine.frame(kDt);
-  CameraShake::Shake(CameraShake::k_PlayerHitShakeAmount, CameraShake::k_PlayerHitShakeTime);
+  CameraShake::Shake(engine, CameraShake::k_PlayerHitShakeAmount,
+                     CameraShake::k_PlayerHitShakeTime);
   ASSERT_TRUE(a.is_shaking() && b.is_shaking());
   ASSERT_TRUE(engine.call_method(a, "Stop"));
   EXPECT_FALSE(a.is_shaking());

@@ -58,9 +58,10 @@ TEST_P(LevelCamera, FollowsThePlayerAndShakesItsAim) {
   expect_near(pose.look_at, head->position());
 
   // A player hit: the aim jitters about the head, within the amount, then comes back exactly.
-  ASSERT_EQ(CameraShake::cameras().size(), 1u);
+  ASSERT_EQ(CameraShake::cameras(engine).size(), 1u);
   const Vec3 rest = head->local_position();
-  CameraShake::Shake(CameraShake::k_PlayerHitShakeAmount, CameraShake::k_PlayerHitShakeTime);
+  CameraShake::Shake(engine, CameraShake::k_PlayerHitShakeAmount,
+                     CameraShake::k_PlayerHitShakeTime);
   int moved = 0;
   for (int i = 0; i < 30; ++i) {
     engine.frame(1.0f / 60.0f);

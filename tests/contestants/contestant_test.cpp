@@ -424,7 +424,7 @@ TEST_F(ContestantField, TwoOfOneClassRunOnTheirOwnClocksAndInstanceNamesTheFirst
   auto& first = *object("first").get_component<Anim1G1>();
   auto& second = *object("second").get_component<Anim1G1>();
   while (first.countdown() >= 40.0f) engine.frame(kDt);
-  EXPECT_EQ(Anim1G1::Instance.get(), &first);
+  EXPECT_EQ(Anim1G1::Instance(engine).get(), &first);
   EXPECT_EQ(stance("first"), Stance::dies);
   EXPECT_EQ(stance("second"), Stance::runs);
   EXPECT_EQ(second.countdown(), first.countdown() + 2.0f);
@@ -434,9 +434,9 @@ TEST_F(ContestantField, TwoOfOneClassRunOnTheirOwnClocksAndInstanceNamesTheFirst
 
   // A new load: the old first is gone, so the new scene's first takes over.
   engine.load_scene_now("Field");
-  EXPECT_FALSE(Anim1G1::Instance);
+  EXPECT_FALSE(Anim1G1::Instance(engine));
   engine.frame(kDt);
-  EXPECT_EQ(Anim1G1::Instance.get(), object("first").get_component<Anim1G1>());
+  EXPECT_EQ(Anim1G1::Instance(engine).get(), object("first").get_component<Anim1G1>());
 }
 
 TEST_F(ContestantField, ACountdownLandingOnZeroSpraysItsLastSecondOnceAndRests) {

@@ -149,6 +149,24 @@ TEST(Recording, FaultyRecordingsAreRefusedWithFieldAndReason) {
        "rec.json: /script/entries/0/t: entry 0: t is a number of seconds, 0 or more"},
       {R"({"recording": {"seed": 1, "scene": "Game1"}, "deltas": [], "extra": 1})",
        "rec.json: /extra: unknown key (expected recording, deltas, entries, script, comment)"},
+      // The format and the game it names.
+      {R"({"recording": {"version": 3, "seed": 1, "scene": "Game1"}, "deltas": []})",
+       "rec.json: /recording/version: a recording of format 3, made by a newer game (this one "
+       "reads formats 1 to 2)"},
+      {R"({"recording": {"version": 0, "seed": 1, "scene": "Game1"}, "deltas": []})",
+       "rec.json: /recording/version: expected a whole format number, 1 or more"},
+      {R"({"recording": {"version": 1, "seed": 1, "scene": "Game1", "files": {}}, "deltas": []})",
+       "rec.json: /recording/files: unknown key (expected version, seed, scene, ads, ad_seconds, "
+       "offline, start, time_left)"},
+      {R"({"recording": {"version": 2, "seed": 1, "scene": "Game1"}, "deltas": []})",
+       "rec.json: /recording/game: missing \"game\""},
+      {R"({"recording": {"version": 2, "seed": 1, "scene": "Game1", "game": "1.0",
+           "fixed_step": 0.02, "files": {"scenes/Game1.json": "xyz"}}, "deltas": []})",
+       "rec.json: /recording/files/scenes/Game1.json: expected a fingerprint of 16 hex digits"},
+      {R"({"recording": {"version": 2, "seed": 1, "scene": "Game1", "game": "1.0",
+           "fixed_step": 0.02, "files": {}, "fingerprint": "0000000000000000"}, "deltas": []})",
+       "rec.json: /recording/fingerprint: is not the fingerprint of the recording's game, "
+       "fixed_step and files"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -208,6 +226,14 @@ TEST_F(Executable, AHeadlessRecordingReplaysToTheSameTrace) {
       0)
       << read_text(path("b.log"));
   EXPECT_TRUE(read_text(a) == read_text(b)) << "the replay wrote another trace";
+  // It names the game it was made with: the level's scene and templates among its files.
+  const InputRecording r = load_input_recording(rec);
+  ASSERT_TRUE(r.header.game.has_value());
+  EXPECT_EQ(r.header.format, kRecordingFormat);
+  EXPECT_EQ(r.header.game->fixed_step, 0.02f);
+  EXPECT_TRUE(r.header.game->files.contains("scenes/scenes.json"));
+  EXPECT_TRUE(r.header.game->files.contains("scenes/" + r.header.scene + ".json"));
+  EXPECT_TRUE(r.header.game->files.contains("templates/player.json"));
   // A replay takes its seed and scene from the recording only.
   EXPECT_EQ(
       run(game_binary(), "--headless --replay '" + rec.string() + "' --seed 3", path("c.log")) >> 8,

@@ -66,7 +66,7 @@ void expect_level() {
   EXPECT_TRUE(player->Panel123->active_self());
   EXPECT_TRUE(player->PanelText->active_self());
   EXPECT_NE(engine.find_first<Panels>(), nullptr);
-  EXPECT_TRUE(LevelSound::Instance);
+  EXPECT_TRUE(LevelSound::Instance(engine));
   // The red line is a trigger across the field, ahead of the player.
   GameObject* line = engine.find_with_tag("LigneRed");
   ASSERT_NE(line, nullptr);

@@ -33,7 +33,7 @@ TEST(SceneExit, BackToTheMenuKeepsTheOneAdControllerAndPlayAgainStartsLevelOne) 
   testing::GameRun run;
   run.engine.load_scene_now("Menu");
   run.run(1.0);
-  const AdController* first = AdController::Instance.get();
+  const AdController* first = AdController::Instance(run.engine).get();
   ASSERT_NE(first, nullptr);
   for (const char* from : {"Game1", "Game3", "Win4"}) {
     SCOPED_TRACE(from);
@@ -42,7 +42,7 @@ TEST(SceneExit, BackToTheMenuKeepsTheOneAdControllerAndPlayAgainStartsLevelOne) 
     exit_of(run.engine).ToMenu();
     run.run(0.5);
     EXPECT_EQ(run.engine.scene_name(), "Menu");
-    EXPECT_EQ(AdController::Instance.get(), first);
+    EXPECT_EQ(AdController::Instance(run.engine).get(), first);
     EXPECT_EQ(ad_controllers(run.engine), 1);
   }
   // One initialisation of the advert service and one banner routine for the whole run.

@@ -29,10 +29,10 @@ TEST(SceneScripts, AudPlaysUntilSounAndTheLastStartedIsInstance) {
   int plays = 0;
   for (const json& e : h.events("audio")) plays += e["action"] == "play" ? 1 : 0;
   EXPECT_EQ(plays, 2);
-  ASSERT_TRUE(SceneSound::Instance);
-  EXPECT_EQ(SceneSound::Instance->object().name(), "second");
-  SceneSound::Instance->soun();
-  EXPECT_FALSE(SceneSound::Instance->sound->is_playing());
+  ASSERT_TRUE(SceneSound::Instance(h.engine));
+  EXPECT_EQ(SceneSound::Instance(h.engine)->object().name(), "second");
+  SceneSound::Instance(h.engine)->soun();
+  EXPECT_FALSE(SceneSound::Instance(h.engine)->sound->is_playing());
   // Stopping a sound that has ended changes nothing.
   auto* first = h.named("first").get_component<SceneSound>();
   h.run(60, kDt);  // the 0.5 s clip is over
@@ -49,7 +49,7 @@ TEST(SceneScripts, ClicksOverlap) {
   h.install_scenes({{"Win1", json{{"objects", objects}}}}, "Win1");
   h.step(kDt);
   EXPECT_TRUE(h.events("audio").empty());  // nothing at start
-  ButtonClickSound* b = ButtonClickSound::Instance.get();
+  ButtonClickSound* b = ButtonClickSound::Instance(h.engine).get();
   ASSERT_NE(b, nullptr);
   b->audButton();
   h.step(kDt);
@@ -80,7 +80,7 @@ TEST(SceneScripts, WinirTakesTheVictoryPoseAtStart) {
   ASSERT_EQ(anim.size(), 1u);
   EXPECT_EQ(anim[0]["param"], "Winir");
   EXPECT_EQ(anim[0]["value"], true);
-  EXPECT_EQ(VictoryPose::Instance.get(), h.named("Winner").get_component<VictoryPose>());
+  EXPECT_EQ(VictoryPose::Instance(h.engine).get(), h.named("Winner").get_component<VictoryPose>());
 }
 
 // Each newly loaded scene's level components take over Instance from those of the scene before.
@@ -89,20 +89,20 @@ TEST(SceneScripts, ANewSceneTakesOverInstance) {
   LevelHarness h;
   h.load_level(level_kinds("G3"));
   h.step(kDt);
-  RebotG3* first = RebotG3::Instance.get();
+  RebotG3* first = RebotG3::Instance(h.engine).get();
   ASSERT_NE(first, nullptr);
   h.engine.load_scene_now("Game3");
   h.step(kDt);
-  ASSERT_TRUE(RebotG3::Instance);
-  EXPECT_NE(RebotG3::Instance.get(), first);
-  EXPECT_EQ(&RebotG3::Instance->object(), &h.named("Robot"));
+  ASSERT_TRUE(RebotG3::Instance(h.engine));
+  EXPECT_NE(RebotG3::Instance(h.engine).get(), first);
+  EXPECT_EQ(&RebotG3::Instance(h.engine)->object(), &h.named("Robot"));
   // A second robot in the same scene does not replace the registered one.
   GameObject& extra = h.engine.create_object("Extra");
   h.engine.add_component<Animator>(extra);
   h.engine.add_component<RebotG3>(extra);
-  RebotG3* registered = RebotG3::Instance.get();
+  RebotG3* registered = RebotG3::Instance(h.engine).get();
   h.step(kDt);
-  EXPECT_EQ(RebotG3::Instance.get(), registered);
+  EXPECT_EQ(RebotG3::Instance(h.engine).get(), registered);
 }
 
 }  // namespace

@@ -254,6 +254,46 @@ TEST_F(EngineTest, AHeldSceneWaitsAndGoesOnWhereItWas) {
   EXPECT_EQ(events.front(), "b.start");
 }
 
+// The menu's kind of scene: its clocks, calls and systems go on under the hold, and the scene it
+// loads meanwhile waits for the hold to end.
+TEST_F(EngineTest, ASceneThatRunsWhileHeldGoesOnAndTheSceneItLoadsWaits) {
+  scene("M", R"({"runs_while_held": true,
+                 "objects": [{"name": "m", "components": [{"type": "Recorder", "fields": {"tag": "m"}}]}]})");
+  scene(
+      "L",
+      R"({"objects": [{"name": "l", "components": [{"type": "Recorder", "fields": {"tag": "l"}}]}]})");
+  auto& counter = engine.add_system<FrameCounter>();
+  engine.set_fixed_step(1.0f / 64.0f);
+  engine.load_scene_now("M");
+  auto& rec = *engine.find_object("m")->get_component<Recorder>();
+  run(1);
+  engine.invoke(rec, "ping", 0.25f);
+  engine.hold_scene(true);
+  EXPECT_TRUE(engine.hold_asked());
+  EXPECT_FALSE(engine.scene_held());
+  events.clear();
+  run(16);  // the quarter second passes under the hold
+  EXPECT_EQ(std::count(events.begin(), events.end(), "m.ping"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "m.update"), 16);
+  EXPECT_EQ(engine.time(), engine.app_time());
+  EXPECT_EQ(counter.held, 0);
+
+  engine.load_scene("L");
+  run(1);
+  EXPECT_EQ(engine.scene_name(), "L");
+  EXPECT_TRUE(engine.scene_held());
+  events.clear();
+  const double time = engine.time();
+  run(10);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(engine.time(), time);
+  EXPECT_EQ(counter.held, 10);
+  engine.hold_scene(false);
+  run(1);
+  EXPECT_EQ(engine.scene_time(), 0.0);
+  EXPECT_EQ(events.front(), "l.start");
+}
+
 TEST_F(EngineTest, AnObjectMarkedOnceIsBuiltOnlyTheFirstTimeItsSceneLoads) {
   scene("S", R"({"objects": [
     {"name": "service", "once": true, "children": [{"name": "part"}]},
@@ -546,6 +586,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"recorder": {"ref": "a"}}}]}]})",
             "scenes/Bad.json: /objects/1/components/0/fields/recorder: object \"GameObject\" has "
             "no component of the kind this field needs"},
+        BadScene{"runs_while_held not a bool", R"({"runs_while_held": 1, "objects": []})",
+                 "scenes/Bad.json: /runs_while_held: true or false"},
         BadScene{"not a scene", R"([1, 2])",
                  "scenes/Bad.json: a scene file is an object {\"objects\": [...]}"}));
 

@@ -1,6 +1,6 @@
 // Slot pools and the handles built on them: a freed slot's old id finds nothing, even once the
-// slot is reused; each engine's objects live in that engine's table, and a reference kept past
-// its engine (as a class-wide Instance is) reads empty instead of finding another engine's object.
+// slot is reused; each engine's objects live in that engine's table, and a reference names its
+// table, so one engine's references never find another engine's objects.
 
 #include <gtest/gtest.h>
 
@@ -68,34 +68,32 @@ EngineConfig quiet_config() {
   return c;
 }
 
-TEST(HandleTable, EachEngineResolvesOnlyItsOwnObjectsAndAReferenceOutlivingItsEngineReadsEmpty) {
-  Ref<GameObject> first_object;
-  Ref<Marker> first_marker;
-  Engine second(quiet_config());
-  GameObject& other = second.create_object("other");
+TEST(HandleTable, EachEngineResolvesOnlyItsOwnObjects) {
+  Engine first(quiet_config()), second(quiet_config());
+  first.registry().add<Marker>("Marker");
   second.registry().add<Marker>("Marker");
-  second.add_component<Marker>(other);
-  {
-    Engine first(quiet_config());
-    first.registry().add<Marker>("Marker");
-    GameObject& o = first.create_object("mine");
-    first_object = o;
-    first_marker = first.add_component<Marker>(o);
-    // Both engines made their first object in the same slot of their own table.
-    EXPECT_EQ(o.handle().index, other.handle().index);
-    EXPECT_EQ(first_object.get(), &o);
-    EXPECT_EQ(first.handles().live_count(), 2u);
-    EXPECT_EQ(second.handles().live_count(), 2u);
-  }
-  EXPECT_FALSE(first_object.alive());
-  EXPECT_FALSE(first_marker.alive());
-  EXPECT_THROW(first_marker->object(), MissingReference);
-  EXPECT_EQ(Ref<GameObject>(other).get(), &other);
+  GameObject& mine = first.create_object("mine");
+  GameObject& other = second.create_object("other");
+  const Ref<GameObject> mine_ref = mine, other_ref = other;
+  const Ref<Marker> marker = first.add_component<Marker>(mine);
+  // Both engines made their first object in the same slot of their own table.
+  EXPECT_EQ(mine.handle().index, other.handle().index);
+  EXPECT_EQ(mine_ref.get(), &mine);
+  EXPECT_EQ(other_ref.get(), &other);
+  EXPECT_EQ(first.handles().live_count(), 2u);
+  EXPECT_EQ(second.handles().live_count(), 1u);
 
-  // A later engine reuses nothing of the gone one: the old reference stays empty.
-  Engine third(quiet_config());
-  third.create_object("later");
-  EXPECT_FALSE(first_object.alive());
+  // Gone in one engine, the slot reused by the next object there: the old reference stays empty,
+  // and the other engine's object in the same slot is untouched.
+  first.destroy(mine);
+  first.frame(0.02f);
+  EXPECT_FALSE(mine_ref.alive());
+  EXPECT_FALSE(marker.alive());
+  EXPECT_THROW(marker->object(), MissingReference);
+  GameObject& later = first.create_object("later");
+  EXPECT_EQ(later.handle().index, mine_ref.handle().index);
+  EXPECT_FALSE(mine_ref.alive());
+  EXPECT_EQ(other_ref.get(), &other);
 }
 
 }  // namespace

@@ -87,7 +87,6 @@ class MotorTest : public PlayerTest {
  protected:
   MotorTest() {
     EventLog::register_type(engine.registry());
-    PlayerInput::s_Instance.reset();
     for (const char* c : {"step", "step_fast", "step_default", "land", "land_fast", "land_default",
                           "hurt", "e_land", "e_death", "e_attack", "e_jump"})
       assets.write(std::string("audio/") + c + ".json", R"({"length": 0.1})");
@@ -141,11 +140,6 @@ class MotorTest : public PlayerTest {
     rig = engine.find_object("Rig")->get_component<FreeLookRig>();
     events = engine.find_object("Events")->get_component<EventLog>();
   }
-  ~MotorTest() override {
-    PlayerInput::s_Instance.reset();
-    PlayerController::s_Instance.reset();
-  }
-
   // One frame of one fixed step.
   void step(int n = 1) { run(n, 0.02f); }
   void stick(Vec2 v) { engine.system<InputService>()->set_left_stick(InputDeviceKind::touch, v); }

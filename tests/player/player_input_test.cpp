@@ -14,7 +14,6 @@ namespace {
 class PlayerInputTest : public testing::PlayerTest {
  protected:
   PlayerInputTest() {
-    PlayerInput::s_Instance.reset();
     assets.write("scenes/S.json", R"({"objects": [
         {"id": "rig", "name": "Rig", "components": [{"type": "FreeLookRig",
             "fields": {"horizontal_input": "Mouse X", "vertical_input": "Mouse Y"}}]},
@@ -24,7 +23,6 @@ class PlayerInputTest : public testing::PlayerTest {
     input = engine.find_object("Keldra")->get_component<PlayerInput>();
     rig = engine.find_object("Rig")->get_component<FreeLookRig>();
   }
-  ~PlayerInputTest() override { PlayerInput::s_Instance.reset(); }
   InputService& service() { return *engine.system<InputService>(); }
   PlayerInput* input = nullptr;
   FreeLookRig* rig = nullptr;
@@ -128,10 +126,10 @@ TEST_F(PlayerInputTest, APhysicalDeviceHidesTheOnScreenControlsForGood) {
 }
 
 TEST_F(PlayerInputTest, ASecondInstanceRaisesTheErrorAndLeavesTheFirstAsSingleton) {
-  EXPECT_EQ(PlayerInput::Instance.get(), input);
+  EXPECT_EQ(PlayerInput::Instance(engine).get(), input);
   GameObject& other = engine.create_object("Intruder");
   auto& second = engine.add_component<PlayerInput>(other);
-  EXPECT_EQ(PlayerInput::Instance.get(), input);
+  EXPECT_EQ(PlayerInput::Instance(engine).get(), input);
   EXPECT_TRUE(
       log.contains("There cannot be more than one PlayerInput script.  The instances are "
                    "Keldra and Intruder."))

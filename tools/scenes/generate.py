@@ -298,7 +298,8 @@ def menu_scene():
     ]
     objects += camera.objects_for_scene("Menu", {"kind": "menu", "ids": {"ui": "ui"}})
     objects += looks.objects_for_scene("menu", {"ids": {}})
-    return {"objects": objects}
+    # The menu's six-second wait after Start runs while the Start advert plays over it.
+    return {"runs_while_held": True, "objects": objects}
 
 
 def win_scene(win):
@@ -350,7 +351,8 @@ def win_scene(win):
     objects += camera.objects_for_scene(win["scene"], {"kind": "win",
                                                       "ids": {"winner": "winner", "ui": "ui"}})
     objects += looks.objects_for_scene("win", {"ids": {"floor": "floor"}})
-    return {"objects": objects}
+    # A win scene is never held by an advert: the level its button loads waits under it instead.
+    return {"runs_while_held": True, "objects": objects}
 
 
 # ------------------------------------------------------------------------------------------------

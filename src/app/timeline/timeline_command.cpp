@@ -7,11 +7,12 @@
 
 #include "app/timeline/drawing.hpp"
 #include "app/timeline/level_tables.hpp"
-#include "app/timeline/output_file.hpp"
 #include "app/timeline/raster.hpp"
 #include "app/timeline/scene_objects.hpp"
 #include "app/timeline/svg.hpp"
 #include "app/timeline/trace_overlay.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/file_write.hpp"
 
 namespace rl::timeline {
 
@@ -37,10 +38,7 @@ bool ends_with(const std::string& s, const char* suffix) {
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty() || b == "-") return false;
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+  return !a.empty() && !b.empty() && b != "-" && rl::same_file(a, b);
 }
 
 }  // namespace
@@ -128,7 +126,7 @@ int run_timeline(const HeadlessOptions& options, const TimelineOptions& timeline
   } else {
     bytes = to_svg(drawing);
   }
-  if (!write_whole_file(timeline.file, bytes, error)) {
+  if (!write_file_replacing(timeline.file, bytes, error)) {
     fail("--timeline: " + error);
     return kFailed;
   }

@@ -143,9 +143,10 @@ InputScriptDriver::InputScriptDriver(Engine& engine, InputScript script)
 }
 
 void InputScriptDriver::before_frame(float dt) {
-  // A held frame (an advert over the game) passes no scene time: what is due waits for the frame
-  // after it, and a scene loaded under the advert still sees its first frame afterwards.
-  if (engine_.scene_held()) return;
+  // Nothing can be touched under an advert: what is due waits for the first frame after it (a
+  // held scene passes no scene time meanwhile, and one loaded under the advert still sees its
+  // first frame afterwards).
+  if (engine_.hold_asked()) return;
   InputService* input = engine_.system<InputService>();
   const std::uint64_t loads = input ? input->scene_loads() : 0;
   // The coming frame's scene time: 0 in a scene's first frame, else one delta on. A scene's first

@@ -9,6 +9,7 @@
 // {"event":"input","on_screen_controls":false}.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -58,6 +59,16 @@ class InputService : public System {
   void set_action2(InputDeviceKind kind, bool held);
   // Puts a device back at rest (sticks centred, buttons up).
   void release_all(InputDeviceKind kind);
+
+  // Front ends report stick axes in steps of 1/kStickSteps of full deflection, as an 8-bit stick
+  // does: finer than a thumb can aim, and few enough values that a recording of them is short.
+  // Each axis goes toward zero, so a stick never reads longer than it was pushed (and a small
+  // negative one reads 0, not -0).
+  static constexpr float kStickSteps = 128.0f;
+  static Vec2 quantize_stick(Vec2 value) {
+    return {std::trunc(value.x * kStickSteps) / kStickSteps + 0.0f,
+            std::trunc(value.y * kStickSteps) / kStickSteps + 0.0f};
+  }
 
   // A raw stick reading with the dead zone applied: 0 inside `dead_zone`, rescaled outside so
   // the edge of the zone reads 0 and full deflection reads 1; the length is clamped to 1.

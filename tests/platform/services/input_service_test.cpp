@@ -35,6 +35,25 @@ TEST(InputDeadZone, CutsInsideRescalesOutsideAndClamps) {
   }
 }
 
+TEST(InputService, SticksAreReportedInStepsTowardZero) {
+  struct Case {
+    Vec2 value, reported;
+  };
+  const float diagonal = 0.70710677f;  // a key pair, normalised
+  const Case cases[] = {
+      {{1.0f, -1.0f}, {1.0f, -1.0f}},
+      {{diagonal, diagonal}, {90.0f / 128, 90.0f / 128}},  // never longer than 1
+      {{0.5f + 0.3f / 128, -0.25f - 0.9f / 128}, {0.5f, -0.25f}},
+      {{-0.001f, 0.004f}, {0.0f, 0.0f}},
+  };
+  for (const Case& c : cases) {
+    const Vec2 out = InputService::quantize_stick(c.value);
+    EXPECT_EQ(out, c.reported) << c.value.x << "," << c.value.y;
+    EXPECT_FALSE(std::signbit(out.x)) << "-0 is not 0 to the game's maths: " << c.value.x;
+    EXPECT_LE(glm::length(out), glm::length(c.value));
+  }
+}
+
 class InputServiceTest : public ServiceTest {
  protected:
   InputService& input = *engine.system<InputService>();

@@ -192,7 +192,10 @@ void SdlInput::feed(InputService& input, float dt) {
     right.y -= std::clamp(mouse_look_dy_ / (600.0f * dt), -1.0f, 1.0f);
   }
   mouse_look_dx_ = mouse_look_dy_ = 0.0f;
-  auto clamp_stick = [](Vec2 v) { return glm::length(v) > 1.0f ? glm::normalize(v) : v; };
+  // Reported in the input library's steps, as a recording keeps them.
+  auto clamp_stick = [](Vec2 v) {
+    return InputService::quantize_stick(glm::length(v) > 1.0f ? glm::normalize(v) : v);
+  };
   input.set_left_stick(InputDeviceKind::physical, clamp_stick(left));
   input.set_right_stick(InputDeviceKind::physical, clamp_stick(right));
   input.set_action1(InputDeviceKind::physical, attack);
@@ -202,7 +205,7 @@ void SdlInput::feed(InputService& input, float dt) {
   Vec2 stick{0.0f};
   if (stick_finger_ != kNoFinger && layout_.stick_radius > 0.0f) {
     const Vec2 d = (stick_knob_ - stick_base_) / layout_.stick_radius;
-    stick = InputService::apply_dead_zone({d.x, -d.y});
+    stick = InputService::quantize_stick(InputService::apply_dead_zone({d.x, -d.y}));
   }
   input.set_left_stick(InputDeviceKind::touch, stick);
   input.set_action1(InputDeviceKind::touch, attack_finger_ != kNoFinger);
