@@ -162,7 +162,9 @@ void Trace::finish_line() {
   } else if ((stdout_ || file_.is_open()) && error_.empty()) {
     // A full disk stops the writing; close() reports it.
     pending_ += line_;
-    if (pending_.size() >= kBlockBytes) write_pending();
+    // Standard output goes out line by line (its stream buffers it), for whoever watches it
+    // live: a terminal, a browser's console.
+    if (stdout_ || pending_.size() >= kBlockBytes) write_pending();
   }
   if (collected_) *collected_ += line_;
 }

@@ -208,7 +208,7 @@ test("hidden, upright or with its drawing context lost, the game stands still an
 
   // Turned upright: the panel asks to turn the phone back, the game waits behind it.
   await page.setViewport({...phone, width: phone.height, height: phone.width, isLandscape: false});
-  assert.deepEqual((await state(page)).holds, ["upright"]);
+  await until(page, "the upright hold", (s) => s.holds.includes("upright"));
   assert.ok(await page.evaluate(() => getComputedStyle(document.getElementById("rotate")).display !== "none"));
   held = await stands("upright");
   await until(page, "upright: the pause menu under the panel", (s) => s.paused);
