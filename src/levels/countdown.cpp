@@ -1,6 +1,7 @@
 #include "levels/countdown.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/ui/text.hpp"
 
@@ -42,8 +43,22 @@ CountdownText::CountdownText(float countdown) {
   size_ += put_two_digits(chars_ + size_, whole(std::fmod(countdown, 60.0f)));
 }
 
+CountdownText::Span CountdownText::steady(float countdown) {
+  // Below a minute the minutes read 00 and the seconds floor(countdown): fmod is exact there, and
+  // countdown / 60 stays well below 1 up to 59 (it rounds to 1 just under 60, so 59 and above
+  // are taken value by value).
+  if (countdown < 1.0f) return {-std::numeric_limits<float>::infinity(), 1.0f};
+  if (countdown < 59.0f) {
+    const float k = std::floor(countdown);
+    return {k, k + 1.0f};
+  }
+  return {countdown, std::nextafter(countdown, std::numeric_limits<float>::infinity())};
+}
+
 void show_countdown(Text& text, float countdown) {
-  text.set_text(CountdownText(countdown).view());
+  if (text.shows(countdown)) return;
+  const CountdownText::Span span = CountdownText::steady(countdown);
+  text.set_text(CountdownText(countdown).view(), span.lo, span.hi);
 }
 
 }  // namespace rl

@@ -46,13 +46,21 @@ class CountdownText {
  public:
   explicit CountdownText(float countdown);
   std::string_view view() const { return {chars_, size_}; }
+  // Values around `countdown` that read the same: [lo, hi) holds `countdown` and reads as it does
+  // (every value below 1 reads "00:00", [k, k + 1) reads "00:kk" up to 59; above, the value alone).
+  struct Span {
+    float lo, hi;
+  };
+  static Span steady(float countdown);
 
  private:
   char chars_[32];
   std::size_t size_ = 0;
 };
 
-// Writes the clock text of `countdown` into `text` (a Text only records a change).
+// Writes the clock text of `countdown` into `text` (a Text only records a change). Every component
+// of a level writes its clock every frame; the text is made only when the reading changes (once
+// a displayed second under a minute, the clock the levels show).
 void show_countdown(Text& text, float countdown);
 
 // Lowers a countdown by one frame's delta time. The countdown is lowered while it is not below

@@ -60,6 +60,9 @@ class Component : public Lifetime {
   bool active_and_enabled() const { return active_and_enabled_; }
   bool started() const { return started_; }
   bool destroy_pending() const { return destroy_pending_; }
+  // Whether the frame runs its fixed_step, update and late_update: active and enabled, started
+  // and not being destroyed.
+  bool runs_hooks() const { return runs_; }
   std::uint64_t serial() const { return serial_; }
 
   // Calls the public method `method` (registered for this kind) on this component `seconds`
@@ -83,7 +86,14 @@ class Component : public Lifetime {
   bool woken_ = false;
   bool started_ = false;
   bool destroy_pending_ = false;
+  bool runs_ = false;         // the three flags above as the frame tests them, kept by settle()
   std::uint64_t serial_ = 0;  // creation order, breaks execution-order ties
+
+  void settle() { runs_ = active_and_enabled_ && started_ && !destroy_pending_; }
 };
+
+// Reports the exception being handled as thrown by `component`'s hook (kHookFixedStep's bit
+// index 0, update 1, late_update 2); the engine logs it once per place and counts repeats.
+void report_hook_failure(Component& component, unsigned hook) noexcept;
 
 }  // namespace rl

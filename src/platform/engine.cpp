@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <unordered_set>
 
 #include "platform/due_time.hpp"
@@ -34,7 +35,7 @@ Engine::Engine(EngineConfig config)
   });
   assets_.set_check<Template>([this](const Template& t) { SceneBuilder(*this).validate(t); });
   scene_ = std::make_unique<Scene>("");
-  for (auto& list : lists_) list.reserve(1024);
+  for (auto& list : lists_) list.items.reserve(1024);
   // A watch window schedules a return to rest every frame, a few hundred pending at once.
   std::vector<DelayedCall> storage;
   storage.reserve(2048);
@@ -76,6 +77,8 @@ const std::string& Engine::scene_name() const {
 
 Component& Engine::attach(GameObject& object, std::unique_ptr<Component> component,
                           const TypeInfo& type) {
+  [[maybe_unused]] const Component& made = *component;
+  assert(typeid(made) == type.type && "a component's kind is the one it is put on as");
   component->join(handles_);
   component->object_ = &object;
   component->engine_ = this;
@@ -116,6 +119,7 @@ void Engine::refresh_component(Component& c) {
   const bool now = c.woken_ && c.enabled_ && o.active_in_hierarchy_ && !c.destroy_pending_;
   if (now == c.active_and_enabled_) return;
   c.active_and_enabled_ = now;
+  c.settle();
   if (now)
     guarded(c, "enable", [&] { c.enable(); });
   else
@@ -151,7 +155,10 @@ void Engine::destroy(GameObject& object) {
     GameObject* o = stack.back();
     stack.pop_back();
     o->destroy_pending_ = true;
-    for (auto& c : o->components_) c->destroy_pending_ = true;
+    for (auto& c : o->components_) {
+      c->destroy_pending_ = true;
+      c->settle();
+    }
     for (GameObject* child : o->children_) stack.push_back(child);
   }
   destroy_queue_.push_back(&object);
@@ -160,11 +167,14 @@ void Engine::destroy(GameObject& object) {
 void Engine::destroy(Component& component) {
   if (component.destroy_pending_) return;
   component.destroy_pending_ = true;
+  component.settle();
   component_destroy_queue_.push_back(&component);
 }
 
 void Engine::destroy_after(GameObject& object, float seconds) {
-  timed_destroys_.push_back({time_ + static_cast<double>(seconds), Ref<GameObject>(object)});
+  timed_destroys_.push_back(
+      {time_ + static_cast<double>(seconds), destroy_seq_++, Ref<GameObject>(object)});
+  std::push_heap(timed_destroys_.begin(), timed_destroys_.end(), std::greater<>());
 }
 
 void Engine::keep_across_loads(GameObject& object) {
@@ -338,14 +348,36 @@ void Engine::guarded(Component& c, std::string_view hook, F&& f) {
 // ---------------------------------------------------------------- the frame
 
 void Engine::merge_incoming() {
-  // Sorted inserts rather than a sort: no scratch buffer, so a spawn allocates only what it makes.
-  for (Component* c : incoming_)
-    for (unsigned bit = 0; bit < kHookCount; ++bit)
-      if (c->type().hooks & (1u << bit)) {
-        auto& list = lists_[bit];
-        list.insert(std::upper_bound(list.begin(), list.end(), c, by_order), c);
-      }
+  if (incoming_.empty()) return;
+  // One merge per list, into a scratch list that keeps its room: a frame that spawns many copies
+  // costs the list's length once, not once per copy.
+  std::sort(incoming_.begin(), incoming_.end(), by_order);
+  for (unsigned bit = 0; bit < kHookCount; ++bit) {
+    HookList& list = lists_[bit];
+    merged_.clear();
+    auto at = list.items.begin();
+    for (Component* c : incoming_) {
+      if (!(c->type().hooks & (1u << bit))) continue;
+      const auto until = std::upper_bound(at, list.items.end(), c, by_order);
+      merged_.insert(merged_.end(), at, until);
+      merged_.push_back(c);
+      at = until;
+    }
+    if (at == list.items.begin() && merged_.empty()) continue;  // nothing joins this list
+    merged_.insert(merged_.end(), at, list.items.end());
+    list.items.swap(merged_);
+    list.find_runs();
+  }
   incoming_.clear();
+}
+
+void Engine::HookList::find_runs() {
+  runs.clear();
+  for (std::uint32_t i = 0; i < items.size(); ++i) {
+    const TypeInfo* type = &items[i]->type();
+    if (runs.empty() || runs.back().type != type) runs.push_back({type, i, i});
+    runs.back().end = i + 1;
+  }
 }
 
 void Engine::run_starts() {
@@ -355,6 +387,7 @@ void Engine::run_starts() {
   for (Component* c : starting_) {
     if (!c->active_and_enabled_ || c->destroy_pending_) continue;
     c->started_ = true;
+    c->settle();
     guarded(*c, "start", [&] { c->start(); });
   }
   for (Component* c : starting_)
@@ -364,28 +397,18 @@ void Engine::run_starts() {
 }
 
 void Engine::run_hook_list(unsigned hook) {
-  auto& list = lists_[hook];
-  const std::size_t count = list.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* c = list[i];
-    if (!c->active_and_enabled_ || !c->started_ || c->destroy_pending_) continue;
-    try {
-      switch (hook) {
-        case 0:
-          c->fixed_step();
-          break;
-        case 1:
-          c->update();
-          break;
-        default:
-          c->late_update();
-          break;
-      }
-    } catch (...) {
-      static constexpr std::string_view kNames[] = {"fixed_step", "update", "late_update"};
-      report_failure(*c, kNames[hook], std::current_exception());
-    }
+  // By index, and each run within the list as it stands: a hook cannot make the walk leave it.
+  const HookList& list = lists_[hook];
+  for (std::size_t r = 0; r < list.runs.size(); ++r) {
+    const HookList::Run run = list.runs[r];
+    if (run.end > list.items.size()) break;
+    run.type->batch[hook](list.items.data() + run.begin, list.items.data() + run.end);
   }
+}
+
+void report_hook_failure(Component& c, unsigned hook) noexcept {
+  static constexpr std::string_view kNames[] = {"fixed_step", "update", "late_update"};
+  c.engine().report_failure(c, kNames[hook], std::current_exception());
 }
 
 void Engine::run_fixed_steps() {
@@ -394,10 +417,12 @@ void Engine::run_fixed_steps() {
   int steps = 0;
   while (is_due(step, accumulator_) && steps < config_.max_fixed_steps) {
     in_fixed_step_ = true;
+    step_delta_ = config_.fixed_step;
     for (auto& [type, sys] : systems_) sys->before_fixed_step(*this);
     run_hook_list(0);
     for (auto& [type, sys] : systems_) sys->fixed_step(*this);
     in_fixed_step_ = false;
+    step_delta_ = delta_;
     accumulator_ -= step;
     ++steps;
   }
@@ -413,6 +438,7 @@ float Engine::fixed_step_fraction() const {
 
 void Engine::frame(float dt) {
   delta_ = dt;
+  step_delta_ = dt;
   const bool first = first_frame_;
   first_frame_ = false;
   if (!first) app_time_ += static_cast<double>(dt);
@@ -464,8 +490,10 @@ void Engine::finish_frame() {
 // ---------------------------------------------------------------- destroying
 
 void Engine::retire(Component& c) {
+  if (!c.handle().table) return;  // already gone (or never in the engine)
   if (c.active_and_enabled_) {
     c.active_and_enabled_ = false;
+    c.settle();
     guarded(c, "disable", [&] { c.disable(); });
   }
   if (c.woken_) guarded(c, "destroyed", [&] { c.destroyed(); });
@@ -475,19 +503,29 @@ void Engine::retire(Component& c) {
 
 void Engine::drop_destroyed_from_lists() {
   auto gone = [](Component* c) { return c->destroy_pending_; };
-  for (auto& list : lists_) std::erase_if(list, gone);
+  for (HookList& list : lists_)
+    if (std::erase_if(list.items, gone) != 0) list.find_runs();
   std::erase_if(incoming_, gone);
   std::erase_if(unstarted_, gone);
 }
 
-void Engine::run_destroys() {
-  if (!timed_destroys_.empty()) {
-    for (auto& td : timed_destroys_)
-      if (is_due(td.due, time_))
-        if (GameObject* o = td.object.get()) destroy(*o);
-    std::erase_if(timed_destroys_,
-                  [this](const TimedDestroy& td) { return !td.object || is_due(td.due, time_); });
+void Engine::run_timed_destroys() {
+  // The heap gives the due ones by due time; they are destroyed in the order they were asked for.
+  while (!timed_destroys_.empty() && is_due(timed_destroys_.front().due, time_)) {
+    std::pop_heap(timed_destroys_.begin(), timed_destroys_.end(), std::greater<>());
+    due_destroys_.push_back(std::move(timed_destroys_.back()));
+    timed_destroys_.pop_back();
   }
+  if (due_destroys_.empty()) return;
+  std::sort(due_destroys_.begin(), due_destroys_.end(),
+            [](const TimedDestroy& a, const TimedDestroy& b) { return a.seq < b.seq; });
+  for (const TimedDestroy& td : due_destroys_)
+    if (GameObject* o = td.object.get()) destroy(*o);
+  due_destroys_.clear();
+}
+
+void Engine::run_destroys() {
+  run_timed_destroys();
   if (destroy_queue_.empty() && component_destroy_queue_.empty()) return;
 
   // Components destroyed on their own.
@@ -503,34 +541,38 @@ void Engine::run_destroys() {
   }
   component_destroy_queue_.clear();
 
-  // Whole objects, with their children. The queue may grow while hooks run.
-  for (std::size_t i = 0; i < destroy_queue_.size(); ++i) destroy_now(*destroy_queue_[i], true);
+  // Whole objects, with their children: their hooks run root by root in the order asked for (the
+  // queue may grow while they run), then the frame lists and the scenes lose them all in one
+  // sweep, so a frame's cost grows with what it destroys and not with that times what lives.
+  if (destroy_queue_.empty()) return;
+  for (std::size_t i = 0; i < destroy_queue_.size(); ++i) retire_tree(*destroy_queue_[i]);
   destroy_queue_.clear();
+  drop_destroyed_from_lists();
+  for (Scene* s : std::array<Scene*, 2>{scene_.get(), &persistent_})
+    std::erase_if(s->objects_, [](const auto& o) { return o->removed_; });
 }
 
-void Engine::destroy_now(GameObject& root, bool trace_it) {
-  if (trace_it && trace_.on()) trace_.event("destroy").field("object", root.name());
-  std::vector<GameObject*> doomed;
-  std::vector<GameObject*> stack{&root};
-  while (!stack.empty()) {
-    GameObject* o = stack.back();
-    stack.pop_back();
-    doomed.push_back(o);
-    for (GameObject* c : o->children_) stack.push_back(c);
+void Engine::retire_tree(GameObject& root) {
+  if (trace_.on()) trace_.event("destroy").field("object", root.name());
+  // Every object of the tree is gathered before any hook runs, parents before their children.
+  doomed_.clear();
+  walk_.assign(1, &root);
+  while (!walk_.empty()) {
+    GameObject* o = walk_.back();
+    walk_.pop_back();
+    doomed_.push_back(o);
+    for (GameObject* c : o->children_) walk_.push_back(c);
   }
-  for (GameObject* o : doomed) {
+  for (GameObject* o : doomed_) {
     for (auto& c : o->components_) retire(*c);
     o->active_in_hierarchy_ = false;
+    o->removed_ = true;
     o->expire();
   }
-  drop_destroyed_from_lists();
   if (root.parent_) {
     std::erase(root.parent_->children_, &root);
     root.parent_ = nullptr;
   }
-  std::unordered_set<GameObject*> gone(doomed.begin(), doomed.end());
-  for (Scene* s : std::array<Scene*, 2>{scene_.get(), &persistent_})
-    std::erase_if(s->objects_, [&gone](const auto& o) { return gone.count(o.get()) != 0; });
 }
 
 // ---------------------------------------------------------------- scenes
@@ -635,7 +677,10 @@ bool Engine::load_scene(std::string_view name) {
 void Engine::unload_scene_objects(Scene& scene) {
   for (auto& o : scene.objects_) {
     o->destroy_pending_ = true;
-    for (auto& c : o->components_) c->destroy_pending_ = true;
+    for (auto& c : o->components_) {
+      c->destroy_pending_ = true;
+      c->settle();
+    }
   }
   for (auto& o : scene.objects_) {
     for (auto& c : o->components_) {
@@ -670,6 +715,7 @@ void Engine::switch_scene(std::unique_ptr<Scene> next) {
     for (auto& c : keep) calls_.push(c);
   }
   std::erase_if(timed_destroys_, [](const TimedDestroy& td) { return !td.object; });
+  std::make_heap(timed_destroys_.begin(), timed_destroys_.end(), std::greater<>());
   flush_failure_counts();
 
   scene_ = std::move(next);

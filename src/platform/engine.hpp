@@ -130,7 +130,7 @@ class Engine {
 
   // --- time ---
   // The frame's delta time; inside fixed steps, the fixed step's length.
-  float delta_time() const { return in_fixed_step_ ? config_.fixed_step : delta_; }
+  float delta_time() const { return step_delta_; }
   float fixed_delta_time() const { return config_.fixed_step; }
   float frame_delta_time() const { return delta_; }
   bool in_fixed_step() const { return in_fixed_step_; }
@@ -143,7 +143,10 @@ class Engine {
   // held scene (a video advert's length). Equal to time() until the scene is first held.
   double app_time() const { return app_time_; }
   std::uint64_t frame_count() const { return frame_; }
-  void set_fixed_step(float seconds) { config_.fixed_step = seconds; }
+  void set_fixed_step(float seconds) {
+    config_.fixed_step = seconds;
+    if (in_fixed_step_) step_delta_ = seconds;
+  }
   void set_max_fixed_steps(int steps) { config_.max_fixed_steps = steps; }
 
   // --- the loop ---
@@ -265,7 +268,9 @@ class Engine {
   };
   struct TimedDestroy {
     double due;
+    std::uint64_t seq;  // request order
     Ref<GameObject> object;
+    bool operator>(const TimedDestroy& o) const { return due != o.due ? due > o.due : seq > o.seq; }
   };
   struct Failure {
     std::size_t count = 0;
@@ -285,10 +290,13 @@ class Engine {
   void run_fixed_steps();
   void run_delayed_calls();
   void run_destroys();
+  void run_timed_destroys();
   void finish_frame();
-  void destroy_now(GameObject& object, bool trace_it);
+  // Runs the last hooks of an object and its children and expires them; the sweep at the end of
+  // run_destroys() takes them out of the frame lists and the scene.
+  void retire_tree(GameObject& root);
   // A component's last steps: disable (if it was enabled), destroyed (if it woke), its routines
-  // stopped, its handle expired.
+  // stopped, its handle expired. Nothing for a component already retired.
   void retire(Component& c);
   void drop_destroyed_from_lists();
   void switch_scene(std::unique_ptr<Scene> next);
@@ -315,6 +323,7 @@ class Engine {
   SceneStart scene_start_;
 
   float delta_ = 0.0f;
+  float step_delta_ = 0.0f;  // what delta_time() reads: delta_, or the fixed step inside one
   double time_ = 0.0;
   double scene_time_ = 0.0;
   double app_time_ = 0.0;
@@ -325,14 +334,28 @@ class Engine {
   bool hold_asked_ = false;
   std::uint64_t serial_ = 0;
 
-  std::vector<Component*> lists_[kHookCount];
+  // The components of one hook in execution order, then creation order, and that order cut into
+  // runs of one kind, each run by its kind's batch (TypeInfo::batch).
+  struct HookList {
+    struct Run {
+      const TypeInfo* type;
+      std::uint32_t begin, end;
+    };
+    std::vector<Component*> items;
+    std::vector<Run> runs;
+    void find_runs();
+  };
+  HookList lists_[kHookCount];
+  std::vector<Component*> merged_;  // scratch of merge_incoming()
   std::vector<Component*> incoming_;
   std::vector<Component*> unstarted_;
   std::vector<Component*> starting_;
   std::vector<GameObject*> destroy_queue_;
   std::vector<Component*> component_destroy_queue_;
-  std::vector<TimedDestroy> timed_destroys_;
-  bool lists_dirty_ = false;
+  std::vector<TimedDestroy> timed_destroys_;  // a heap by due time, then request order
+  std::vector<TimedDestroy> due_destroys_;    // scratch of run_timed_destroys()
+  std::uint64_t destroy_seq_ = 0;
+  std::vector<GameObject*> doomed_, walk_;  // scratch of retire_tree()
 
   std::priority_queue<DelayedCall, std::vector<DelayedCall>, std::greater<>> calls_;
   std::uint64_t call_seq_ = 0;

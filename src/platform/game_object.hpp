@@ -102,6 +102,7 @@ class GameObject : public Lifetime {
   bool active_in_hierarchy_ = false;  // set when the object enters the running scene
   bool destroy_pending_ = false;
   bool persistent_ = false;
+  bool removed_ = false;  // destroyed: leaves its scene in the sweep at the frame's end
 
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;

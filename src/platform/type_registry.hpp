@@ -239,6 +239,10 @@ enum Hook : unsigned {
   kHookCount = 3,
 };
 
+// Runs one hook (by bit index: 0 fixed_step, 1 update, 2 late_update) over a run of components of
+// one kind, in order, skipping those the frame does not run.
+using HookBatch = void (*)(Component* const* first, Component* const* last);
+
 class TypeInfo {
  public:
   std::string name;
@@ -248,6 +252,7 @@ class TypeInfo {
   bool (*is_instance)(const Component&) = nullptr;
   int execution_order = 0;
   unsigned hooks = 0;
+  HookBatch batch[kHookCount] = {};  // for each hook the kind overrides
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
 
@@ -344,15 +349,44 @@ class TypeBuilder {
   TypeInfo& info_;
 };
 
+// The hook called directly, not through the virtual table, so the compiler can inline it into the
+// loop over the kind's run of components: the frame then costs little more than a plain loop.
+// A component's kind is exactly T (TypeInfo::type), so the direct call is the one the virtual
+// call would make.
+template <class T, unsigned Hook>
+void run_hook_batch(Component* const* it, Component* const* last) {
+  for (; it != last; ++it) {
+    Component* c = *it;
+    if (!c->runs_hooks()) continue;
+    try {
+      T& t = static_cast<T&>(*c);
+      if constexpr (Hook == 0)
+        t.T::fixed_step();
+      else if constexpr (Hook == 1)
+        t.T::update();
+      else
+        t.T::late_update();
+    } catch (...) {
+      report_hook_failure(*c, Hook);
+    }
+  }
+}
+
 template <class T>
-unsigned hooks_of() {
-  unsigned h = 0;
-  if (!std::is_same_v<decltype(&T::fixed_step), decltype(&Component::fixed_step)>)
-    h |= kHookFixedStep;
-  if (!std::is_same_v<decltype(&T::update), decltype(&Component::update)>) h |= kHookUpdate;
-  if (!std::is_same_v<decltype(&T::late_update), decltype(&Component::late_update)>)
-    h |= kHookLateUpdate;
-  return h;
+void set_hooks(TypeInfo& info) {
+  info.hooks = 0;
+  if constexpr (!std::is_same_v<decltype(&T::fixed_step), decltype(&Component::fixed_step)>) {
+    info.hooks |= kHookFixedStep;
+    info.batch[0] = &run_hook_batch<T, 0>;
+  }
+  if constexpr (!std::is_same_v<decltype(&T::update), decltype(&Component::update)>) {
+    info.hooks |= kHookUpdate;
+    info.batch[1] = &run_hook_batch<T, 1>;
+  }
+  if constexpr (!std::is_same_v<decltype(&T::late_update), decltype(&Component::late_update)>) {
+    info.hooks |= kHookLateUpdate;
+    info.batch[2] = &run_hook_batch<T, 2>;
+  }
 }
 
 class TypeRegistry {
@@ -367,7 +401,7 @@ class TypeRegistry {
       info.factory = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
     }
     info.is_instance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
-    info.hooks = hooks_of<T>();
+    set_hooks<T>(info);
     return TypeBuilder<T>(info);
   }
 
@@ -383,7 +417,7 @@ class TypeRegistry {
       info.factory = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
     }
     info.is_instance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
-    info.hooks = hooks_of<T>();
+    set_hooks<T>(info);
     return info;
   }
   std::vector<std::string> names() const;

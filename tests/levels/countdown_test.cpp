@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
+
+#include "platform/engine.hpp"
+#include "platform/ui/text.hpp"
 
 namespace rl {
 namespace {
@@ -22,6 +27,67 @@ TEST(Countdown, ClockText) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(std::string(CountdownText(c.countdown).view()), c.text) << c.countdown;
+}
+
+// Every value the steady span of a countdown holds reads as that countdown does: checked for every
+// float within a few thousand steps of each whole second from -2 to 70, and on a sweep between.
+TEST(Countdown, AClockReadingHoldsOverItsWholeSteadySpan) {
+  auto reading = [](float c) { return std::string(CountdownText(c).view()); };
+  std::vector<float> values;
+  for (int k = -2; k <= 70; ++k) {
+    float up = static_cast<float>(k), down = up;
+    for (int i = 0; i < 3000; ++i) {
+      values.push_back(up);
+      values.push_back(down);
+      up = std::nextafter(up, 1e9f);
+      down = std::nextafter(down, -1e9f);
+    }
+  }
+  for (float c = -2.0f; c < 70.0f; c += 0.0137f) values.push_back(c);
+  for (float c : values) {
+    const CountdownText::Span span = CountdownText::steady(c);
+    ASSERT_TRUE(span.lo <= c && c < span.hi) << c;
+    const std::string text = reading(c);
+    const float last = std::nextafter(span.hi, -1e9f);
+    if (std::isfinite(span.lo)) {
+      ASSERT_EQ(reading(span.lo), text) << c;
+    }
+    ASSERT_EQ(reading(last), text) << c;
+  }
+}
+
+// Several writers of one clock each frame (the level's components, two countdowns, a panel writing
+// over it) leave the text and its trace as writing the reading every time would.
+TEST(Countdown, AClockWrittenByManyShowsWhatTheLastWriterRead) {
+  auto run = [](bool shortcut) {
+    Engine engine;
+    engine.trace().open_memory();
+    GameObject& o = engine.create_object("Clock");
+    Text& text = engine.add_component<Text>(o);
+    float a = 50.0f, b = 30.5f;
+    for (int frame = 0; frame < 1200; ++frame) {
+      for (float c : {a, a, b, a}) {
+        if (shortcut)
+          show_countdown(text, c);
+        else
+          text.set_text(CountdownText(c).view());
+      }
+      if (frame % 97 == 0) text.set_text("PAUSED");
+      if (frame % 5 == 0) {
+        if (shortcut)
+          show_countdown(text, a);
+        else
+          text.set_text(CountdownText(a).view());
+      }
+      engine.frame(1.0f / 60.0f);
+      lower_countdown(a, 1.0f / 60.0f);
+      lower_countdown(b, 1.0f / 60.0f);
+    }
+    return engine.trace().memory();
+  };
+  const std::string plain = run(false);
+  EXPECT_NE(plain.find("PAUSED"), std::string::npos);
+  EXPECT_EQ(run(true), plain);
 }
 
 TEST(Countdown, WindowsIncludeBothEnds) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -338,6 +339,56 @@ TEST_F(EngineTest, DestroyIsDeferredAndReferencesReadEmptyAfter) {
   EXPECT_FALSE(rr.alive());
   EXPECT_THROW(rr->ping(), MissingReference);
   EXPECT_EQ(events, (std::vector<std::string>{"r.disable", "r.destroyed"}));
+}
+
+// Destroys one more object from its own destroyed() hook: it goes in the same frame.
+class Chain : public Component {
+ public:
+  Ref<GameObject> next;
+  void destroyed() override {
+    note(object().name() + ".destroyed");
+    if (GameObject* n = next.get()) engine().destroy(*n);
+  }
+};
+
+TEST_F(EngineTest, ObjectsDestroyedInOneFrameGoInRequestOrderAndTheRestKeepTheirOrder) {
+  std::vector<GameObject*> o;
+  for (int i = 0; i < 10; ++i) {
+    o.push_back(&engine.create_object("o" + std::to_string(i)));
+    engine.add_component<Recorder>(*o.back()).tag = "o" + std::to_string(i);
+  }
+  engine.add_component<Recorder>(engine.create_object("child", o[8])).tag = "o8/child";
+  engine.registry().add<Chain>("Chain");
+  engine.add_component<Chain>(*o[1]).next = *o[6];
+  const std::size_t live = engine.handles().live_count();
+  run(1);
+  // Timed destroys fall due in one frame in the order they were asked for, whatever their due
+  // times: o5 (due at 1.0) was asked for before o2 (due at 0.99).
+  engine.destroy_after(*o[5], 1.0f);
+  run(32);
+  engine.destroy_after(*o[2], 0.49f);
+  run(31);
+  events.clear();
+  engine.destroy(*o[8]);
+  engine.destroy(*o[1]);
+  run(1);
+  std::erase_if(events, [](const std::string& e) {
+    return !e.ends_with(".disable") && !e.ends_with(".destroyed");
+  });
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "o8.disable", "o8.destroyed", "o8/child.disable", "o8/child.destroyed",
+                        "o1.disable", "o1.destroyed", "o1.destroyed", "o5.disable", "o5.destroyed",
+                        "o2.disable", "o2.destroyed", "o6.disable", "o6.destroyed"}))
+      << "the hooks of every destroyed object, root by root in request order";
+  std::vector<std::string> left;
+  for (const auto& obj : engine.scene()->objects()) left.push_back(obj->name());
+  EXPECT_EQ(left, (std::vector<std::string>{"o0", "o3", "o4", "o7", "o9"}));
+  EXPECT_EQ(engine.handles().live_count(), live - 13);  // 6 objects and 7 components
+  events.clear();
+  run(1);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const std::string& e) { return e.ends_with(".update"); }),
+            5);  // the five left, and no one else
 }
 
 TEST_F(EngineTest, ReferencesReadEmptyAfterASceneLoadButKeptObjectsSurvive) {

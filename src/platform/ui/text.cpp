@@ -13,8 +13,16 @@ void Text::register_type(TypeRegistry& r) {
   add_element_fields(b);
 }
 
+void Text::set_text(std::string_view value, float lo, float hi) {
+  set_text(value);
+  shows_lo_ = lo;
+  shows_hi_ = hi;
+}
+
 void Text::set_text(std::string_view value) {
   if (value == text_) return;
+  shows_lo_ = std::numeric_limits<float>::infinity();
+  shows_hi_ = -std::numeric_limits<float>::infinity();
   text_.assign(value.data(), value.size());
   Trace& trace = engine().trace();
   if (trace.on()) trace.event("text").field("object", object().name()).field("value", text_);
