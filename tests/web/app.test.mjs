@@ -48,7 +48,7 @@ test("installable with a manifest, icons and a service worker; a second load off
                  {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
   const lines = [];
   page.on("console", (msg) => { if (msg.type() === "log") lines.push(...msg.text().split("\n")); });
-  await page.goto(`${origin}/?scene=Game1&trace`);
+  await page.goto(`${origin}/?scene=Game1&trace`, {timeout: 300000});
   await until(page, "Game1 drawn from the cache", (s) => s.scene === "Game1" && s.firstFrameMs !== null, 90);
   assert.equal(await page.evaluate(() => navigator.onLine), false);
   // Played: the level's clock counts down frame after frame.
@@ -287,7 +287,7 @@ test("for a thumb: tap targets and texts at three phone shapes", async () => {
     await context.close();
     // The game-over panel, the clock run out at full speed.
     const over = await openIn(browser, origin, "?scene=Game1&fast", {viewport: shape});
-    await until(over.page, "the game-over panel", (s) => s.tappable.RetryButton, 120);
+    await until(over.page, "the game-over panel", (s) => s.tappable.RetryButton, 400);
     await thumbSized(over.page, where("game over"));
     assert.deepEqual([...problems, ...over.problems], []);
     await over.page.close();

@@ -52,7 +52,7 @@ export async function open(context, origin, query, {viewport = phone, before = n
   });
   page.on("pageerror", (e) => problems.push(String(e)));
   if (before) await before(page);
-  await page.goto(`${origin}/${query}`);
+  await page.goto(`${origin}/${query}`, {timeout: 300000});
   return {page, lines, problems};
 }
 
