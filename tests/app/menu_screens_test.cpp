@@ -15,12 +15,14 @@
 #include "app/windowed/render/gl_renderer.hpp"
 #include "app/windowed/render/scene_view.hpp"
 #include "app/windowed/render/text_cache.hpp"
+#include "app/windowed/screens/menu_context.hpp"
 #include "app/windowed/screens/menu_screens.hpp"
 #include "app/windowed/window/gl_window.hpp"
 #include "hardening/game_run.hpp"
+#include "levels/level_glance.hpp"
+#include "levels/level_result.hpp"
 #include "levels/menu.hpp"
 #include "platform/camera/free_look_rig.hpp"
-#include "platform/ui/ui_button.hpp"
 #include "platform/ui/ui_service.hpp"
 #include "temp_assets.hpp"
 
@@ -120,6 +122,50 @@ TEST(MenuScreens, APauseMenuLeftBehindByItsLevelCloses) {
   EXPECT_FALSE(m.open());
 }
 
+// What the screens are told of the running game: the menu, a level being played, a win scene
+// with the level just won (a level scene with a win recorded shows none), and Start pressed.
+TEST(MenuContext, ReadFromTheRunningGame) {
+  testing::GameRun run;
+  const LevelResult kept = g_last_win;
+  g_last_win = {.level = 1, .countdown = 12.5f};
+  struct Case {
+    const char* scene;
+    bool on_menu, in_level;
+    int won_level;
+  };
+  const Case cases[] = {
+      {"Menu", true, false, 0},
+      {"Game1", false, true, 0},
+      {"Win1", false, false, 1},
+      {"Win4", false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene);
+    run.engine.load_scene_now(c.scene);
+    run.run(0.5);
+    LevelGlancer glancer;
+    const MenuContext m = read_menu_context(run.engine, glancer.read(run.engine), kScreen);
+    EXPECT_EQ(m.on_menu, c.on_menu);
+    EXPECT_EQ(m.in_level, c.in_level);
+    EXPECT_EQ(m.playing, true);  // nobody caught, no panel up
+    EXPECT_EQ(m.won_level, c.won_level);
+    EXPECT_FLOAT_EQ(m.won_left, c.won_level ? 12.5f : 0.0f);
+    EXPECT_FALSE(m.starting);
+  }
+  g_last_win = kept;
+
+  run.engine.load_scene_now("Menu");
+  run.run(0.5);
+  run.engine.system<UiService>()->click("StartButton");
+  run.run(0.1);
+  const MenuContext m = read_menu_context(run.engine, LevelGlance{}, kScreen);
+  EXPECT_TRUE(m.starting);
+  EXPECT_GT(m.start_in, 0.0f);
+  EXPECT_LE(m.start_in, kStartDelay);
+  EXPECT_LT(m.start_min.x, m.start_max.x);
+  EXPECT_LT(m.start_min.y, m.start_max.y);
+}
+
 // The screens drawn over the running game, as the windowed front end draws them.
 class MenuPictures : public ::testing::Test {
  protected:
@@ -188,17 +234,8 @@ TEST_F(MenuPictures, PauseMenuSettingsStartFeedbackAndTheLastWinScene) {
   run.engine.system<UiService>()->click("StartButton");
   run.run(0.1);
   MenuScreens m;
-  MenuContext c;
-  c.on_menu = c.can_quit = true;
-  const Menu* menu = run.engine.find_first<Menu>();
-  ASSERT_NE(menu, nullptr);
-  c.starting = menu->start_due() >= 0.0;
-  c.start_in = static_cast<float>(menu->start_due() - run.engine.time());
-  if (const auto* b = run.engine.find_object("StartButton")->get_component<UiButton>()) {
-    const UiRect r = b->layout.rect(kScreen);
-    c.start_min = r.min;
-    c.start_max = r.max;
-  }
+  MenuContext c = read_menu_context(run.engine, LevelGlance{}, kScreen);
+  c.can_quit = true;
   EXPECT_TRUE(c.starting);
   const std::string starting = draw(run.engine, m, c, "menu_starting.png");
   if (starting.empty()) GTEST_SKIP() << "no offscreen window here";

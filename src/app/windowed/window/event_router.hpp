@@ -1,6 +1,7 @@
 #pragma once
 // Where each of SDL's events goes, once a frame before the game's step. In this order:
-//   - a test video on screen takes the pointer and Enter or A: its skip button closes it;
+//   - a test video on screen takes every key, button and pointer press but Esc, F11 and M:
+//     Enter, A or a press on its skip button closes it;
 //   - the window: closing it quits, losing its focus holds the game until it comes back, hiding
 //     or minimising it opens the pause menu;
 //   - the front end's keys: F11 or Alt+Enter fullscreen, M mute, Esc or a gamepad's Start the
@@ -8,7 +9,8 @@
 //     keyboard focus over the scene's buttons and then the front end's own, Enter or A presses
 //     the focused one;
 //   - a press on the front end's screens (pause button, pause menu, settings);
-//   - everything else, unless a pause or settings screen is up, to the game's devices (SdlInput).
+//   - everything else to the game's devices (SdlInput), but no key, button or pointer press
+//     while a pause or settings screen is up.
 // What the screens' buttons ask for is carried out here too: back to the menu through the
 // level's own way out, quit, volume, mute, fullscreen, vibration, the reset of stored settings
 // that could not be read; a changed setting is marked for the front end to save at once. SDL's
