@@ -188,7 +188,7 @@ test("hidden, upright or with its drawing context lost, the game stands still an
     return held;
   };
   const resumes = async (what, held) => {
-    const s = await until(page, `${what}: the hold let go`, (s) => s.holds.length === 0);
+    await until(page, `${what}: the hold let go`, (s) => s.holds.length === 0);
     await sleep(500);
     assert.ok((await state(page)).paused, `${what}: back, the game waits on the pause menu`);
     assert.equal(robot(), held, `${what}: back, still no game time before the player resumes`);

@@ -24,6 +24,6 @@ std::string screen_title(const Engine& engine, MenuScreens::Screen screen);
 // The context for a frame of `screen` pixels (`pixel_scale` of them to a window unit) drawn from
 // `glance`.
 MenuContext read_menu_context(const Engine& engine, const LevelGlance& glance, const Vec2& screen,
-                              float pixel_scale);
+                              float pixel_scale = 1.0f);
 
 }  // namespace rl
