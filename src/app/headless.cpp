@@ -131,7 +131,7 @@ bool replays_this_game(Engine& engine, const HeadlessOptions& options,
   }
   std::string why;
   const bool same = recording_plays_this_game(recording, engine, why);
-  const std::string file = printable(options.replay);
+  const std::string file = run_source_name(options.replay);
   if (same) {
     if (!why.empty()) std::cerr << "redlight: note: " << file << ": " << printable(why) << "\n";
     return true;
@@ -155,7 +155,7 @@ int run_headless(const HeadlessOptions& given) {
   std::optional<InputRecording> recording;
   if (!options.replay.empty()) {
     try {
-      recording = load_run(options.replay);
+      recording = load_run(options.replay, AssetStore(default_assets_root()));
     } catch (const LoadError& e) {
       std::cerr << "redlight: " << e.what() << "\n";
       return 1;

@@ -83,7 +83,6 @@ struct RecordingHeader {
   bool offline = false;
   std::optional<SceneStart> start;  // a level run: the engine as the scene began to load
   std::optional<float> time_left;   // a level run that was won: its clock at the line
-  friend bool operator==(const RecordingHeader&, const RecordingHeader&) = default;
 };
 
 struct RecordedEntry {
@@ -166,6 +165,8 @@ class InputReplay {
 
   bool finished() const { return frame_ >= recording_.deltas.size(); }
   std::size_t frames() const { return recording_.deltas.size(); }
+  // The coming frame's delta (0 once finished).
+  float next_delta() const { return finished() ? 0.0f : recording_.deltas[frame_]; }
   // Applies the coming frame's entries (and the script's); returns the frame's delta.
   float before_frame();
 

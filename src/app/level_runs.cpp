@@ -90,6 +90,7 @@ void LevelRuns::end_run() {
   if (won) {
     won_ = run_->recording();
     won_->header.time_left = g_last_win.countdown;
+    won_->header.game = recording_game(engine_);
   }
   run_.reset();
 }

@@ -166,6 +166,20 @@ int main(int argc, char** argv) {
       ->excludes(input)
       ->excludes(autoplay)
       ->excludes(replay);
+  // A recording or a run's link turned into a link to the game's page, printed.
+  std::string share, page = rl::default_share_page();
+  auto* share_flag = app.add_option("--share", share,
+                                    "Print the link to the page that plays the run recorded in "
+                                    "FILE (or given as a link)")
+                         ->check(CLI::Validator(
+                             [](std::string& v) {
+                               return rl::is_run_link(v) ? std::string() : CLI::ExistingFile(v);
+                             },
+                             "FILE|LINK"));
+  app.add_option("--page", page,
+                 "With --share: the page's address (default $REDLIGHT_PAGE, or the address "
+                 "make serve-web serves: http://localhost:8080/)")
+      ->needs(share_flag);
   // The windowed front end (the default when a display exists).
   rl::WindowedOptions win;
   bool windowed = false;
@@ -202,6 +216,16 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     app.exit(e);  // prints the reason and the usage
     return 2;
+  }
+  if (!share.empty()) {
+    for (const CLI::Option* o : app.get_options()) {
+      if (o->count() > 0 && o != share_flag && o->get_name() != "--page") {
+        std::cerr << "redlight: --share prints a link and plays nothing: " << o->get_name()
+                  << " does nothing with it\n";
+        return 2;
+      }
+    }
+    return rl::print_share_link(share, page);
   }
   if (!seed_text.empty())
     std::from_chars(seed_text.data(), seed_text.data() + seed_text.size(), opt.seed);

@@ -1,11 +1,14 @@
 #include "app/run_codec.hpp"
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 
 #include "app/frame_clock.hpp"
+#include "platform/assets.hpp"
 #include "platform/input/input_service.hpp"
 #include "platform/json_file.hpp"
 #include "platform/load_error.hpp"
@@ -152,6 +155,22 @@ struct NumberModel {
   }
 };
 
+// A value's bits and back (std::bit_cast, which the browser build's library lacks).
+template <class To, class From>
+To bits_as(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+}
+
+// The number of bits `n` (> 0) needs.
+int bit_width(std::uint64_t n) {
+  int w = 0;
+  for (; n != 0; n >>= 1) ++w;
+  return w;
+}
+
 std::uint64_t zigzag(std::int64_t v) {
   return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
 }
@@ -164,7 +183,7 @@ constexpr int kMaxTicks = static_cast<int>(FrameClock::kTicksPerSecond);
 constexpr float kStickSteps = InputService::kStickSteps;
 
 bool same_bits(float a, float b) {
-  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  return bits_as<std::uint32_t>(a) == bits_as<std::uint32_t>(b);
 }
 float tick_delta(std::int64_t ticks) {
   return FrameClock::tick_delta(static_cast<int>(ticks));
@@ -205,7 +224,8 @@ constexpr std::size_t kDevices = 3;
 struct Models {
   NumberModel count, seed, text_length, start_frame;
   Prob seed_small = kEven, ads_default = kEven, offline = kEven, has_start = kEven,
-       in_frame = kEven, app_time_same = kEven, has_time_left = kEven, has_script = kEven;
+       in_frame = kEven, app_time_same = kEven, has_time_left = kEven, has_script = kEven,
+       has_game = kEven, step_default = kEven, file_read = kEven;
   // Deltas: "as the last" (by whether the last one was as the one before), else whole ticks
   // away from the last whole ticks, else 32 bits.
   std::array<Prob, 2> delta_same{kEven, kEven};
@@ -234,6 +254,7 @@ const char* const kAdModes[] = {"finish", "skip", "fail", "unsupported"};
 
 class Writer {
  public:
+  explicit Writer(const std::vector<std::string>& assets) : assets_(assets) {}
   std::string write(const InputRecording& rec) {
     const RecordingHeader& h = rec.header;
     const bool small_seed = h.seed <= 0xffffffffu;
@@ -246,26 +267,27 @@ class Writer {
     std::uint64_t ads = 0;
     while (ads < 3 && h.ads != kAdModes[ads]) ++ads;
     raw(ads, 2);
-    const bool default_seconds = std::bit_cast<std::uint64_t>(h.ad_seconds) ==
-                                 std::bit_cast<std::uint64_t>(RecordingHeader{}.ad_seconds);
+    const bool default_seconds = bits_as<std::uint64_t>(h.ad_seconds) ==
+                                 bits_as<std::uint64_t>(RecordingHeader{}.ad_seconds);
     enc_.bit(m_.ads_default, default_seconds);
-    if (!default_seconds) raw(std::bit_cast<std::uint64_t>(h.ad_seconds), 64);
+    if (!default_seconds) raw(bits_as<std::uint64_t>(h.ad_seconds), 64);
     enc_.bit(m_.offline, h.offline);
     enc_.bit(m_.has_start, h.start.has_value());
     if (h.start) {
       const SceneStart& s = *h.start;
       number(m_.start_frame, s.frame);
       enc_.bit(m_.in_frame, s.in_frame);
-      raw(std::bit_cast<std::uint64_t>(s.time), 64);
-      const bool same =
-          std::bit_cast<std::uint64_t>(s.app_time) == std::bit_cast<std::uint64_t>(s.time);
+      raw(bits_as<std::uint64_t>(s.time), 64);
+      const bool same = bits_as<std::uint64_t>(s.app_time) == bits_as<std::uint64_t>(s.time);
       enc_.bit(m_.app_time_same, same);
-      if (!same) raw(std::bit_cast<std::uint64_t>(s.app_time), 64);
-      raw(std::bit_cast<std::uint64_t>(s.accumulator), 64);
+      if (!same) raw(bits_as<std::uint64_t>(s.app_time), 64);
+      raw(bits_as<std::uint64_t>(s.accumulator), 64);
       for (std::uint32_t w : s.random) raw(w, 32);
     }
     enc_.bit(m_.has_time_left, h.time_left.has_value());
-    if (h.time_left) raw(std::bit_cast<std::uint32_t>(*h.time_left), 32);
+    if (h.time_left) raw(bits_as<std::uint32_t>(*h.time_left), 32);
+    enc_.bit(m_.has_game, h.game.has_value());
+    if (h.game) game(*h.game);
     enc_.bit(m_.has_script, rec.script.has_value());
     if (rec.script) text(rec.script->dump());
 
@@ -283,7 +305,7 @@ class Writer {
           number(m_.delta_ticks, zigzag(t - last_ticks));
           last_ticks = t;
         } else {
-          raw(std::bit_cast<std::uint32_t>(d), 32);
+          raw(bits_as<std::uint32_t>(d), 32);
         }
       }
       last = d;
@@ -343,7 +365,7 @@ class Writer {
   void raw(std::uint64_t v, int bits) { enc_.raw(v, bits); }
   void number(NumberModel& m, std::uint64_t v) {
     const std::uint64_t n = v + 1;
-    const int len = std::bit_width(n) - 1;  // 0..63
+    const int len = bit_width(n) - 1;  // 0..63
     for (int i = 0; i < len; ++i) enc_.bit(m.length[static_cast<std::size_t>(i)], true);
     if (len < 63) enc_.bit(m.length[static_cast<std::size_t>(len)], false);
     int left = len;
@@ -370,6 +392,21 @@ class Writer {
     number(m_.text_length, s.size());
     for (char c : s) raw(static_cast<std::uint8_t>(c), 8);
   }
+  // What decided the game: its version, the fixed step, and which of the build's asset files
+  // the run read with the top 16 bits of each one's fingerprint (a file that changed is named
+  // by them), then the whole game's fingerprint.
+  void game(const RecordingGame& g) {
+    text(g.version);
+    const bool step_default = same_bits(g.fixed_step, RecordingGame{}.fixed_step);
+    enc_.bit(m_.step_default, step_default);
+    if (!step_default) raw(bits_as<std::uint32_t>(g.fixed_step), 32);
+    for (const std::string& path : assets_) {
+      const auto it = g.files.find(path);
+      enc_.bit(m_.file_read, it != g.files.end());
+      if (it != g.files.end()) raw(it->second >> 48, 16);
+    }
+    raw(g.fingerprint(), 64);
+  }
   void axis(AxisModel& m, float v) {
     const bool same = same_bits(v, m.last);
     enc_.bit(m.same, same);
@@ -381,7 +418,7 @@ class Writer {
         number(m.step, zigzag(k - m.last_step));
         m.last_step = k;
       } else {
-        raw(std::bit_cast<std::uint32_t>(v), 32);
+        raw(bits_as<std::uint32_t>(v), 32);
       }
     }
     m.last = v;
@@ -392,9 +429,10 @@ class Writer {
     if (whole)
       number(m.value, static_cast<std::uint64_t>(v));
     else
-      raw(std::bit_cast<std::uint32_t>(v), 32);
+      raw(bits_as<std::uint32_t>(v), 32);
   }
 
+  const std::vector<std::string>& assets_;
   Encoder enc_;
   Models m_;
 };
@@ -403,7 +441,9 @@ class Writer {
 
 class Reader {
  public:
-  Reader(std::string_view coded, const std::string& file) : dec_(coded), file_(file) {}
+  Reader(std::string_view coded, const std::string& file, const AssetStore& assets,
+         const std::vector<std::string>& listing)
+      : dec_(coded), file_(file), assets_(assets), listing_(listing) {}
 
   InputRecording read() {
     InputRecording rec;
@@ -413,20 +453,26 @@ class Reader {
         dec_.bit(m_.seed_small) ? number(m_.seed, 0xffffffffu, "/recording/seed") : dec_.raw(64);
     h.scene = text(64, "/recording/scene");
     h.ads = kAdModes[dec_.raw(2)];
-    if (!dec_.bit(m_.ads_default)) h.ad_seconds = std::bit_cast<double>(dec_.raw(64));
+    if (!dec_.bit(m_.ads_default)) h.ad_seconds = bits_as<double>(dec_.raw(64));
     h.offline = dec_.bit(m_.offline);
     if (dec_.bit(m_.has_start)) {
       SceneStart s;
       s.frame = number(m_.start_frame, kMaxStartFrame, "/recording/start/frame");
       s.in_frame = dec_.bit(m_.in_frame);
-      s.time = std::bit_cast<double>(dec_.raw(64));
-      s.app_time = dec_.bit(m_.app_time_same) ? s.time : std::bit_cast<double>(dec_.raw(64));
-      s.accumulator = std::bit_cast<double>(dec_.raw(64));
+      s.time = bits_as<double>(dec_.raw(64));
+      s.app_time = dec_.bit(m_.app_time_same) ? s.time : bits_as<double>(dec_.raw(64));
+      s.accumulator = bits_as<double>(dec_.raw(64));
       for (auto& w : s.random) w = static_cast<std::uint32_t>(dec_.raw(32));
       h.start = s;
     }
     if (dec_.bit(m_.has_time_left))
-      h.time_left = std::bit_cast<float>(static_cast<std::uint32_t>(dec_.raw(32)));
+      h.time_left = bits_as<float>(static_cast<std::uint32_t>(dec_.raw(32)));
+    if (dec_.bit(m_.has_game)) {
+      h.format = kRecordingFormat;
+      h.game = game();
+    } else {
+      h.format = 1;
+    }
     if (dec_.bit(m_.has_script)) {
       const std::string script = text(kMaxRunText, "/script");
       try {
@@ -457,7 +503,7 @@ class Reader {
             fail(at("/deltas", i), "a frame delta outside 1/720 s to 1 s");
           d = tick_delta(last_ticks);
         } else {
-          d = std::bit_cast<float>(static_cast<std::uint32_t>(dec_.raw(32)));
+          d = bits_as<float>(static_cast<std::uint32_t>(dec_.raw(32)));
         }
       }
       rec.deltas.push_back(d);
@@ -554,6 +600,34 @@ class Reader {
     for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(dec_.raw(8)));
     return s;
   }
+  // The game as the writer's game() wrote it, each file named by the build's own asset list and
+  // given this build's fingerprint of it when the top bits agree. A file whose bits differ, or
+  // a whole that does not come to the written fingerprint, keeps a fingerprint that cannot be
+  // this build's, so the recording's check finds that the run played other files.
+  RecordingGame game() {
+    RecordingGame g;
+    g.version = text(64, "/recording/game");
+    if (!dec_.bit(m_.step_default))
+      g.fixed_step = bits_as<float>(static_cast<std::uint32_t>(dec_.raw(32)));
+    bool differs = false;
+    for (const std::string& path : listing_) {
+      if (!dec_.bit(m_.file_read)) continue;
+      const std::uint64_t top = dec_.raw(16);
+      std::uint64_t here = 0;
+      try {
+        here = assets_.file_fingerprint(path);
+      } catch (const LoadError&) {
+        differs = true;
+      }
+      const bool same = (here >> 48) == top;
+      differs = differs || !same;
+      g.files.emplace(path, same ? here : here ^ 1u);
+    }
+    const std::uint64_t written = dec_.raw(64);
+    if (!differs && g.fingerprint() != written)
+      for (auto& [path, file] : g.files) file ^= 1u;
+    return g;
+  }
   float axis(AxisModel& m) {
     float v = m.last;
     if (!dec_.bit(m.same)) {
@@ -563,7 +637,7 @@ class Reader {
         m.last_step += unzigzag(number(m.step, 1u << 20, "/entries"));
         v = static_cast<float>(m.last_step) / kStickSteps;
       } else {
-        v = std::bit_cast<float>(static_cast<std::uint32_t>(dec_.raw(32)));
+        v = bits_as<float>(static_cast<std::uint32_t>(dec_.raw(32)));
       }
     }
     m.last = v;
@@ -571,11 +645,13 @@ class Reader {
   }
   float coord(CoordModel& m) {
     if (dec_.bit(m.whole)) return static_cast<float>(number(m.value, 100000, "/entries"));
-    return std::bit_cast<float>(static_cast<std::uint32_t>(dec_.raw(32)));
+    return bits_as<float>(static_cast<std::uint32_t>(dec_.raw(32)));
   }
 
   Decoder dec_;
   const std::string& file_;
+  const AssetStore& assets_;
+  const std::vector<std::string>& listing_;
   Models m_;
 };
 
@@ -590,15 +666,28 @@ std::uint32_t fnv1a32(std::string_view bytes) {
 
 }  // namespace
 
-std::string encode_run(const InputRecording& recording) {
+std::vector<std::string> asset_listing(const std::filesystem::path& root) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec))
+      out.push_back(it->path().lexically_relative(root).generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string encode_run(const InputRecording& recording, const AssetStore& assets) {
+  const std::vector<std::string> listing = asset_listing(assets.root());
   std::string out(1, static_cast<char>(kRunCodecVersion));
-  out += Writer().write(recording);
+  out += Writer(listing).write(recording);
   const std::uint32_t check = fnv1a32(out);
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((check >> (8 * i)) & 0xffu));
   return out;
 }
 
-InputRecording decode_run(std::string_view bytes, const std::string& file,
+InputRecording decode_run(std::string_view bytes, const std::string& file, const AssetStore& assets,
                           const std::vector<std::string>& known_scenes) {
   if (bytes.size() > kMaxRunBytes)
     throw LoadError(file, "",
@@ -616,7 +705,8 @@ InputRecording decode_run(std::string_view bytes, const std::string& file,
     throw LoadError(file, "",
                     "made by a game that writes runs in form " + std::to_string(version) +
                         "; this one reads form " + std::to_string(kRunCodecVersion));
-  InputRecording raw = Reader(body.substr(1), file).read();
+  const std::vector<std::string> listing = asset_listing(assets.root());
+  InputRecording raw = Reader(body.substr(1), file, assets, listing).read();
   // The same checks as a recording file's, with the same messages.
   return parse_input_recording(to_json(raw), file, known_scenes);
 }

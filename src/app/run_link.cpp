@@ -1,8 +1,11 @@
 #include "app/run_link.hpp"
 
 #include <array>
+#include <cstdlib>
+#include <iostream>
 
 #include "app/run_codec.hpp"
+#include "platform/assets.hpp"
 #include "platform/load_error.hpp"
 
 namespace rl {
@@ -88,17 +91,19 @@ bool from_base64url(std::string_view text, std::string& bytes, std::size_t& bad)
   return true;
 }
 
-std::string run_link(std::string_view page, const InputRecording& recording) {
+std::string run_link(std::string_view page, const InputRecording& recording,
+                     const AssetStore& assets) {
   const std::size_t hash = page.find('#');
   if (hash != std::string_view::npos) page = page.substr(0, hash);
-  return std::string(page) + std::string(kRunFragment) + base64url(encode_run(recording));
+  return std::string(page) + std::string(kRunFragment) + base64url(encode_run(recording, assets));
 }
 
 bool is_run_link(std::string_view text) {
   return run_start(trimmed(text)) != std::string_view::npos;
 }
 
-InputRecording parse_run_link(std::string_view link, const std::vector<std::string>& known_scenes) {
+InputRecording parse_run_link(std::string_view link, const AssetStore& assets,
+                              const std::vector<std::string>& known_scenes) {
   link = trimmed(link);
   if (link.size() > kMaxLinkLength)
     throw LoadError(
@@ -121,13 +126,33 @@ InputRecording parse_run_link(std::string_view link, const std::vector<std::stri
                   (printable_char ? std::string(" ('") + c + "')" : std::string()) + " at " +
                   std::to_string(start + bad + 1) + " (copy the whole link)");
   }
-  return decode_run(bytes, kLinkName, known_scenes);
+  return decode_run(bytes, kLinkName, assets, known_scenes);
 }
 
-InputRecording load_run(const std::string& link_or_file,
+InputRecording load_run(const std::string& link_or_file, const AssetStore& assets,
                         const std::vector<std::string>& known_scenes) {
-  return is_run_link(link_or_file) ? parse_run_link(link_or_file, known_scenes)
+  return is_run_link(link_or_file) ? parse_run_link(link_or_file, assets, known_scenes)
                                    : load_input_recording(link_or_file, known_scenes);
+}
+
+std::string run_source_name(const std::string& link_or_file) {
+  return is_run_link(link_or_file) ? kLinkName : printable(link_or_file);
+}
+
+std::string default_share_page() {
+  const char* page = std::getenv("REDLIGHT_PAGE");
+  return page && *page ? page : "http://localhost:8080/";
+}
+
+int print_share_link(const std::string& link_or_file, const std::string& page) {
+  try {
+    const AssetStore assets(default_assets_root());
+    std::cout << run_link(page, load_run(link_or_file, assets), assets) << "\n";
+    return 0;
+  } catch (const LoadError& e) {
+    std::cerr << "redlight: " << e.what() << "\n";
+    return 1;
+  }
 }
 
 }  // namespace rl

@@ -18,22 +18,35 @@
 
 namespace rl {
 
+class AssetStore;
+
 inline constexpr std::string_view kRunFragment = "#run=";
 // The longest link read: what a browser's address bar holds.
 inline constexpr std::size_t kMaxLinkLength = std::size_t{2} << 20;
 
-// The link to `recording` on the page at `page` (its fragment, if any, replaced).
-std::string run_link(std::string_view page, const InputRecording& recording);
+// The link to `recording` on the page at `page` (its fragment, if any, replaced); its game is
+// written against the build's `assets` (run_codec.hpp).
+std::string run_link(std::string_view page, const InputRecording& recording,
+                     const AssetStore& assets);
 // Whether `text` is a run's link (or just its fragment, "#run=..." or "run=..."), not a file.
 bool is_run_link(std::string_view text);
 // The run a link carries; throws LoadError ("link: ...": what is wrong, and where in the run).
 // With `known_scenes` not empty, the run's scenes must be among them.
-InputRecording parse_run_link(std::string_view link,
+InputRecording parse_run_link(std::string_view link, const AssetStore& assets,
                               const std::vector<std::string>& known_scenes = {});
 
 // What `redlight --replay` was given: a run's link, or else a recording file.
-InputRecording load_run(const std::string& link_or_file,
+InputRecording load_run(const std::string& link_or_file, const AssetStore& assets,
                         const std::vector<std::string>& known_scenes = {});
+// What messages call it: "link" for a link, else the file's name.
+std::string run_source_name(const std::string& link_or_file);
+
+// The page a link made on this machine opens: $REDLIGHT_PAGE, or else the address
+// `make serve-web` serves the game at.
+std::string default_share_page();
+// `redlight --share`: prints the link to the run recorded in `link_or_file` on `page`; returns
+// the exit code (1, with the reason printed, when the run cannot be read).
+int print_share_link(const std::string& link_or_file, const std::string& page);
 
 // URL-safe base64 without padding, and back (false on a character outside the alphabet or a
 // length no encoding has; `bad` is then the offset of the fault).

@@ -6,12 +6,18 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
 
+#include "app/game_version.hpp"
 #include "app/run_codec.hpp"
 #include "app/run_link.hpp"
+#include "platform/assets.hpp"
+#include "platform/engine.hpp"
 #include "platform/load_error.hpp"
+#include "temp_assets.hpp"
 
 namespace rl {
 namespace {
@@ -20,6 +26,20 @@ using nlohmann::json;
 
 std::uint32_t bits(float v) {
   return std::bit_cast<std::uint32_t>(v);
+}
+
+const AssetStore& assets() {
+  static const AssetStore store(std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets");
+  return store;
+}
+
+// What a run of Game1 read, as recording_game() gives it.
+RecordingGame game1() {
+  RecordingGame g{std::string(kGameVersion), 0.02f, {}};
+  for (const char* path : {"scenes/scenes.json", "scenes/Game1.json", "animators/player.json",
+                           "templates/contestant.json", "audio/level.json"})
+    g.files.emplace(path, assets().file_fingerprint(path));
+  return g;
 }
 
 // Equal to the last bit: -0 is not 0 (the game's maths can tell them apart).
@@ -31,6 +51,12 @@ void expect_same(const InputRecording& a, const InputRecording& b) {
             std::bit_cast<std::uint64_t>(b.header.ad_seconds));
   EXPECT_EQ(a.header.offline, b.header.offline);
   EXPECT_EQ(a.header.start, b.header.start);
+  ASSERT_EQ(a.header.game.has_value(), b.header.game.has_value());
+  if (a.header.game) {
+    EXPECT_EQ(a.header.game->version, b.header.game->version);
+    EXPECT_EQ(bits(a.header.game->fixed_step), bits(b.header.game->fixed_step));
+    EXPECT_EQ(a.header.game->files, b.header.game->files);
+  }
   ASSERT_EQ(a.header.time_left.has_value(), b.header.time_left.has_value());
   if (a.header.time_left) {
     EXPECT_EQ(bits(*a.header.time_left), bits(*b.header.time_left));
@@ -72,6 +98,12 @@ InputRecording varied_run(std::uint32_t seed, std::size_t frames) {
                                 .accumulator = 0.0066666603088378906,
                                 .random = {seed, 0xdeadbeefu, 7u, 0xffffffffu}};
   if (seed % 2) rec.header.time_left = 6.4833107f;
+  if (seed % 3 != 2) {
+    rec.header.game = game1();
+    if (seed % 4 == 3) rec.header.game->fixed_step = 0.01f;
+  } else {
+    rec.header.format = 1;  // from before recordings named their game
+  }
   if (seed % 5 == 0)
     rec.script = json{{"entries", json::array({json{{"t", 0.5}, {"left", {0.25, 1}}}})}};
   for (std::size_t f = 0; f < frames; ++f) {
@@ -120,16 +152,16 @@ TEST(RunLink, ARunThroughItsLinkAndBackIsTheSameRun) {
   for (std::uint32_t seed = 0; seed < 12; ++seed) {
     SCOPED_TRACE("run " + std::to_string(seed));
     const InputRecording run = varied_run(seed, seed == 0 ? 0 : 400 + 250 * seed);
-    const std::string link = run_link("http://127.0.0.1:8080/?x=1#old", run);
+    const std::string link = run_link("http://127.0.0.1:8080/?x=1#old", run, assets());
     ASSERT_TRUE(link.starts_with("http://127.0.0.1:8080/?x=1#run=")) << link;
     ASSERT_TRUE(is_run_link(link));
-    const InputRecording back = parse_run_link(link, {"Menu", "Game1"});
+    const InputRecording back = parse_run_link(link, assets(), {"Menu", "Game1"});
     expect_same(run, back);
     EXPECT_EQ(back.file, "link");
     // One run, one link: the same bytes again from what was decoded.
-    EXPECT_EQ(run_link("http://127.0.0.1:8080/?x=1", back), link);
+    EXPECT_EQ(run_link("http://127.0.0.1:8080/?x=1", back, assets()), link);
     // The fragment alone, as the page hands it over, is the same run.
-    expect_same(run, parse_run_link(link.substr(link.find('#')) + "\n"));
+    expect_same(run, parse_run_link(link.substr(link.find('#')) + "\n", assets()));
   }
 }
 
@@ -138,12 +170,12 @@ TEST(RunLink, AStreakOfTheSameFrameAndStickCostsAlmostNothing) {
   still.header.scene = "Game1";
   still.deltas.assign(2700, static_cast<float>(1.0 / 60.0));  // 45 s at 60 frames a second
   // The header alone is a few dozen characters; 2,700 equal frames add a handful.
-  EXPECT_LT(run_link("", still).size(), 60u) << run_link("", still);
+  EXPECT_LT(run_link("", still, assets()).size(), 60u) << run_link("", still, assets());
 }
 
 // Every link below is refused with its reason, and nothing is decoded from it.
 TEST(RunLink, ADamagedOrForeignLinkIsRefusedWithItsReason) {
-  const std::string good = run_link("http://h/", varied_run(3, 500));
+  const std::string good = run_link("http://h/", varied_run(3, 500), assets());
   const std::string body = good.substr(good.find('#') + kRunFragment.size());
   auto with_payload = [](std::string bytes) {
     // A payload with a valid check: what a tool that writes the form wrongly would make.
@@ -160,7 +192,7 @@ TEST(RunLink, ADamagedOrForeignLinkIsRefusedWithItsReason) {
   const Case cases[] = {
       {"http://h/", "link: no run in it (a run's link has \"#run=\" in it)"},
       {"http://h/#run=", "link: too short to hold a run"},
-      {"#run=" + base64url(encode_run(varied_run(3, 500)).substr(0, 200)),
+      {"#run=" + base64url(encode_run(varied_run(3, 500), assets()).substr(0, 200)),
        "link: damaged: its check does not match (was it copied whole?)"},
       {changed, "link: damaged: its check does not match (was it copied whole?)"},
       {good.substr(0, good.size() - 1),
@@ -175,7 +207,7 @@ TEST(RunLink, ADamagedOrForeignLinkIsRefusedWithItsReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link.substr(0, 80));
     try {
-      (void)parse_run_link(c.link);
+      (void)parse_run_link(c.link, assets());
       ADD_FAILURE() << "accepted";
     } catch (const LoadError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
@@ -186,7 +218,7 @@ TEST(RunLink, ADamagedOrForeignLinkIsRefusedWithItsReason) {
 // A payload with a valid check whose content is wrong: counts beyond the limits, values the
 // recording's reader refuses, a scene the build does not have.
 TEST(RunLink, AWellFormedLinkToABadRunIsRefusedAsABadRecordingIs) {
-  auto link_of = [](InputRecording rec) { return run_link("", rec); };
+  auto link_of = [](InputRecording rec) { return run_link("", rec, assets()); };
   InputRecording far_stick;
   far_stick.header.scene = "Game1";
   far_stick.deltas = {0.02f};
@@ -210,7 +242,7 @@ TEST(RunLink, AWellFormedLinkToABadRunIsRefusedAsABadRecordingIs) {
   };
   for (const Case& c : cases) {
     try {
-      (void)parse_run_link(c.link, {"Menu", "Game1"});
+      (void)parse_run_link(c.link, assets(), {"Menu", "Game1"});
       ADD_FAILURE() << "accepted: " << c.message;
     } catch (const LoadError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
@@ -221,7 +253,7 @@ TEST(RunLink, AWellFormedLinkToABadRunIsRefusedAsABadRecordingIs) {
 // Whatever a link is changed into, reading it ends in a recording or a LoadError: never a crash,
 // a hang or an allocation beyond the limits (the sanitizer build runs this too).
 TEST(RunLink, EveryDamageEndsInARefusalOrARunNeverACrash) {
-  const std::string good = encode_run(varied_run(7, 300));
+  const std::string good = encode_run(varied_run(7, 300), assets());
   std::mt19937 dice(11);
   int refused = 0;
   for (int i = 0; i < 3000; ++i) {
@@ -238,12 +270,45 @@ TEST(RunLink, EveryDamageEndsInARefusalOrARunNeverACrash) {
       for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<char>((h >> (8 * k)) & 0xffu));
     }
     try {
-      (void)decode_run(bytes, "run");
+      (void)decode_run(bytes, "run", assets());
     } catch (const LoadError&) {
       ++refused;
     }
   }
   EXPECT_GT(refused, 2000);
+}
+
+// A link names the game its run was made with in a few bytes, and the build that opens it finds
+// out as a recording file's reader does whether the run plays here: changed files are named.
+TEST(RunLink, ALinkCarriesTheGameItsRunPlayedAndTheCheckThatGoesWithIt) {
+  InputRecording run = varied_run(1, 300);
+  run.header.game = game1();
+  const std::string link = run_link("", run, assets());
+  InputRecording without = run;
+  without.header.game.reset();
+  EXPECT_LT(link.size() - run_link("", without, assets()).size(), 40u) << "a few bytes";
+
+  Engine here(EngineConfig{.assets_root = assets().root()});
+  std::string why;
+  EXPECT_TRUE(recording_plays_this_game(parse_run_link(link, here.assets()), here, why)) << why;
+  EXPECT_EQ(parse_run_link(link, here.assets()).header.game->fingerprint(),
+            run.header.game->fingerprint());
+
+  // A build whose Game1 differs by one byte: its level would not play the same.
+  testing::TempAssets other;
+  std::filesystem::copy(
+      assets().root(), other.root(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(other.root() / "scenes/Game1.json", std::ios::app) << " ";
+  Engine elsewhere(EngineConfig{.assets_root = other.root()});
+  EXPECT_FALSE(recording_plays_this_game(parse_run_link(link, elsewhere.assets()), elsewhere, why));
+  EXPECT_EQ(why, "scenes/Game1.json has changed since it was recorded");
+  // Another version of the game.
+  run.header.game->version = "0.9";
+  EXPECT_FALSE(recording_plays_this_game(parse_run_link(run_link("", run, assets()), here.assets()),
+                                         here, why));
+  EXPECT_EQ(why, "it was recorded by version 0.9 of the game, and this is version " +
+                     std::string(kGameVersion));
 }
 
 TEST(RunLink, Base64UrlRoundTripsEveryLength) {

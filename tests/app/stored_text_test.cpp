@@ -8,27 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "temp_assets.hpp"
+#include "app/config_home.hpp"
 
 namespace rl {
 namespace {
 
-// Points XDG_CONFIG_HOME at a throwaway folder for one test and puts it back after.
-struct ConfigHome {
-  testing::TempAssets dir;
-  std::string old;
-  bool had = false;
-  ConfigHome() {
-    if (const char* v = std::getenv("XDG_CONFIG_HOME")) had = true, old = v;
-    setenv("XDG_CONFIG_HOME", dir.root().c_str(), 1);
-  }
-  ~ConfigHome() {
-    if (had)
-      setenv("XDG_CONFIG_HOME", old.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-  }
-};
+using testing::ConfigHome;
 
 TEST(StoredText, NamesThatWouldLeaveTheFolderAreRefused) {
   ConfigHome home;

@@ -86,6 +86,14 @@ void InputService::release_all(InputDeviceKind kind) {
   set_action2(kind, false);
 }
 
+Vec2 SteadyStick::report(Vec2 raw) {
+  const Vec2 v = InputService::quantize_stick(raw);
+  const float band = SteadyStick::kWobbleSteps / InputService::kStickSteps;
+  const bool wobble = std::abs(v.x - held_.x) <= band && std::abs(v.y - held_.y) <= band;
+  if (!wobble || v == Vec2(0.0f)) held_ = v;
+  return held_;
+}
+
 Vec2 InputService::apply_dead_zone(Vec2 raw, float dead_zone) {
   if (!std::isfinite(raw.x) || !std::isfinite(raw.y)) return Vec2(0.0f);
   const float len = std::sqrt(raw.x * raw.x + raw.y * raw.y);

@@ -33,6 +33,23 @@ struct InputDevice {
   bool action2 = false;    // second action button held (jump)
 };
 
+// One stick as a front end reports it: in the library's steps (InputService::quantize_stick),
+// holding its value while the stick only wobbles by up to kWobbleSteps steps on each axis (a
+// thumb resting on glass, an analog stick's noise), so a stick held still reads still and a
+// recording of it stays short. A greater move is reported at once, and so is a release: a stick
+// let go reads 0 in that frame.
+class SteadyStick {
+ public:
+  // Two steps is 1.6 % of full deflection: about a pixel of a phone's on-screen stick.
+  static constexpr float kWobbleSteps = 2.0f;
+
+  Vec2 report(Vec2 raw);
+  void reset() { held_ = Vec2(0.0f); }
+
+ private:
+  Vec2 held_{0.0f};
+};
+
 class InputService : public System {
  public:
   // Dead zone a front end applies to raw stick readings (fraction of full deflection).

@@ -54,6 +54,24 @@ TEST(InputService, SticksAreReportedInStepsTowardZero) {
   }
 }
 
+TEST(InputService, ASteadyStickHoldsThroughAWobbleAndLetsGoAtOnce) {
+  const float step = 1.0f / InputService::kStickSteps;
+  SteadyStick stick;
+  const Vec2 pushed{0.25f, 0.75f};
+  EXPECT_EQ(stick.report(pushed), pushed);
+  // A thumb resting on the glass: two steps either way on either axis, and the stick reads
+  // still.
+  for (const Vec2 wobble :
+       {Vec2(step, 0), Vec2(-2 * step, 2 * step), Vec2(0.4f * step, -1.9f * step)})
+    EXPECT_EQ(stick.report(pushed + wobble), pushed) << wobble.x << "," << wobble.y;
+  // Three steps is a move, reported as it is.
+  EXPECT_EQ(stick.report(pushed + Vec2(3 * step, 0)), pushed + Vec2(3 * step, 0));
+  // Let go: 0 in that very frame, though it is within a step of a slight push.
+  stick.report({step, 0.0f});
+  EXPECT_EQ(stick.report({0.0f, 0.0f}), Vec2(0.0f));
+  EXPECT_EQ(stick.report({0.3f * step, 0.0f}), Vec2(0.0f));
+}
+
 class InputServiceTest : public ServiceTest {
  protected:
   InputService& input = *engine.system<InputService>();

@@ -7,6 +7,8 @@ namespace rl {
 
 void DrawList::clear() {
   for (auto& v : instances_) v.clear();
+  for (auto& v : ghost_instances_) v.clear();
+  ghost_ = false;
   rects_.clear();
   text_count_ = 0;
   overlay_.clear();
@@ -14,7 +16,23 @@ void DrawList::clear() {
 
 void DrawList::add(Shape shape, const glm::mat4& model, const Colour& colour,
                    const glm::vec4& params) {
-  instances_[static_cast<std::size_t>(shape)].push_back({model, colour, params});
+  const auto s = static_cast<std::size_t>(shape);
+  if (!ghost_) {
+    instances_[s].push_back({model, colour, params});
+  } else if (s >= static_cast<std::size_t>(kFirstBlendedShape)) {
+    instances_[s].push_back(
+        {model, {colour.r, colour.g, colour.b, colour.a * ghost_opacity_}, params});
+  } else {
+    const Colour c = glm::mix(colour, ghost_tint_, 0.65f);
+    ghost_instances_[s].push_back(
+        {model, {c.r, c.g, c.b, ghost_opacity_}, {static_cast<float>(Surface::ghost), 0, 0, 0}});
+  }
+}
+
+void DrawList::begin_ghost(const Colour& tint, float opacity) {
+  ghost_ = true;
+  ghost_tint_ = tint;
+  ghost_opacity_ = opacity;
 }
 
 void DrawList::ellipsoid(const Vec3& centre, const Quat& rotation, const Vec3& size,
@@ -63,12 +81,14 @@ void DrawList::capsule(const Vec3& a, const Vec3& b, float diameter, const Colou
 std::size_t DrawList::instance_count() const {
   std::size_t n = 0;
   for (const auto& v : instances_) n += v.size();
+  for (const auto& v : ghost_instances_) n += v.size();
   return n;
 }
 
 int DrawList::draw_calls() const {
   int calls = 1;  // the sky
   for (const auto& v : instances_) calls += v.empty() ? 0 : 1;
+  for (const auto& v : ghost_instances_) calls += v.empty() ? 0 : 2;
   bool previous_rect = false;
   for (std::size_t i = 0; i < overlay_.size(); ++i) {
     const bool rect = !overlay_[i].is_text;

@@ -33,6 +33,7 @@ enum class Surface : std::uint8_t {
   ground = 2,     // rough ground beyond the field: patches of y units
   soft_disc = 3,  // a disc fading to nothing at its rim (shadows, pools); quad and disc shapes
   glow = 4,       // unlit: its own colour whatever the light (eyes, lamps)
+  ghost = 5,      // see-through, brighter and more opaque toward its outline (the ghost figure)
 };
 
 // A shape's unit model: box and quad span -0.5..0.5 (the quad and the disc lie in x-z facing +y);
@@ -103,6 +104,18 @@ class DrawList {
   }
   std::size_t instance_count() const;
 
+  // --- the ghost ---
+  // Between begin_ghost() and end_ghost(), the opaque shapes added go to the ghost's own instances
+  // instead, in `tint` (mixed into their colours) at `opacity`, shaded as Surface::ghost. The
+  // renderer draws them after the opaque world and the sky: their depth first, then their colour
+  // blended where they are in front, so only the ghost's front surface shows, with no inner
+  // overlaps. Blended shapes (its shadow) stay where they go, fainter by the opacity.
+  void begin_ghost(const Colour& tint, float opacity);
+  void end_ghost() { ghost_ = false; }
+  const std::vector<Instance>& ghost_instances(Shape s) const {
+    return ghost_instances_[static_cast<std::size_t>(s)];
+  }
+
   // --- overlay ---
   void rect(float x, float y, float w, float h, const Colour& colour, float radius = 0);
   void text(std::string_view text, float x, float y, float size, const Colour& colour,
@@ -111,12 +124,17 @@ class DrawList {
   const OverlayRect& rect_at(std::uint32_t i) const { return rects_[i]; }
   const OverlayText& text_at(std::uint32_t i) const { return texts_[i]; }
 
-  // Draw calls the GL renderer makes for this list: the sky, one per shape in use, one per run of
-  // overlay items sharing a texture (plain rectangles share one; each text has its own).
+  // Draw calls the GL renderer makes for this list: the sky, one per shape in use (two per shape
+  // of the ghost), one per run of overlay items sharing a texture (plain rectangles share one;
+  // each text has its own).
   int draw_calls() const;
 
  private:
   std::array<std::vector<Instance>, kShapeCount> instances_;
+  std::array<std::vector<Instance>, kShapeCount> ghost_instances_;
+  bool ghost_ = false;
+  Colour ghost_tint_{1.0f};
+  float ghost_opacity_ = 1.0f;
   std::vector<OverlayRect> rects_;
   std::vector<OverlayText> texts_;  // strings kept: reassigned in place each frame
   std::size_t text_count_ = 0;

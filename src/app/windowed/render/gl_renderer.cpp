@@ -115,6 +115,13 @@ void main() {
     float sky = 0.5 + 0.5 * n.y;
     colour = base * (mix(u_ambient_bottom, u_ambient_top, sky) + 0.75 * u_sun * diffuse);
   }
+  if (surface == 5) {
+    // Lit softly, its outline glowing: the more the surface turns away from the eye, the
+    // brighter and the less see-through.
+    float rim = pow(1.0 - abs(dot(n, normalize(u_camera - v_world))), 2.0);
+    colour = mix(colour, base, 0.5) + base * rim * 0.9;
+    alpha *= 0.45 + 0.55 * rim;
+  }
   float fog = clamp((length(v_world - u_camera) - u_fog_range.x) / (u_fog_range.y - u_fog_range.x),
                     0.0, 1.0);
   o_colour = vec4(mix(colour, u_fog, fog * 0.85), alpha);
@@ -543,33 +550,57 @@ void GlRenderer::draw(const DrawList& list) {
     if (s == kFirstBlendedShape) {
       draw_sky(list, view_proj, light);
       glUseProgram(lit_program_);
+      draw_ghost(list);
       // Shadows, pools and spray over what is drawn, seen through each other.
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
     }
-    const auto& instances = list.instances(static_cast<Shape>(s));
-    if (instances.empty()) continue;
-    Mesh& mesh = meshes_[static_cast<std::size_t>(s)];
-    glBindVertexArray(mesh.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, mesh.instances);
-    const std::size_t bytes = instances.size() * sizeof(Instance);
-    if (instances.size() > mesh.instance_capacity) {
-      mesh.instance_capacity = instances.size() * 2;
-      glBufferData(GL_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(mesh.instance_capacity * sizeof(Instance)), nullptr,
-                   GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
-    glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_SHORT, nullptr,
-                            static_cast<GLsizei>(instances.size()));
-    ++stats_.draw_calls;
-    stats_.instances += instances.size();
+    draw_instances(static_cast<Shape>(s), list.instances(static_cast<Shape>(s)));
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   draw_overlay(list);
   glBindVertexArray(0);
+}
+
+void GlRenderer::draw_instances(Shape shape, const std::vector<Instance>& instances) {
+  if (instances.empty()) return;
+  Mesh& mesh = meshes_[static_cast<std::size_t>(shape)];
+  glBindVertexArray(mesh.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh.instances);
+  const std::size_t bytes = instances.size() * sizeof(Instance);
+  if (instances.size() > mesh.instance_capacity) {
+    mesh.instance_capacity = instances.size() * 2;
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.instance_capacity * sizeof(Instance)), nullptr,
+                 GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
+  glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_SHORT, nullptr,
+                          static_cast<GLsizei>(instances.size()));
+  ++stats_.draw_calls;
+  stats_.instances += instances.size();
+}
+
+void GlRenderer::draw_ghost(const DrawList& list) {
+  bool any = false;
+  for (int s = 0; s < kFirstBlendedShape; ++s)
+    any = any || !list.ghost_instances(static_cast<Shape>(s)).empty();
+  if (!any) return;
+  // Its nearest surface into the depth buffer, no colour...
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  for (int s = 0; s < kFirstBlendedShape; ++s)
+    draw_instances(static_cast<Shape>(s), list.ghost_instances(static_cast<Shape>(s)));
+  // ...then its colour over the world, only where that surface is: each pixel blended once.
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  for (int s = 0; s < kFirstBlendedShape; ++s)
+    draw_instances(static_cast<Shape>(s), list.ghost_instances(static_cast<Shape>(s)));
 }
 
 void GlRenderer::draw_sky(const DrawList& list, const glm::mat4& view_proj, const Vec3& light) {

@@ -68,6 +68,10 @@ class GlRenderer {
   // The sky where nothing was drawn yet: at the far plane, tested against the depth so far, so
   // the pixels the field and figures cover are never shaded twice.
   void draw_sky(const DrawList& list, const glm::mat4& view_proj, const Vec3& light);
+  // One instanced call of `shape`'s mesh for `instances` (uploaded into its instance buffer).
+  void draw_instances(Shape shape, const std::vector<Instance>& instances);
+  // The ghost figure: its depth, then its colour where it is in front (see DrawList).
+  void draw_ghost(const DrawList& list);
   void draw_overlay(const DrawList& list);
   void quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1,
             const Colour& c, float radius);

@@ -109,6 +109,8 @@ void SceneView::build(Engine& engine, const ViewState& state, int width, int hei
   hud_layout_ = HudLayout::for_screen(screen_, safe_insets(screen_), state.pixel_scale);
   camera(engine, out);
   world(engine, out);
+  if (state.ghost)
+    ghost(*state.ghost, engine.scene_time(), engine.time(), engine.frame_delta_time(), out);
   ui(engine, state, out);
   hud_.build(glance, hud_layout_, screen_, engine.time(), out);
   // The touch controls go while they can do nothing: caught, under a panel or an advert.
@@ -208,7 +210,7 @@ void SceneView::world(Engine& engine, DrawList& out) {
       if (has_bool(*animator, "Rotation"))
         robot(o, *animator, colour, body ? body->size.y : 3.2f, m, dt, out);
       else
-        figure(o, *animator, colour, m, now, dt, out);
+        figure(o, *animator, colour, drawn(o), m, now, dt, out);
     }
     for (const auto& c : o.components()) {
       if (!c->active_and_enabled()) continue;

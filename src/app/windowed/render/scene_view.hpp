@@ -32,6 +32,7 @@
 namespace rl {
 
 class Animator;
+class Ghost;
 class ParticleEffect;
 class SceneLook;
 class Engine;
@@ -49,6 +50,8 @@ struct ViewState {
   bool attack_held = false, jump_held = false;
   float pixel_scale = 1.0f;  // drawable pixels per window unit: the least sizes for a thumb
   bool touch_input = false;  // the player plays by touch: no keys named on screen
+  // The ghost of the level's best run, drawn as a see-through figure (presentation only).
+  const Ghost* ghost = nullptr;
 };
 
 // The advert video's close button on a screen of `screen` pixels (`pixel_scale` drawable pixels
@@ -91,8 +94,9 @@ class SceneView {
 
   void camera(Engine& engine, DrawList& out);
   void world(Engine& engine, DrawList& out);
-  void figure(GameObject& o, const Animator& a, const Colour& colour, Motion& m, double now,
-              float dt, DrawList& out);
+  void figure(const GameObject& o, const Animator& a, const Colour& colour,
+              const DrawnPose& drawn_pose, Motion& m, double now, float dt, DrawList& out);
+  void ghost(const Ghost& g, double scene_time, double now, float dt, DrawList& out);
   void robot(GameObject& o, const Animator& a, const Colour& colour, float height, Motion& m,
              float dt, DrawList& out);
   void spray(const GameObject& o, const ParticleEffect& p, DrawList& out);
@@ -126,6 +130,7 @@ class SceneView {
   float scale_ = 1.0f;                                // pixels per canvas unit
   float pixel_scale_ = 1.0f;                          // drawable pixels per window unit
   std::unordered_map<std::uint64_t, Motion> motion_;  // by object handle
+  Motion ghost_motion_;  // the ghost's figure (its object is another engine's)
   std::vector<UiButton*> buttons_;
   std::vector<const class Renderer*> bodies_;  // capsules that figures are drawn in place of
   std::uint64_t frame_ = 0;

@@ -6,8 +6,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/ghost.hpp"
 #include "app/windowed/render/scene_view.hpp"
 #include "app/windowed/render/view_helpers.hpp"
+#include "levels/countdown.hpp"
 #include "platform/engine.hpp"
 #include "platform/render/particle_effect.hpp"
 
@@ -26,6 +28,9 @@ constexpr Colour kHair[] = {{0.10f, 0.08f, 0.07f, 1},
                             {0.62f, 0.45f, 0.22f, 1},
                             {0.18f, 0.16f, 0.15f, 1}};
 constexpr Colour kBlood{0.55f, 0.01f, 0.02f, 1.0f};
+// The ghost figure's colour and how opaque it is at most (its outline more, its middle less).
+constexpr Colour kGhostTint{0.62f, 0.86f, 1.0f, 1.0f};
+constexpr float kGhostOpacity = 0.6f;
 constexpr glm::vec4 kGlow{static_cast<float>(Surface::glow), 0, 0, 0};
 constexpr glm::vec4 kSoft{static_cast<float>(Surface::soft_disc), 0, 0, 0};
 
@@ -47,9 +52,9 @@ void pool(DrawList& out, const Vec3& centre, float diameter, float alpha) {
 
 }  // namespace
 
-void SceneView::figure(GameObject& o, const Animator& a, const Colour& colour, Motion& m,
-                       double now, float dt, DrawList& out) {
-  const DrawnPose drawn_pose = drawn(o);
+void SceneView::figure(const GameObject& o, const Animator& a, const Colour& colour,
+                       const DrawnPose& drawn_pose, Motion& m, double now, float dt,
+                       DrawList& out) {
   const Vec3 pos = drawn_pose.position;
   if (dt > 0.0f) {
     const Vec3 d = pos - m.last;
@@ -300,6 +305,28 @@ void SceneView::spray(const GameObject& o, const ParticleEffect& p, DrawList& ou
               {colour.r * 0.8f, colour.g, colour.b, 0.9f * fade}, kSoft);
     }
   }
+}
+
+// The ghost: the best run's player from its own engine, see-through in a pale blue with a
+// glowing outline, the time that run had left floating over its head.
+void SceneView::ghost(const Ghost& g, double scene_time, double now, float dt, DrawList& out) {
+  const GameObject* o = g.figure();
+  const Animator* a = g.animator();
+  const float opacity = g.opacity(scene_time);
+  if (!o || !a || !a->runtime() || opacity <= 0.0f) return;
+  const DrawnPose pose = g.drawn(scene_time);
+  out.begin_ghost(kGhostTint, kGhostOpacity * opacity);
+  figure(*o, *a, kGhostTint, pose, ghost_motion_, now, dt, out);
+  out.end_ghost();
+  const glm::vec4 clip = out.projection * out.view *
+                         glm::vec4(pose.position + Vec3(0, 2.25f * o->lossy_scale().y, 0), 1);
+  if (clip.w < 0.5f) return;  // behind the camera, or too close to label
+  const float x = (clip.x / clip.w * 0.5f + 0.5f) * screen_.x;
+  const float y = (0.5f - clip.y / clip.w * 0.5f) * screen_.y;
+  label_.assign("best ").append(CountdownText(g.time_left()).view()).append(" left");
+  const float size = std::clamp(260.0f / clip.w, 14.0f, 30.0f) * scale_;
+  out.text(label_, x, y - size, size, {kGhostTint.r, kGhostTint.g, kGhostTint.b, 0.9f * opacity},
+           Align::centre);
 }
 
 }  // namespace rl

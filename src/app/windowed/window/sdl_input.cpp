@@ -36,6 +36,9 @@ void SdlInput::release() {
   stick_finger_ = attack_finger_ = jump_finger_ = kNoFinger;
   mouse_attack_ = mouse_look_ = false;
   mouse_look_dx_ = mouse_look_dy_ = 0.0f;
+  physical_left_.reset();
+  physical_right_.reset();
+  touch_left_.reset();
 }
 
 void SdlInput::pointer_down(SDL_FingerID finger, const Vec2& at, const PointerSpace& space,
@@ -192,12 +195,9 @@ void SdlInput::feed(InputService& input, float dt) {
     right.y -= std::clamp(mouse_look_dy_ / (600.0f * dt), -1.0f, 1.0f);
   }
   mouse_look_dx_ = mouse_look_dy_ = 0.0f;
-  // Reported in the input library's steps, as a recording keeps them.
-  auto clamp_stick = [](Vec2 v) {
-    return InputService::quantize_stick(glm::length(v) > 1.0f ? glm::normalize(v) : v);
-  };
-  input.set_left_stick(InputDeviceKind::physical, clamp_stick(left));
-  input.set_right_stick(InputDeviceKind::physical, clamp_stick(right));
+  auto clamp_stick = [](Vec2 v) { return glm::length(v) > 1.0f ? glm::normalize(v) : v; };
+  input.set_left_stick(InputDeviceKind::physical, physical_left_.report(clamp_stick(left)));
+  input.set_right_stick(InputDeviceKind::physical, physical_right_.report(clamp_stick(right)));
   input.set_action1(InputDeviceKind::physical, attack);
   input.set_action2(InputDeviceKind::physical, jump);
 
@@ -205,9 +205,9 @@ void SdlInput::feed(InputService& input, float dt) {
   Vec2 stick{0.0f};
   if (stick_finger_ != kNoFinger && layout_.stick_radius > 0.0f) {
     const Vec2 d = (stick_knob_ - stick_base_) / layout_.stick_radius;
-    stick = InputService::quantize_stick(InputService::apply_dead_zone({d.x, -d.y}));
+    stick = InputService::apply_dead_zone({d.x, -d.y});
   }
-  input.set_left_stick(InputDeviceKind::touch, stick);
+  input.set_left_stick(InputDeviceKind::touch, touch_left_.report(stick));
   input.set_action1(InputDeviceKind::touch, attack_finger_ != kNoFinger);
   input.set_action2(InputDeviceKind::touch, jump_finger_ != kNoFinger);
 

@@ -18,11 +18,11 @@
 
 #include "app/windowed/screens/touch_layout.hpp"
 #include "app/windowed/window/pointer_space.hpp"
+#include "platform/input/input_service.hpp"
 #include "platform/math.hpp"
 
 namespace rl {
 
-class InputService;
 class UiService;
 
 class SdlInput {
@@ -76,6 +76,8 @@ class SdlInput {
   // On-screen controls: which finger holds what.
   SDL_FingerID stick_finger_ = kNoFinger, attack_finger_ = kNoFinger, jump_finger_ = kNoFinger;
   Vec2 stick_base_{0.0f}, stick_knob_{0.0f};
+  // The sticks as reported: steady while a thumb or an analog stick only wobbles.
+  SteadyStick physical_left_, physical_right_, touch_left_;
   // Mouse in the physical scheme.
   bool mouse_attack_ = false, mouse_look_ = false;
   Vec2 mouse_last_{0.0f};
