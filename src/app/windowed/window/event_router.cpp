@@ -182,6 +182,7 @@ bool EventRouter::advert_takes(const SDL_Event& e, const PointerSpace& space) {
 
 void EventRouter::handle(const SDL_Event& e) {
   const PointerSpace space = window_.pointer_space();
+  if (e.type == SDL_FINGERDOWN) input_.finger_seen();
   if (advert_takes(e, space)) return;
   switch (e.type) {
     case SDL_QUIT:

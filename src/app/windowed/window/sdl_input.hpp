@@ -51,6 +51,8 @@ class SdlInput {
   // The player plays by touch: fingers (or the mouse) on the on-screen controls, no keyboard or
   // controller since.
   bool touch_in_use() const { return playing_by_touch_; }
+  // A finger came down, wherever it went (the front end's screens take some).
+  void finger_seen() { playing_by_touch_ = true; }
   // A controller that can rumble is attached; rumble(ms) buzzes every such controller.
   bool can_rumble() const;
   void rumble(int ms);
