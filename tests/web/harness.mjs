@@ -38,6 +38,12 @@ export async function startBrowser() {
   };
 }
 
+// Console errors that are the browser's own notices, not the page's faults: a file the test cut
+// off, and a touch Chromium sent as uncancelable because the page answered the one before late (a
+// loaded machine drawing on the CPU); the canvas scrolls nothing anyway (touch-action: none).
+const browserNotice = (text) => text.startsWith("Failed to load resource") ||
+                                text.startsWith("Ignored attempt to cancel a touch");
+
 // Opens the game at `query` in a new page of `context` (the browser, or an incognito context);
 // `lines` collects what it prints (one entry per line), `problems` the page's errors.
 // `before(page)` runs before the page loads (emulation, scripts to inject).
@@ -48,7 +54,7 @@ export async function open(context, origin, query, {viewport = phone, before = n
   const lines = [], problems = [];
   page.on("console", (m) => {
     if (m.type() === "log") lines.push(...m.text().split("\n"));
-    if (m.type() === "error" && !m.text().startsWith("Failed to load resource")) problems.push(m.text());
+    if (m.type() === "error" && !browserNotice(m.text())) problems.push(m.text());
   });
   page.on("pageerror", (e) => problems.push(String(e)));
   if (before) await before(page);
