@@ -118,8 +118,8 @@ int run_autoplay(Engine& engine, const HeadlessOptions& options) {
   return autoplay.succeeded() ? 0 : 1;
 }
 
-// A recording's scenes are the build's, and it was made with this game's files (or the player
-// asked to see it diverge); false, with the reason printed, when it cannot be replayed here.
+}  // namespace
+
 bool replays_this_game(Engine& engine, const HeadlessOptions& options,
                        const InputRecording& recording) {
   try {
@@ -147,25 +147,26 @@ bool replays_this_game(Engine& engine, const HeadlessOptions& options,
   return false;
 }
 
-}  // namespace
+std::optional<InputRecording> load_replay(HeadlessOptions& options) {
+  try {
+    InputRecording recording = load_run(options.replay, AssetStore(default_assets_root()));
+    options.seed = recording.header.seed;
+    options.scene = recording.header.scene;
+    options.ads = recording.header.ads;
+    options.ad_seconds = recording.header.ad_seconds;
+    options.offline = recording.header.offline;
+    return recording;
+  } catch (const LoadError& e) {
+    std::cerr << "redlight: " << e.what() << "\n";
+    return std::nullopt;
+  }
+}
 
 int run_headless(const HeadlessOptions& given) {
   // A replay runs with the options the recorded run had.
   HeadlessOptions options = given;
   std::optional<InputRecording> recording;
-  if (!options.replay.empty()) {
-    try {
-      recording = load_run(options.replay, AssetStore(default_assets_root()));
-    } catch (const LoadError& e) {
-      std::cerr << "redlight: " << e.what() << "\n";
-      return 1;
-    }
-    options.seed = recording->header.seed;
-    options.scene = recording->header.scene;
-    options.ads = recording->header.ads;
-    options.ad_seconds = recording->header.ad_seconds;
-    options.offline = recording->header.offline;
-  }
+  if (!options.replay.empty() && !(recording = load_replay(options))) return 1;
   EngineConfig config;
   config.seed = options.seed;
   Engine engine(config);

@@ -30,6 +30,7 @@ struct HeadlessOptions {
 
 class Engine;
 class InputScriptDriver;
+struct InputRecording;
 struct RecordingHeader;
 struct SceneStart;
 
@@ -56,6 +57,16 @@ void configure_services(Engine& engine, const HeadlessOptions& options);
 
 // What a recording of a run with these options says, so that a replay runs the same way.
 RecordingHeader recording_header(const HeadlessOptions& options, const std::string& start_scene);
+
+// The recording `options.replay` names (a file or a run's link), read, and the options turned
+// into the recorded run's (seed, start scene, adverts, network); nullopt, with the reason
+// printed, when it cannot be read.
+std::optional<InputRecording> load_replay(HeadlessOptions& options);
+// Whether a recording's scenes are the build's and it was made with this game's files (or the
+// player asked to see it diverge, --replay-anyway); false, with the reason printed, when it
+// cannot be replayed here. Loads the scene list.
+bool replays_this_game(Engine& engine, const HeadlessOptions& options,
+                       const InputRecording& recording);
 
 // Runs the game headless; returns the process exit code.
 int run_headless(const HeadlessOptions& options);

@@ -232,14 +232,15 @@ int main(int argc, char** argv) {
   opt.seconds_given = app.count("--seconds") > 0;
 
   // Headless (asked for, a replay, or no display): the window's flags would do nothing.
-  const bool headless = opt.headless || !opt.replay.empty() || !timeline.file.empty() ||
-                        (!windowed && !rl::display_available());
+  // A replay plays headless unless --windowed asks to watch it.
+  const bool headless = opt.headless || (!opt.replay.empty() && !windowed) ||
+                        !timeline.file.empty() || (!windowed && !rl::display_available());
   if (headless) {
     const char* why = "without a display (set SDL_VIDEODRIVER=offscreen for one)";
     if (opt.headless)
       why = "with --headless";
     else if (!opt.replay.empty())
-      why = "with --replay (a replay plays headless)";
+      why = "with --replay (a replay plays headless unless --windowed is given)";
     else if (!timeline.file.empty())
       why = "with --timeline (it draws headless)";
     for (CLI::Option* o : {windowed_flag, size_flag, fullscreen_flag, shot_flag, frames_flag}) {
@@ -279,6 +280,7 @@ int main(int argc, char** argv) {
   if (!headless) {
     // Captures and frame counts want the same frames on every run: fixed steps of --dt.
     win.fixed_step = app.count("--dt") > 0 || !win.screenshots.empty() || win.frames > 0;
+    win.share_page = rl::default_share_page();
     return rl::run_windowed(opt, win);
   }
   return rl::run_headless(opt);

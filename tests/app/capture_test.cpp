@@ -141,6 +141,42 @@ TEST_F(GameCapture, AutoplayThroughTheFirstLevel) {
   EXPECT_NE(menu.rgba, win.rgba);
 }
 
+// The best run comes back as a ghost: a level won in a window is kept as its layout's best run;
+// the next try draws its see-through figure ahead of the standing player (and not when the
+// settings turn ghosts off); the kept run played back in a window shows the replay's banner.
+TEST_F(GameCapture, AWonLevelComesBackAsAGhostAndPlaysBackUnderItsBanner) {
+  ASSERT_EQ(run("--autoplay --scene Game4 --size 480x270 --dt 0.016666667 --screenshot Win4@0.5 " +
+                    shot("won.png"),
+                real_assets()),
+            0);
+  const fs::path best = out_.root() / "redlight" / "best-Game4.run";
+  ASSERT_TRUE(fs::exists(best)) << "the won run was not kept";
+  auto ghostly = [](int r, int g, int b) { return b > 150 && g > 120 && b > r + 20 && g > r; };
+  const std::string next_try = "--scene Game4 --size 480x270 --dt 0.016666667 --frames 80 ";
+  ASSERT_EQ(run(next_try + "--screenshot 0.7 " + shot("ghost.png"), real_assets()), 0);
+  out_.write("redlight/settings.json", R"({"ghosts": false})");
+  ASSERT_EQ(run(next_try + "--screenshot 0.7 " + shot("no_ghost.png"), real_assets()), 0);
+  Image ghost, none;
+  ASSERT_TRUE(ghost.load(shot("ghost.png")));
+  ASSERT_TRUE(none.load(shot("no_ghost.png")));
+  const int with = ghost.count(ghostly, 0.3f, 0.2f, 0.7f, 0.7f);
+  const int without = none.count(ghostly, 0.3f, 0.2f, 0.7f, 0.7f);
+  EXPECT_GT(with, 150) << "no ghost ahead of the player (" << without << " without)";
+  EXPECT_LT(without, with / 10) << "a ghost although the settings turn them off";
+
+  std::ifstream in(best);
+  std::string link;
+  std::getline(in, link);
+  ASSERT_EQ(run("--replay '" + link + "' --size 480x270 --frames 150 --screenshot 2 " +
+                    shot("replay.png"),
+                real_assets()),
+            0);
+  Image replay;
+  ASSERT_TRUE(replay.load(shot("replay.png")));
+  auto yellow = [](int r, int g, int b) { return r > 200 && g > 170 && b < 90; };
+  EXPECT_GT(replay.count(yellow, 0.25f, 0.6f, 0.75f, 0.85f), 150) << "no replay banner";
+}
+
 // Frames are drawn from poses blended between the 50-a-second fixed steps: at 60 and at 144 Hz,
 // while the player runs at a steady speed, the drawn camera moves the same distance every frame
 // (unblended, a 60 Hz frame in six would repeat the one before it and the next would jump), and no

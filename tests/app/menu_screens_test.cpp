@@ -90,8 +90,8 @@ TEST(MenuScreens, PauseSettingsAndBackWithQuitOnlyOnDesktop) {
 
     m.apply(A::settings);
     m.layout(level);
-    EXPECT_EQ(actions(m),
-              (std::vector<A>{A::volume_down, A::volume_up, A::mute, A::fullscreen, A::back}));
+    EXPECT_EQ(actions(m), (std::vector<A>{A::volume_down, A::volume_up, A::mute, A::fullscreen,
+                                          A::ghosts, A::back}));
     m.apply(A::back);  // back to the pause menu, on its settings button
     m.layout(level);
     EXPECT_EQ(m.screen(), MenuScreens::Screen::pause);
@@ -111,6 +111,45 @@ TEST(MenuScreens, PauseSettingsAndBackWithQuitOnlyOnDesktop) {
     m.apply(A::back);
     EXPECT_FALSE(m.open());
   }
+}
+
+// A win scene offers its run's link only when the run was recorded (not after a scripted run),
+// and says what sharing did; a replay offers the way into playing its level; neither covers the
+// scene's own buttons in the middle of the screen.
+TEST(MenuScreens, ShareRunOnAWinSceneAndPlayThisLevelUnderAReplay) {
+  using A = MenuAction;
+  MenuScreens m;
+  MenuContext win;
+  win.won_level = 2;
+  m.layout(win);
+  EXPECT_TRUE(actions(m).empty()) << "no recorded run: nothing to share";
+  win.can_share = true;
+  m.layout(win);
+  ASSERT_EQ(actions(m), std::vector<A>{A::share_run});
+  EXPECT_EQ(m.items()[0].label, "Share run");
+  win.shared = "Link copied";
+  m.layout(win);
+  EXPECT_EQ(m.items()[0].label, "Link copied");
+  MenuContext replay;
+  replay.in_level = replay.playing = true;
+  replay.replay = true;
+  replay.replay_left = 6.2f;
+  m.layout(replay);
+  ASSERT_EQ(actions(m), std::vector<A>{A::play_level});
+  for (const MenuContext* c : {&win, &replay}) {
+    m.layout(*c);
+    const MenuScreens::Item& it = m.items()[0];
+    const bool middle = it.max.y > c->screen.y * 0.3f && it.min.y < c->screen.y * 0.75f &&
+                        it.max.x > c->screen.x * 0.3f && it.min.x < c->screen.x * 0.7f;
+    EXPECT_FALSE(middle) << it.label;
+  }
+  DrawList out;
+  m.layout(replay);
+  m.build(out);
+  bool banner = false;
+  for (const OverlayItem& o : out.overlay())
+    banner = banner || (o.is_text && out.text_at(o.index).text == "Replay of a run - 00:06 left");
+  EXPECT_TRUE(banner);
 }
 
 TEST(MenuScreens, APauseMenuLeftBehindByItsLevelCloses) {

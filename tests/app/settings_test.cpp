@@ -35,8 +35,10 @@ TEST(Settings, BadDocumentsNameTheFieldAndReason) {
       {R"({"volume": 2})", "settings.json: /volume: expected a number from 0 to 1"},
       {R"({"volume": "loud"})", "settings.json: /volume: expected a number from 0 to 1"},
       {R"({"muted": 1})", "settings.json: /muted: expected true or false"},
+      {R"({"ghosts": "off"})", "settings.json: /ghosts: expected true or false"},
       {R"({"colour": 1})",
-       "settings.json: /colour: unknown setting (there are volume, muted, fullscreen, vibration)"},
+       "settings.json: /colour: unknown setting (there are volume, muted, fullscreen, vibration, "
+       "ghosts)"},
       {R"({"vibration": "yes"})", "settings.json: /vibration: expected true or false"},
       {R"({"volume": 1e309})", "settings.json: /volume: a number beyond the range of a double"},
       {R"({"volume": 0.5, "volume": 0.2})", "settings.json: /volume: duplicate key \"volume\""},
@@ -50,10 +52,14 @@ TEST(Settings, BadDocumentsNameTheFieldAndReason) {
     }
   }
   const Settings s = Settings::parse(
-      nlohmann::json::parse(R"({"volume": 0.25, "muted": true, "fullscreen": true})"), "s.json");
+      nlohmann::json::parse(
+          R"({"volume": 0.25, "muted": true, "fullscreen": true, "ghosts": false})"),
+      "s.json");
   EXPECT_FLOAT_EQ(s.volume, 0.25f);
   EXPECT_TRUE(s.muted);
   EXPECT_TRUE(s.fullscreen);
+  EXPECT_FALSE(s.ghosts);
+  EXPECT_TRUE(Settings{}.ghosts) << "ghosts show unless turned off";
   EXPECT_TRUE(s.vibration) << "on unless the file says otherwise";
   EXPECT_FALSE(
       Settings::parse(nlohmann::json::parse(R"({"vibration": false})"), "s.json").vibration);

@@ -26,14 +26,15 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
       const double v = value.get<double>();
       if (!(v >= 0.0 && v <= 1.0)) throw LoadError(file, path, "expected a number from 0 to 1");
       s.volume = static_cast<float>(v);
-    } else if (key == "muted" || key == "fullscreen" || key == "vibration") {
+    } else if (key == "muted" || key == "fullscreen" || key == "vibration" || key == "ghosts") {
       if (!value.is_boolean()) throw LoadError(file, path, "expected true or false");
       (key == "muted"        ? s.muted
        : key == "fullscreen" ? s.fullscreen
-                             : s.vibration) = value.get<bool>();
+       : key == "vibration"  ? s.vibration
+                             : s.ghosts) = value.get<bool>();
     } else {
       throw LoadError(file, path,
-                      "unknown setting (there are volume, muted, fullscreen, vibration)");
+                      "unknown setting (there are volume, muted, fullscreen, vibration, ghosts)");
     }
   }
   s.remember_as_read();
@@ -43,8 +44,11 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
 nlohmann::json Settings::to_json() const {
   // The volume as a person writes it (0.7, not the float's 0.699999988).
   const double written = std::round(static_cast<double>(volume) * 1000.0) / 1000.0;
-  return {
-      {"volume", written}, {"muted", muted}, {"fullscreen", fullscreen}, {"vibration", vibration}};
+  return {{"volume", written},
+          {"muted", muted},
+          {"fullscreen", fullscreen},
+          {"vibration", vibration},
+          {"ghosts", ghosts}};
 }
 
 std::filesystem::path Settings::default_path() {

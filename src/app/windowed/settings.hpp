@@ -7,7 +7,9 @@
 // screen, which shows why the file could not be read. Saved when the player changes a setting
 // and when the game quits, and only when a setting differs from the file.
 //
-//   {"volume": 0.8, "muted": false, "fullscreen": false, "vibration": true}
+//   {"volume": 0.8, "muted": false, "fullscreen": false, "vibration": true, "ghosts": true}
+//
+// "ghosts": the ghost of each level's best run runs beside the player (app/ghost.hpp).
 
 #include <filesystem>
 #include <string>
@@ -23,6 +25,7 @@ struct Settings {
   bool muted = false;
   bool fullscreen = false;
   bool vibration = true;  // a phone vibrates on a catch and when the robot turns
+  bool ghosts = true;     // the best run's ghost shows on the next try
 
   // Reads a settings document; throws LoadError (file, field path, reason) on a bad one.
   static Settings parse(const nlohmann::json& j, const std::string& file);
@@ -42,7 +45,8 @@ struct Settings {
 
   bool changed() const {
     return volume != as_read_volume_ || muted != as_read_muted_ ||
-           fullscreen != as_read_fullscreen_ || vibration != as_read_vibration_;
+           fullscreen != as_read_fullscreen_ || vibration != as_read_vibration_ ||
+           ghosts != as_read_ghosts_;
   }
   // Why the file could not be used at load, for the settings screen: the field and the reason
   // (the file's name left out); empty when it could.
@@ -58,11 +62,13 @@ struct Settings {
     as_read_muted_ = muted;
     as_read_fullscreen_ = fullscreen;
     as_read_vibration_ = vibration;
+    as_read_ghosts_ = ghosts;
   }
   float as_read_volume_ = 0.8f;
   bool as_read_muted_ = false;
   bool as_read_fullscreen_ = false;
   bool as_read_vibration_ = true;
+  bool as_read_ghosts_ = true;
   bool may_save_ = true;  // false when the file could not be used at load: it is left alone
   std::string problem_;
 };

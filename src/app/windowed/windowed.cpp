@@ -9,7 +9,14 @@
 #include <optional>
 
 #include "app/autoplay.hpp"
+#include "app/best_runs.hpp"
+#include "app/frame_clock.hpp"
+#include "app/ghost.hpp"
 #include "app/input_recording.hpp"
+#include "app/level_runs.hpp"
+#include "app/recorders.hpp"
+#include "app/run_link.hpp"
+#include "app/stored_text.hpp"
 #include "app/windowed/render/draw_list.hpp"
 #include "app/windowed/render/gl_renderer.hpp"
 #include "app/windowed/render/scene_view.hpp"
@@ -22,6 +29,7 @@
 #include "app/windowed/window/gl_window.hpp"
 #include "app/windowed/window/haptics.hpp"
 #include "app/windowed/window/sdl_input.hpp"
+#include "levels/level_catalogue.hpp"
 #include "platform/camera/free_look_rig.hpp"
 #include "platform/due_time.hpp"
 #include "platform/engine.hpp"
@@ -73,6 +81,17 @@ struct WindowedGame::Parts {
   std::optional<InputScriptDriver> script;  // plays instead of the player when given
   std::optional<Autoplay> autoplay;         // plays instead of the player with --autoplay
   std::optional<InputRecorder> recorder;    // with --record-input
+  std::optional<LevelRuns> level_runs;      // every level played, for best runs and sharing
+  Recorders recorders;                      // both of them, as the events and steps see them
+  std::optional<InputReplay> replay;        // a run played back instead of the player
+  float replay_left = 0.0f;                 // the time that run had left at the red line
+  float replay_owed = 0.0f;                 // wall time not yet played of it, seconds
+  std::unique_ptr<Ghost> ghost;             // the best run of the level being played
+  std::uint64_t scene_loads = 0;            // the input library's count, to see a level load
+  std::optional<InputRecording> last_won;   // the level run last won, for "Share run"
+  std::string shared;                       // what sharing it did
+  std::function<std::string(const std::string&)> share;  // the page's way to share, if set
+  FrameClock frame_clock;
   std::optional<EventRouter> events;
   Screenshots shots;
   std::vector<UiButton*> buttons;  // scratch for the scene's buttons
@@ -94,10 +113,14 @@ struct WindowedGame::Parts {
   FrameCost cost;
 
   bool open_window();
-  bool start_game();
+  bool start_game(std::optional<InputRecording> replayed);
   void pause_when_asked();
-  float next_dt();
+  float next_dt(bool stepping);
   void advance(float dt);
+  void after_step();
+  void share_last_won();
+  void play_replayed_level();
+  bool replaying() const { return replay && !replay->finished(); }
   void draw();
   ViewState view_state() const;
   bool can_vibrate() const { return options.vibrate || input->can_rumble(); }
@@ -131,19 +154,27 @@ bool WindowedGame::Parts::open_window() {
   return true;
 }
 
-bool WindowedGame::Parts::start_game() {
+bool WindowedGame::Parts::start_game(std::optional<InputRecording> replayed) {
   // The same start as headless: a faulty input script is refused before anything runs; a
-  // script, when given, plays instead of the keyboard, controllers and pointer.
-  if (!rl::start_game(engine, game, script)) return false;
+  // script, when given, plays instead of the keyboard, controllers and pointer; a replay starts
+  // its scene as the recorded engine loaded it, once it is known to play this game.
+  if (replayed && !replays_this_game(engine, game, *replayed)) return false;
+  const SceneStart* start = replayed && replayed->header.start ? &*replayed->header.start : nullptr;
+  if (!rl::start_game(engine, game, script, start)) return false;
+  if (replayed) {
+    replay_left = replayed->header.time_left.value_or(0.0f);
+    replay.emplace(engine, std::move(*replayed));
+  }
   // The autoplay player plays instead of the keyboard, as it does headless.
   if (game.autoplay) autoplay.emplace(engine, stdout);
-  if (!game.record_input.empty()) {
+  if (!game.record_input.empty())
     recorder.emplace(recording_header(game, engine.scene_name()), input_script_json(game.input));
-    input->on_click_at = [this](const Vec2& point, const Vec2& screen) {
-      recorder->click_at(point, screen);
-    };
-  }
-  events.emplace(engine, *window, *input, *audio, settings, menus, recorder ? &*recorder : nullptr);
+  level_runs.emplace(engine, recording_header(game, engine.scene_name()));
+  recorders = {.session = recorder ? &*recorder : nullptr, .levels = &*level_runs};
+  input->on_click_at = [this](const Vec2& point, const Vec2& screen) {
+    recorders.click_at(point, screen);
+  };
+  events.emplace(engine, *window, *input, *audio, settings, menus, recorders);
   input_service = engine.system<InputService>();
   haptics.buzz = [this](int ms) {
     if (options.vibrate)
@@ -151,6 +182,9 @@ bool WindowedGame::Parts::start_game() {
     else
       input->rumble(ms);
   };
+  scene_loads = input_service ? input_service->scene_loads() : 0;
+  // A level the game starts in has its ghost from its first frame.
+  if (!replay && settings.ghosts) ghost = ghost_of_best_run(engine, true);
   last = Clock::now();
   return true;
 }
@@ -168,25 +202,31 @@ void WindowedGame::Parts::pause_when_asked() {
   was_paused = paused;
 }
 
-float WindowedGame::Parts::next_dt() {
+// --dt with fixed steps, else the frame clock's step for the time since the last frame (a paused
+// frame steps nothing and owes nothing).
+float WindowedGame::Parts::next_dt(bool stepping) {
   const auto now = Clock::now();
-  float dt = static_cast<float>(game.dt);
-  if (!options.fixed_step)
-    dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
+  const double measured = std::chrono::duration<double>(now - last).count();
   last = now;
-  return dt;
+  if (options.fixed_step) return static_cast<float>(game.dt);
+  return stepping ? frame_clock.step(measured) : 0.0f;
 }
 
 // The game's step: whoever plays feeds the input library, then the engine runs one frame.
 void WindowedGame::Parts::advance(float dt) {
   const Clock::time_point fed = Clock::now();
-  if (autoplay)
+  const bool replayed = replaying();
+  if (replayed)
+    dt = replay->before_frame();  // the recorded frame: its delta and its input
+  else if (autoplay)
     autoplay->before_frame();
   else if (script)
     script->before_frame(dt);
   else if (input_service)
     input->feed(*input_service, dt);
-  if (recorder) recorder->frame(dt, script || autoplay ? nullptr : input_service);
+  // A replayed run is someone else's: it makes no level run of the player's.
+  recorders.frame(dt, script || autoplay || replayed ? nullptr : input_service,
+                  script || replayed ? nullptr : input_service);
   const Clock::time_point stepping = Clock::now();
   engine.frame(dt);
   const Clock::time_point stepped = Clock::now();
@@ -198,8 +238,59 @@ void WindowedGame::Parts::advance(float dt) {
     if (autoplay->finished() && options.fixed_step) ended = true;
   }
   if (game.seconds_given && is_due(game.seconds, engine.time())) ended = true;
+  // A capture of a replay ends with it, as a capture of the autoplay player does.
+  if (replayed && replay->finished() && options.fixed_step) ended = true;
   audio->sync(engine);
+  after_step();
   cost.after = seconds_between(stepped, Clock::now());
+}
+
+// After the step: a level run that reached the red line may be the new best; a level that just
+// loaded gets its best run's ghost; the ghost follows the level.
+void WindowedGame::Parts::after_step() {
+  recorders.after_frame();
+  if (std::optional<InputRecording> won = level_runs->take_won()) {
+    std::string error;
+    if (!BestRuns::offer(*won, engine, error) && !error.empty())
+      engine.log().warning("best run not kept: " + error);
+    last_won = std::move(won);
+    shared.clear();
+  }
+  const std::uint64_t loads = input_service ? input_service->scene_loads() : 0;
+  if (loads != scene_loads) {
+    scene_loads = loads;
+    ghost.reset();
+    if (!replaying() && settings.ghosts) ghost = ghost_of_best_run(engine, true);
+  }
+  if (ghost) ghost->follow(engine.scene_time());
+}
+
+void WindowedGame::Parts::share_last_won() {
+  if (!last_won) return;
+  const std::string link = run_link(options.share_page, *last_won, engine.assets());
+  if (share) {
+    shared = share(link);
+    return;
+  }
+  // The desktop: the recording beside the settings, its link printed and on the clipboard.
+  const std::string name = "run-" + last_won->header.scene + ".json";
+  std::string error;
+  if (write_stored_text(name, to_json(*last_won).dump() + "\n", error))
+    std::cout << "redlight: the run is saved in "
+              << printable((stored_text_folder() / name).string()) << "\n";
+  else
+    engine.log().warning("run not saved: " + error);
+  std::cout << "redlight: its link: " << link << "\n" << std::flush;
+  shared = window->set_clipboard(link) ? "Link copied" : "Link printed";
+}
+
+// "Play this level" under a replay: the player takes over in a fresh start of its level.
+void WindowedGame::Parts::play_replayed_level() {
+  if (!replay) return;
+  const LevelRow* row = level_of_scene(game.scene);
+  replay.reset();
+  events->watch_only(false);
+  engine.load_scene(row ? std::string(row->scene) : game.scene);
 }
 
 // What the front end adds to the scene: the keyboard focus, the mute mark and the on-screen
@@ -218,6 +309,8 @@ ViewState WindowedGame::Parts::view_state() const {
   v.jump_held = input->jump_held();
   v.pixel_scale = window->pointer_space().pixel_scale;
   v.touch_input = input->touch_in_use();
+  if (replaying()) v.touch_controls = false;  // the run plays itself
+  v.ghost = settings.ghosts ? ghost.get() : nullptr;
   return v;
 }
 
@@ -247,6 +340,14 @@ void WindowedGame::Parts::draw() {
   context.can_vibrate = can_vibrate();
   context.touch = v.touch_input;
   context.settings_problem = settings.problem();
+  context.ghosts = settings.ghosts;
+  if (last_won) {
+    const LevelRow* row = level_of_scene(last_won->header.scene);
+    context.can_share = row && engine.scene_name() == row->win_scene;
+  }
+  context.shared = shared;
+  context.replay = replay.has_value();
+  context.replay_left = replay_left;
   menus.layout(context);
   name_the_screen();
   events->hand_focus_to_screens();
@@ -260,24 +361,51 @@ WindowedGame::~WindowedGame() = default;
 
 std::unique_ptr<WindowedGame> WindowedGame::start(const HeadlessOptions& game,
                                                   const WindowedOptions& options) {
-  auto parts = std::make_unique<Parts>(game, options);
-  if (!prepare_engine(parts->engine, game)) return nullptr;
-  if (!parts->open_window() || !parts->start_game()) return nullptr;
+  // A replay runs with the options the recorded run had.
+  HeadlessOptions run = game;
+  std::optional<InputRecording> replayed;
+  if (!run.replay.empty() && !(replayed = load_replay(run))) return nullptr;
+  auto parts = std::make_unique<Parts>(run, options);
+  if (!prepare_engine(parts->engine, run)) return nullptr;
+  if (!parts->open_window() || !parts->start_game(std::move(replayed))) return nullptr;
+  if (parts->replay) parts->events->watch_only(true);
   return std::unique_ptr<WindowedGame>(new WindowedGame(std::move(parts)));
 }
 
 bool WindowedGame::frame(bool draw) {
   Parts& p = *p_;
   const Clock::time_point begun = Clock::now();
-  if (p.recorder) p.recorder->begin_frame(p.input_service);
+  p.recorders.begin_frame(p.input_service);
   p.events->poll();
   if (p.events->take_settings_changed()) save_settings();
   if (p.events->take_device_reset() && !context_restored())
     std::cerr << "redlight: the GL context was made anew, but the game could not draw in it\n";
+  switch (p.events->take_asked()) {
+    case MenuAction::share_run:
+      p.share_last_won();
+      break;
+    case MenuAction::play_level:
+      p.play_replayed_level();
+      break;
+    default:
+      break;
+  }
   p.pause_when_asked();
-  const float dt = p.next_dt();
+  const float dt = p.next_dt(!p.was_paused);
   p.cost = {.events = seconds_between(begun, Clock::now())};
-  if (!p.was_paused) p.advance(dt);
+  if (p.was_paused) {
+  } else if (p.replaying() && !p.options.fixed_step) {
+    // A replay keeps the recorded frames' own deltas: as many of them as the time that passed
+    // holds (a few at most, the rest of a stall dropped), so it plays at its own pace whatever
+    // the display's.
+    p.replay_owed = std::min(p.replay_owed + dt, 0.25f);
+    for (int n = 0; n < 8 && p.replaying() && is_due(p.replay->next_delta(), p.replay_owed); ++n) {
+      p.replay_owed -= p.replay->next_delta();
+      p.advance(0.0f);
+    }
+  } else {
+    p.advance(dt);
+  }
   if (draw && !p.context_gone) {
     p.draw();
     if (!p.shots.take(p.engine, *p.renderer, p.list)) p.status = 1;  // before the swap
@@ -363,6 +491,7 @@ int WindowedGame::finish() {
   if (!p.shots.all_taken()) p.status = 1;
   save_settings();
   if (p.recorder) {
+    p.recorder->set_game(recording_game(p.engine));
     std::string error;
     if (!p.recorder->save(p.game.record_input, error)) {
       std::cerr << "redlight: " << printable(error) << "\n";
@@ -370,6 +499,19 @@ int WindowedGame::finish() {
     }
   }
   return finish_run(p.engine, p.game, p.status);
+}
+
+void WindowedGame::on_share(std::function<std::string(const std::string& link)> share) {
+  p_->share = std::move(share);
+}
+
+std::string WindowedGame::level_run_link() const {
+  const Parts& p = *p_;
+  const InputRecording* run = p.level_runs ? p.level_runs->current() : nullptr;
+  if (!run) return {};
+  InputRecording named = *run;
+  named.header.game = recording_game(p.engine);
+  return run_link(p.options.share_page, named, p.engine.assets());
 }
 
 int run_windowed(const HeadlessOptions& game, const WindowedOptions& options) {

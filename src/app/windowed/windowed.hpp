@@ -8,6 +8,13 @@
 // A presses (window/event_router.hpp). Losing the window's focus pauses the game and its sound
 // until the focus comes back. A hidden window (minimised, or a browser page in the background)
 // opens the pause menu.
+//
+// Every level the player plays is recorded as a level run (app/level_runs.hpp); a run that
+// reaches the red line with more time left than the layout's best becomes the best run
+// (app/best_runs.hpp), whose ghost runs beside the player on the next try (app/ghost.hpp) unless
+// the settings turn ghosts off, and the win scene offers "Share run": its link. With a replay
+// (HeadlessOptions::replay: a file or a run's link) the run plays back instead of the player,
+// under a banner with the time it had left and a "Play this level" button.
 
 #include <functional>
 #include <memory>
@@ -34,6 +41,7 @@ struct WindowedOptions {
   // A phone's vibration (a page's), where the device can vibrate: a buzz of so many ms. Without
   // it a game controller that can rumble buzzes instead.
   std::function<void(int ms)> vibrate;
+  std::string share_page;  // the page a shared run's link opens; empty: the link's fragment
 };
 
 // One windowed run of the game, frame by frame, for whichever loop drives the frames: the
@@ -89,6 +97,13 @@ class WindowedGame {
     float size;
   };
   void shown_texts(std::vector<ShownText>& out) const;
+  // "Share run" pressed: by default (a desktop) the run's recording is written into the settings
+  // folder, its link printed and put on the clipboard; a browser page shows the link instead.
+  // The function gets the link and says what it did, for the button ("Link copied").
+  void on_share(std::function<std::string(const std::string& link)> share);
+  // The link of the level run being played (its fragment when no share page is set); empty when
+  // no level run is recorded now.
+  std::string level_run_link() const;
   // Ends the run: reports screenshots never taken, saves the settings and the recording.
   // Returns the process exit code.
   int finish();

@@ -112,6 +112,18 @@ void MenuScreens::layout(const MenuContext& c) {
       layout_settings(mid);
       break;
     case Screen::none:
+      // A win scene: the run just won, to share, in the top right corner (the scene's own
+      // buttons are below its title, the result line above it).
+      if (c.won_level > 0 && c.can_share)
+        add(MenuAction::share_run, c.shared.empty() ? "Share run" : c.shared,
+            {c.screen.x - c.safe.right - 170.0f * s, 50.0f * s},
+            {290.0f * s, thumb_.target_size(64.0f * s)});
+      // A replay: the way out of watching, into playing the level, at the bottom under its
+      // banner, where the touch controls would be (a replay has none).
+      if (c.replay)
+        add(MenuAction::play_level, "Play this level",
+            {mid.x, c.screen.y - c.safe.bottom - 60.0f * s},
+            {340.0f * s, thumb_.target_size(64.0f * s)});
       // The menu scene's own extras, below its start button.
       if (c.on_menu) {
         const Vec2 size{230.0f * s, thumb_.target_size(72.0f * s)};
@@ -140,33 +152,35 @@ void MenuScreens::layout_settings(const Vec2& mid) {
   // Volume: "-", the value, "+"; the value has room for "100%".
   const float span = 2.0f * square + std::max(140.0f * s, 3.2f * thumb_.text_size(34.0f * s));
   row_step_ = std::max(90.0f * s, h + 14.0f * s);
-  const float edge = mid.x - 30.0f * s;  // the left column's buttons end here
-  float y = mid.y - panel_.y * 0.5f + 150.0f * s;
-  add(MenuAction::volume_down, "-", {edge - span + square * 0.5f, y}, {square, h});
-  add(MenuAction::volume_up, "+", {edge - square * 0.5f, y}, {square, h});
-  add(MenuAction::mute, c.muted ? "Off" : "On", {edge - toggle * 0.5f, y += row_step_},
-      {toggle, h});
-  if (c.can_fullscreen)
-    add(MenuAction::fullscreen, c.fullscreen ? "On" : "Off", {edge - toggle * 0.5f, y += row_step_},
-        {toggle, h});
-  if (c.can_vibrate)
-    add(MenuAction::vibration, c.vibration ? "On" : "Off", {edge - toggle * 0.5f, y += row_step_},
-        {toggle, h});
-  if (!c.settings_problem.empty()) {
-    // Under the trouble's words in the right column.
-    const float right = mid.x + panel_.x * 0.5f - 40.0f * s;
-    const float width = right - (mid.x + 30.0f * s);
-    const float first = mid.y - panel_.y * 0.5f + 150.0f * s - h * 0.5f;
-    float words = wrap("Your stored settings could not be read.", 30.0f * s, width, 2) *
-                  static_cast<float>(lines_.size());
-    words += wrap(c.settings_problem, 24.0f * s, width, 4) * static_cast<float>(lines_.size());
-    add(MenuAction::reset_settings, "Reset settings",
-        {mid.x + 30.0f * s + std::min(width, 360.0f * s) * 0.5f,
-         first + words + 20.0f * s + h * 0.5f},
-        {std::min(width, 360.0f * s), h});
+  const float top = mid.y - panel_.y * 0.5f + 150.0f * s;
+  const float back_y = mid.y + panel_.y * 0.5f - 30.0f * s - h * 0.5f;
+  const float edge = mid.x - 30.0f * s;                     // the left column's buttons end here
+  const float right = mid.x + panel_.x * 0.5f - 40.0f * s;  // and the right column's
+  add(MenuAction::volume_down, "-", {edge - span + square * 0.5f, top}, {square, h});
+  add(MenuAction::volume_up, "+", {edge - square * 0.5f, top}, {square, h});
+  // The toggles under it in the left column while they fit above Back, then at the top of the
+  // right column, above its words.
+  float left_y = top, right_y = top - row_step_;
+  auto toggle_row = [&](MenuAction action, bool on) {
+    const bool fits = left_y + row_step_ + h * 0.5f <= back_y - h * 0.5f - 14.0f * s;
+    float& y = fits ? left_y : right_y;
+    y += row_step_;
+    add(action, on ? "On" : "Off", {(fits ? edge : right) - toggle * 0.5f, y}, {toggle, h});
+  };
+  toggle_row(MenuAction::mute, !c.muted);
+  if (c.can_fullscreen) toggle_row(MenuAction::fullscreen, c.fullscreen);
+  if (c.can_vibrate) toggle_row(MenuAction::vibration, c.vibration);
+  toggle_row(MenuAction::ghosts, c.ghosts);
+  words_top_ = right_y >= top ? right_y + h * 0.5f + 14.0f * s : top - h * 0.5f;
+  if (c.settings_problem.empty()) {
+    add(MenuAction::back, "Back", {mid.x, back_y}, {300.0f * s, h});
+    return;
   }
-  add(MenuAction::back, "Back", {mid.x, mid.y + panel_.y * 0.5f - 30.0f * s - h * 0.5f},
-      {300.0f * s, h});
+  // The trouble's words fill the right column: its reset stands on Back's row, Back moves left.
+  const float width = std::min(right - (mid.x + 30.0f * s), 360.0f * s);
+  add(MenuAction::reset_settings, "Reset settings", {mid.x + 30.0f * s + width * 0.5f, back_y},
+      {width, h});
+  add(MenuAction::back, "Back", {edge - 150.0f * s, back_y}, {300.0f * s, h});
 }
 
 float MenuScreens::wrap(std::string_view text, float size, float width, std::size_t max_lines) {
@@ -281,6 +295,15 @@ void MenuScreens::build(DrawList& out) {
   }
 
   if (screen_ == Screen::none) {
+    if (c.replay) {
+      // Whose run this is, over the level it plays.
+      line_.assign("Replay of a run - ")
+          .append(CountdownText(c.replay_left).view())
+          .append(" left");
+      const float y = c.screen.y - c.safe.bottom - 160.0f * s, size = px(34 * s);
+      out.rect(mid.x - 330 * s, y, 660 * s, size + 20 * s, {0.05f, 0.05f, 0.08f, 0.72f}, 14 * s);
+      out.text(line_, mid.x, y + 8 * s, size, kYellow, Align::centre);
+    }
     if (c.won_level > 0) {
       // The result of the level just won, above the win scene's title.
       line_.assign("Level ").append(std::to_string(c.won_level)).append(" cleared with ");
@@ -330,15 +353,18 @@ void MenuScreens::build_settings(const Vec2& mid, DrawList& out) {
   const float left = mid.x - panel_.x * 0.5f + 40.0f * s;
   const float label = thumb_.text_size(34.0f * s);
   // Each row's label, level with its buttons.
+  // Each row's label, level with its buttons, at the start of their column.
   auto row_label = [&](const char* text, MenuAction action) {
     for (const Item& it : items_)
       if (it.action == action)
-        out.text(text, left, (it.min.y + it.max.y) * 0.5f - label * 0.58f, label, kWhite);
+        out.text(text, it.min.x > mid.x ? mid.x + 30.0f * s : left,
+                 (it.min.y + it.max.y) * 0.5f - label * 0.58f, label, kWhite);
   };
   row_label("Volume", MenuAction::volume_up);
   row_label("Sound", MenuAction::mute);
   row_label("Fullscreen", MenuAction::fullscreen);
   row_label("Vibration", MenuAction::vibration);
+  row_label("Ghost run", MenuAction::ghosts);
   for (const Item& it : items_) {
     if (it.action != MenuAction::volume_up) continue;
     const Item& down = items_.front();
@@ -350,7 +376,7 @@ void MenuScreens::build_settings(const Vec2& mid, DrawList& out) {
   // The right column: what went wrong with the stored settings, or how the game is played.
   const float x = mid.x + 30.0f * s;
   const float width = mid.x + panel_.x * 0.5f - 40.0f * s - x;
-  float y = mid.y - panel_.y * 0.5f + 150.0f * s - thumb_.target_size(70.0f * s) * 0.5f;
+  float y = words_top_;
   auto lines = [&](float step, float size, const Colour& colour) {
     for (const std::string& l : lines_) {
       out.text(l, x, y, thumb_.text_size(size), colour);

@@ -35,6 +35,9 @@ enum class MenuAction {
   fullscreen,      // toggle
   vibration,       // toggle
   reset_settings,  // the stored settings could not be read: back to the defaults, stored
+  ghosts,          // toggle: the best run's ghost beside the player
+  share_run,       // a win scene: the link to the run just won
+  play_level,      // a replay: stop watching and play its level
 };
 
 // What the screens need to know of the frame.
@@ -60,6 +63,13 @@ struct MenuContext {
   bool touch = false;              // the player plays by touch: the controls help says how
   float pixel_scale = 1.0f;        // drawable pixels per window unit (thumb_sizes.hpp)
   std::string settings_problem{};  // why the stored settings could not be read ("": they could)
+  bool ghosts = true;
+  // A win scene whose level run was recorded: "Share run" shows (and says so once it has).
+  bool can_share = false;
+  std::string shared{};  // what sharing did ("Link copied"); empty before
+  // A replay of a shared run plays: its banner with the time the run had left, and a way out.
+  bool replay = false;
+  float replay_left = 0.0f;
 };
 
 class MenuScreens {
@@ -114,6 +124,7 @@ class MenuScreens {
   float scale_ = 1.0f;
   Vec2 panel_{0.0f};  // the pause and settings screens' panel, pixels
   float row_step_ = 0.0f;
+  float words_top_ = 0.0f;          // where the settings screen's right column of words starts
   std::vector<std::string> lines_;  // wrapped lines, reused
   std::vector<Item> items_;         // the current screen's buttons, focus order
   Item pause_;                      // the pause button (action none when hidden)

@@ -37,6 +37,12 @@ const char* action_name(MenuAction a) {
       return "vibration";
     case MenuAction::reset_settings:
       return "reset-settings";
+    case MenuAction::ghosts:
+      return "ghosts";
+    case MenuAction::share_run:
+      return "share-run";
+    case MenuAction::play_level:
+      return "play-level";
     case MenuAction::none:
       break;
   }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/input_recording.hpp"
+#include "app/recorders.hpp"
 #include "app/windowed/render/scene_view.hpp"
 #include "app/windowed/screens/menu_context.hpp"
 #include "app/windowed/screens/menu_screens.hpp"
@@ -30,14 +30,21 @@ bool inside(const Vec2& p, const Vec2& min, const Vec2& max) {
 }  // namespace
 
 EventRouter::EventRouter(Engine& engine, GlWindow& window, SdlInput& input, SdlAudio& audio,
-                         Settings& settings, MenuScreens& menus, InputRecorder* recorder)
+                         Settings& settings, MenuScreens& menus, Recorders& recorders)
     : engine_(engine),
       window_(window),
       input_(input),
       audio_(audio),
       settings_(settings),
       menus_(menus),
-      recorder_(recorder) {}
+      recorders_(recorders),
+      asked_(MenuAction::none) {}
+
+MenuAction EventRouter::take_asked() {
+  const MenuAction a = asked_;
+  asked_ = MenuAction::none;
+  return a;
+}
 
 void EventRouter::poll() {
   SDL_Event e;
@@ -64,7 +71,7 @@ void EventRouter::act(MenuAction action) {
     case MenuAction::to_menu:
       // Through the level's own way out, as the game-over panel's Menu button goes.
       SceneExit::leave_to_menu(engine_);
-      if (recorder_) recorder_->to_menu();
+      recorders_.to_menu();
       break;
     case MenuAction::quit:
       quit_ = true;
@@ -98,6 +105,14 @@ void EventRouter::act(MenuAction action) {
       settings_changed_ = true;
       break;
     }
+    case MenuAction::ghosts:
+      settings_.ghosts = !settings_.ghosts;
+      settings_changed_ = true;
+      break;
+    case MenuAction::share_run:
+    case MenuAction::play_level:
+      asked_ = action;
+      break;
     default:
       break;
   }
@@ -120,11 +135,12 @@ void EventRouter::press_focused() {
     act(menus_.focused());
     return;
   }
+  if (watch_only_) return;  // the scene's buttons are the replayed run's
   const Vec2 screen = window_.drawable();
   const UiRect r = buttons_[static_cast<std::size_t>(i)]->layout.rect(screen);
   if (auto* ui = engine_.system<UiService>())
-    if (ui->click_at((r.min + r.max) * 0.5f, screen) && recorder_)
-      recorder_->click_at((r.min + r.max) * 0.5f, screen);
+    if (ui->click_at((r.min + r.max) * 0.5f, screen))
+      recorders_.click_at((r.min + r.max) * 0.5f, screen);
 }
 
 void EventRouter::move_focus(int step) {
@@ -173,9 +189,9 @@ bool EventRouter::advert_takes(const SDL_Event& e, const PointerSpace& space) {
   } else {
     return false;
   }
-  if (close) {
+  if (close && !watch_only_) {
     ads->close_video();
-    if (recorder_) recorder_->close_advert();
+    recorders_.close_advert();
   }
   return true;
 }
@@ -253,7 +269,7 @@ void EventRouter::handle(const SDL_Event& e) {
     default:
       break;
   }
-  input_.handle(e, space, engine_.system<UiService>());
+  if (!watch_only_) input_.handle(e, space, engine_.system<UiService>());
 }
 
 }  // namespace rl

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/windowed/screens/menu_screens.hpp"
 #include "platform/math.hpp"
 
 union SDL_Event;
@@ -27,20 +28,19 @@ namespace rl {
 
 class Engine;
 class GlWindow;
-class InputRecorder;
-class MenuScreens;
+struct Recorders;
 class SdlAudio;
 class SdlInput;
 class UiButton;
-enum class MenuAction;
+
 struct PointerSpace;
 struct Settings;
 
 class EventRouter {
  public:
-  // `recorder` (may be null) is told of what the player did that an input recording replays.
+  // `recorders` are told of what the player did that a recording replays.
   EventRouter(Engine& engine, GlWindow& window, SdlInput& input, SdlAudio& audio,
-              Settings& settings, MenuScreens& menus, InputRecorder* recorder);
+              Settings& settings, MenuScreens& menus, Recorders& recorders);
 
   // Takes every event SDL has waiting.
   void poll();
@@ -57,6 +57,12 @@ class EventRouter {
   // With no screen up, the focus past the scene's buttons lands on the menu scene's own (call
   // after the screens' layout of the frame).
   void hand_focus_to_screens();
+  // While a replay plays, the player's keys, buttons and presses reach only the front end's
+  // screens (pause, settings, "Play this level"), not the game.
+  void watch_only(bool on) { watch_only_ = on; }
+  // A button that asks the front end for more than a setting (share_run, play_level), once;
+  // none when nothing was asked.
+  MenuAction take_asked();
 
  private:
   void handle(const SDL_Event& e);
@@ -74,12 +80,14 @@ class EventRouter {
   SdlAudio& audio_;
   Settings& settings_;
   MenuScreens& menus_;
-  InputRecorder* recorder_;
+  Recorders& recorders_;
+  MenuAction asked_;
   int focus_ = -1;
   bool focus_lost_ = false;
   bool quit_ = false;
   bool settings_changed_ = false;
   bool device_reset_ = false;
+  bool watch_only_ = false;
   std::vector<UiButton*> buttons_;  // the scene's clickable buttons, refilled where needed
 };
 

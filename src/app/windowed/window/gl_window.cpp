@@ -126,4 +126,8 @@ void GlWindow::swap() {
   if (offscreen_) glFinish();
 }
 
+bool GlWindow::set_clipboard(const std::string& text) {
+  return !offscreen_ && SDL_SetClipboardText(text.c_str()) == 0;
+}
+
 }  // namespace rl

@@ -40,6 +40,8 @@ class GlWindow {
   // How this frame's pointer coordinates (window units, fractions for fingers) map to pixels.
   PointerSpace pointer_space() const;
   void swap();
+  // Puts `text` on the system's clipboard; false when it has none (an offscreen run).
+  bool set_clipboard(const std::string& text);
 
  private:
   SDL_Window* window_ = nullptr;
