@@ -43,6 +43,7 @@ EM_JS(void, page_vibrate, (int ms), { Module.redlightVibrate(ms); });
 EM_JS(int, page_holds, (), { return Module.redlightStart().holds; });
 EM_JS(int, page_online, (), { return Module.redlightStart().online ? 1 : 0; });
 EM_JS(int, page_can_vibrate, (), { return Module.redlightStart().vibrate ? 1 : 0; });
+EM_JS(void, page_share, (const char* fragment), { Module.redlightShare(UTF8ToString(fragment)); });
 
 constexpr int kContextLost = 4;
 
@@ -185,6 +186,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void redlight_report_texts() {
   page_texts(out.dump().c_str());
 }
 
+// The link of the level run being played ("#run=...", empty when none is recorded), for the
+// browser tests: a run played on the page, replayed by the desktop build.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* redlight_run_link() {
+  static std::string link;
+  link = run.game ? run.game->level_run_link() : std::string();
+  return link.c_str();
+}
+
 int main(int argc, char** argv) {
   CLI::App app{"redlight in a browser"};
   rl::HeadlessOptions opt;
@@ -200,6 +209,7 @@ int main(int argc, char** argv) {
   app.add_option("--ad-seconds", opt.ad_seconds, "Seconds a video advert lasts")
       ->check(CLI::NonNegativeNumber);
   app.add_flag("--offline", opt.offline, "Start with no network reachable");
+  app.add_option("--replay", opt.replay, "Play a run's link back (the page's #run=...)");
   app.add_flag("--fast", run.fast, "Fixed steps of --dt, as many per animation frame as fit");
   try {
     app.parse(argc, argv);
@@ -218,11 +228,17 @@ int main(int argc, char** argv) {
   // The canvas fills the page: its size comes from the page, not from here.
   run.game = rl::WindowedGame::start(opt, win);
   if (!run.game) {
-    page_failed("the game could not start (the console says why)");
+    page_failed(opt.replay.empty() ? "the game could not start (the console says why)"
+                                   : "the run in this link cannot be played here:");
     return 1;
   }
   run.game->set_link(page_online() != 0);
   redlight_page_hold(page_holds());
+  // Share run shows the link on the page, to copy or to share.
+  run.game->on_share([](const std::string& fragment) {
+    page_share(fragment.c_str());
+    return std::string("Link shown");
+  });
   emscripten_set_main_loop(animation_frame, 0, false);
   return 0;
 }

@@ -39,8 +39,9 @@ function fail(title, reason) {
 // The URL parameters as the game's command line: ?autoplay ?scene=NAME ?seed=N
 // ?ads=finish|skip|fail|unsupported ?ad-seconds=S ?offline ?trace (the trace as JSON Lines on the
 // console; ?trace=poses adds the poses) ?fast (fixed steps of ?dt=, default 1/60, as many per
-// animation frame as fit) ?dt=SECONDS.
-function commandLine(search) {
+// animation frame as fit) ?dt=SECONDS. A run's link carries the run in its fragment
+// (#run=...): the game plays it back (--replay); any other fragment is left alone.
+function commandLine(search, hash = "") {
   const flags = new Set(["autoplay", "offline", "fast"]);
   const values = new Set(["scene", "seed", "ads", "ad-seconds", "dt"]);
   const args = [];
@@ -62,6 +63,7 @@ function commandLine(search) {
                       "?ads= ?ad-seconds= ?offline ?trace ?fast ?dt=)");
     }
   }
+  if (hash.startsWith("#run=")) args.push("--replay", hash);
   return args;
 }
 
@@ -194,6 +196,51 @@ function saveSettings() {
 document.addEventListener("visibilitychange", () => { if (document.hidden) saveSettings(); });
 window.addEventListener("pagehide", saveSettings);
 
+// ---- Share run: the link to the run just won, on a panel over the win scene, to copy or to hand
+// to the phone's share sheet. The link is this page's address with the run in its fragment.
+
+function shareLink(fragment) {
+  const link = location.origin + location.pathname + fragment;
+  const panel = document.getElementById("share") || document.createElement("div");
+  panel.id = "share";
+  panel.className = "panel shown";
+  panel.setAttribute("role", "dialog");
+  panel.replaceChildren();
+  const h = document.createElement("h1");
+  h.textContent = "Share this run";
+  const text = document.createElement("input");
+  text.readOnly = true;
+  text.value = link;
+  text.setAttribute("aria-label", "The run's link");
+  const said = document.createElement("div");
+  said.className = "said";
+  const buttons = document.createElement("div");
+  const button = (label, action) => {
+    const b = document.createElement("button");
+    b.textContent = label;
+    b.addEventListener("click", action);
+    buttons.append(b);
+  };
+  button("Copy link", () => {
+    const copied = () => { said.textContent = "Copied: paste it to whoever should watch."; };
+    const byHand = () => {
+      text.select();
+      if (document.execCommand && document.execCommand("copy")) copied();
+      else said.textContent = "Select the link and copy it.";
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText)
+      navigator.clipboard.writeText(link).then(copied, byHand);
+    else byHand();
+  });
+  if (typeof navigator.share === "function")
+    button("Share…", () => navigator.share({title: "A run of redlight", url: link}).catch(() => {}));
+  button("Close", () => panel.classList.remove("shown"));
+  panel.append(h, text, buttons, said);
+  if (!panel.isConnected) document.body.append(panel);
+  text.focus();
+  text.select();
+}
+
 // ---- What the game prints (the trace with ?trace, the autoplay player's lines) goes to the
 // console in one message per animation frame, its lines unchanged: a message per line would cost
 // more than the frames that wrote them.
@@ -265,6 +312,8 @@ var Module = {
     if (typeof navigator.vibrate === "function" && navigator.vibrate(ms)) ++redlight.vibrations;
   },
   redlightToggleFullscreen: toggleFullscreen,
+  // "Share run" tapped on a win scene: `fragment` is "#run=...".
+  redlightShare: shareLink,
   redlightFailed: (reason) => {
     const detail = stderrTail.filter((l) => !l.includes(reason)).join("\n");
     fail("The game cannot start", (reason + (detail ? "\n" + detail : "")).replace(/--([a-z-]+)/g, "?$1"));
@@ -366,7 +415,7 @@ function registerServiceWorker() {
 
 (function start() {
   try {
-    Module.arguments = commandLine(location.search);
+    Module.arguments = commandLine(location.search, location.hash);
   } catch (e) {
     fail("This address asks for something the game cannot do", e.message);
     return;
