@@ -13,6 +13,7 @@
 #include <string>
 
 #include "alloc_counter.hpp"
+#include "app/autoplay.hpp"
 #include "app/setup/setup.hpp"
 #include "app/windowed/frame_cost_log.hpp"
 #include "app/windowed/render/draw_list.hpp"
@@ -26,6 +27,7 @@
 #include "platform/audio/audio_clip.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/engine.hpp"
+#include "platform/input/input_service.hpp"
 #include "platform/render/pose_blend.hpp"
 
 namespace rl {
@@ -158,6 +160,62 @@ void BM_SceneViewBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneViewBuild)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The draw lists of a level's moments, built again and again at the same instant: arg 0, level
+// 4 half a second past the red line (the confetti burst, Finished!, the stopped clock); arg 1,
+// level 1 two seconds after a catch (the fallen figure, its pool, the catch camera and caption);
+// arg 2, the last win scene a second and a half in (its look, the rain of confetti, fireworks).
+void BM_MomentView(benchmark::State& state) {
+  EngineConfig config;
+  config.assets_root = fs::path(REDLIGHT_SOURCE_DIR) / "assets";
+  Engine engine(config);
+  install_game(engine);
+  engine.add_system<PoseBlend>();
+  engine.load_scene_list("scenes/scenes.json");
+  const int moment = static_cast<int>(state.range(0));
+  engine.load_scene_now(moment == 0 ? "Game4" : moment == 1 ? "Game1" : "Win4");
+  SceneView view;
+  DrawList list;
+  const float dt = 1.0f / 60.0f;
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  double since = -1.0;  // seconds into the moment
+  {
+    Autoplay autoplay(engine, quiet);
+    if (moment == 1) {
+      InputService* input = engine.system<InputService>();
+      input->set_active_device(InputDeviceKind::touch);
+      input->set_left_stick(InputDeviceKind::touch, {0, 1});
+    }
+    const double wanted = moment == 1 ? 2.0 : moment == 0 ? 0.5 : 1.5;
+    for (int i = 0; i < 60 * 60 && since < wanted; ++i) {
+      if (moment == 0) autoplay.before_frame();
+      engine.frame(dt);
+      if (moment == 0) autoplay.after_frame();
+      view.build(engine, {}, 1280, 720, list);
+      const LevelGlance& g = view.glance();
+      const bool started = moment == 0 ? g.finished : moment == 1 ? g.caught : true;
+      if (started) since = since < 0.0 ? 0.0 : since + dt;
+    }
+  }
+  std::fclose(quiet);
+  if (since < 0.0) {
+    state.SkipWithError("the moment never came");
+    return;
+  }
+  const std::uint64_t before = bench::allocations();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    view.build(engine, {}, 1280, 720, list);
+    benchmark::DoNotOptimize(list.instance_count());
+    ++frames;
+  }
+  state.counters["allocs/frame"] =
+      static_cast<double>(bench::allocations() - before) / static_cast<double>(frames);
+  state.counters["draw_calls"] = list.draw_calls();
+  state.counters["instances"] = static_cast<double>(list.instance_count());
+  state.SetLabel(moment == 0 ? "Game4 finish" : moment == 1 ? "Game1 caught" : "Win4");
+}
+BENCHMARK(BM_MomentView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 void BM_MixTenMilliseconds(benchmark::State& state) {
   const int voices = static_cast<int>(state.range(0));
   constexpr int kRate = 48000;
@@ -201,11 +259,9 @@ void BM_SoundFrame(benchmark::State& state) {
   SoundBank bank(kRate);
   AudioFeed feed(mixer, bank);
   auto& cues = engine.add_system<SoundCues>(engine);
-  const auto* service = engine.system<AudioService>();
   std::vector<float> out(static_cast<std::size_t>(kRate / 60 * 2));
   const float dt = 1.0f / 60.0f;
   auto sound = [&] {
-    feed.sync(*service, engine.time());
     cues.after_frame(engine, feed);
     mixer.mix(out.data(), kRate / 60, 2);
   };

@@ -25,6 +25,8 @@ struct LevelMember {
   Component* (*controller)(Engine&);
   float (*countdown)(const Component&);
   GameObject* (*panel_over)(const Component&);
+  const Text* (*clock)(const Component&);
+  bool (*reached_line)(const Component&, float& countdown);
   Animator* (*robot)(Engine&);
   AudioSource* (*cue)(Engine&);
 };
@@ -49,6 +51,12 @@ constexpr LevelMember member() {
       [](Engine& e) -> Component* { return instance_in<Player>(e); },
       [](const Component& c) { return static_cast<const Player&>(c).countdown(); },
       [](const Component& c) { return static_cast<const Player&>(c).PanelOver.get(); },
+      [](const Component& c) -> const Text* { return static_cast<const Player&>(c).Timer.get(); },
+      [](const Component& c, float& countdown) {
+        const auto& p = static_cast<const Player&>(c);
+        countdown = p.line_countdown();
+        return p.reached_line();
+      },
       [](Engine& e) -> Animator* {
         Robot* r = instance_in<Robot>(e);
         return r ? r->object().template get_component<Animator>() : nullptr;
@@ -70,6 +78,19 @@ constexpr auto kMembers = members(std::make_index_sequence<kLevelCount>{});
 bool bool_parameter(const Animator& a, int id) {
   const AnimatorRuntime* r = a.runtime();
   return r && r->has_parameter(id) && r->get_bool(id);
+}
+
+// The turn announced at countdown `c`: from the start of a watch's cue (its window's top) until
+// the watch, and from the final cue's top until the final turn. Seconds until it, 0 for none.
+void announced_turn(const LevelRow& row, float c, LevelGlance& g) {
+  auto consider = [&](float turn, float cue_top, bool last) {
+    if (c > turn && c <= cue_top && (g.turn_in == 0.0f || c - turn < g.turn_in)) {
+      g.turn_in = c - turn;
+      g.last_turn = last;
+    }
+  };
+  for (std::size_t i = 0; i < row.watch_count; ++i) consider(row.watch(i).hi, row.cue(i).hi, false);
+  consider(kFinalTurn, row.final_cue.hi, true);
 }
 }  // namespace
 
@@ -112,15 +133,27 @@ const LevelGlance& LevelGlancer::read(Engine& engine) {
   g.in_level = true;
   g.row = kind_->row;
   g.countdown = kind_->countdown(*controller);
-  for (std::size_t i = 0; i < g.row->watch_count; ++i)
-    g.deadly = g.deadly || g.row->check(i).holds(g.countdown);
-  g.deadly = g.deadly || kTimeOutWindow.holds(g.countdown);
+  for (std::size_t i = 0; i < g.row->watch_count; ++i) {
+    const Window check = g.row->check(i);
+    if (check.holds(g.countdown)) {
+      g.deadly = true;
+      g.deadly_left = g.countdown - check.lo;
+    }
+  }
+  if (kTimeOutWindow.holds(g.countdown)) {
+    g.deadly = true;
+    g.deadly_left = g.countdown - kTimeOutWindow.lo;
+  }
   g.final_turn = g.countdown <= kFinalTurn;
   if (Animator* robot = robot_.get()) {
     g.robot = &robot->object();
     g.robot_turned =
         bool_parameter(*robot, animator_id("Rotation")) || robot->current_state_name() != "Idle";
   }
+  if (!g.deadly && !g.final_turn)
+    announced_turn(*g.row, g.countdown, g);
+  else
+    g.last_turn = g.final_turn;
   if (AudioSource* cue = cue_.get()) g.cue_sounding = cue->is_playing();
   g.player = &controller->object();
   if (Animator* character = character_.get())
@@ -134,6 +167,8 @@ const LevelGlance& LevelGlancer::read(Engine& engine) {
                   : CaughtReason::moved;
   }
   g.reason = reason_;
+  g.finished = kind_->reached_line(*controller, g.finish_countdown);
+  g.clock = kind_->clock(*controller);
   if (GameObject* panel = kind_->panel_over(*controller)) {
     g.panel_over = panel;
     g.game_over = panel->active_in_hierarchy();

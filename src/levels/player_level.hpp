@@ -81,10 +81,16 @@ class PlayerLevel : public Component {
 
   // The countdown as this frame's update left it (seconds), for tools and tests.
   float countdown() const { return CountDown; }
+  // Whether the character has reached the red line in this level, and the countdown at that
+  // first contact: what the front end shows. The rules read neither.
+  bool reached_line() const { return line_reached_; }
+  float line_countdown() const { return line_countdown_; }
 
  private:
   void death_sequence();
   static constexpr int kHashDeath = animator_id("Death");
+  bool line_reached_ = false;
+  float line_countdown_ = 0.0f;
 };
 
 template <std::size_t Row>
@@ -139,7 +145,11 @@ template <std::size_t Row>
 void PlayerLevel<Row>::trigger_enter(GameObject& other) {
   if (!other.compare_tag("LigneRed")) return;
   // What the win scene shows: the time left when the line was first reached in this level.
-  if (!(g_last_win.controller == handle())) g_last_win = {kRow.level, CountDown, handle()};
+  if (!line_reached_) {
+    line_reached_ = true;
+    line_countdown_ = CountDown;
+    g_last_win = {kRow.level, CountDown, handle()};
+  }
   InvokeWin();
 }
 

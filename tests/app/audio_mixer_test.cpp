@@ -118,6 +118,23 @@ TEST(AudioMixer, GainMutesAndTheLimiterHoldsTheSumUnderTheCeiling) {
   EXPECT_LT(back.front(), back.back());  // ramped, not switched
 }
 
+// A voice asked to a new volume glides there over the time given (no step, so no click) and
+// stays; other voices keep theirs.
+TEST(AudioMixer, AVoiceGlidesToANewVolume) {
+  const SoundBuffer sound = constant(0.4f, 5000);
+  AudioMixer m(kRate);
+  m.play(sound, 1.0f, 1.0f, false, 0.0f, 1, false);
+  m.play(sound, 1.0f, 1.0f, false, 0.0f, 2, false);
+  mix(m, 10);
+  m.set_volume(1, 0.2f, 0.1f);  // 100 frames, 0.008 a frame
+  const std::vector<float> glide = mix(m, 100);
+  EXPECT_NEAR(glide.front(), 0.4f + 0.4f * 0.992f, 1e-4f);
+  EXPECT_NEAR(glide[49], 0.4f + 0.4f * 0.6f, 1e-4f);
+  EXPECT_NEAR(glide.back(), 0.4f + 0.4f * 0.2f, 1e-4f);
+  for (std::size_t i = 1; i < glide.size(); ++i) ASSERT_LT(glide[i], glide[i - 1]);
+  EXPECT_NEAR(mix(m, 50).back(), 0.48f, 1e-4f);
+}
+
 TEST(AudioMixer, PanSplitsAVoiceBetweenTheChannels) {
   const SoundBuffer sound = constant(0.5f, 100);
   struct Case {
@@ -160,25 +177,37 @@ TEST(SoundBank, ClipsSoundForTheirLengthAndDiffer) {
   music.path = "audio/music.json";
   music.length = 4.0f;
   std::vector<AudioClip> designed;
-  for (ClipKind kind :
-       {ClipKind::music, ClipKind::cue, ClipKind::riser, ClipKind::thud, ClipKind::whir}) {
+  for (ClipKind kind : {ClipKind::music, ClipKind::cue, ClipKind::riser, ClipKind::thud,
+                        ClipKind::whir, ClipKind::tick, ClipKind::sting, ClipKind::cheer}) {
     AudioClip c = tone;
     c.kind = kind;
     c.path = std::string("audio/") + to_string(kind) + ".json";
     c.length = kind == ClipKind::music ? 4.0f : 0.8f;
     designed.push_back(c);
   }
+  for (MusicStyle style : {MusicStyle::bounce, MusicStyle::pulse}) {
+    AudioClip c = music;
+    c.kind = ClipKind::music;
+    c.style = style;
+    c.path = "audio/music_" + std::to_string(static_cast<int>(style)) + ".json";
+    designed.push_back(c);
+  }
   std::vector<const AudioClip*> all{&tone, &noise, &click, &music};
   for (const AudioClip& c : designed) all.push_back(&c);
-  for (const AudioClip* c : all) {
-    const SoundBuffer b = synthesise(*c, 48000);
-    EXPECT_NEAR(b.seconds(), c->length, 1e-3) << c->path;
-    float peak = 0;
-    for (float s : b.samples) {
-      ASSERT_LE(std::abs(s), 1.0f);
-      peak = std::max(peak, std::abs(s));
+  // At a phone's rate and at a rate so low that the bright filters must hold back (they would
+  // otherwise ring up to infinity).
+  for (int rate : {48000, 8000}) {
+    for (const AudioClip* c : all) {
+      const SoundBuffer b = synthesise(*c, rate);
+      EXPECT_NEAR(b.seconds(), c->length, 1e-3) << c->path;
+      float peak = 0;
+      for (float s : b.samples) {
+        ASSERT_TRUE(std::isfinite(s)) << c->path << " at " << rate;
+        ASSERT_LE(std::abs(s), 1.0f);
+        peak = std::max(peak, std::abs(s));
+      }
+      EXPECT_GT(peak, 0.05f) << c->path << " is silent at " << rate;
     }
-    EXPECT_GT(peak, 0.05f) << c->path << " is silent";
   }
   EXPECT_NE(synthesise(tone).samples, synthesise(noise).samples);
   SoundBank bank;
@@ -187,14 +216,15 @@ TEST(SoundBank, ClipsSoundForTheirLengthAndDiffer) {
 }
 
 // Played as a loop, music has no seam: the step from its last sample back to its first is no
-// larger than the steps inside it, in either mode and for a length that is not whole bars.
+// larger than the steps inside it, in every arrangement and for a length that is not whole bars.
 TEST(SoundBank, MusicLoopsWithoutASeam) {
-  for (MusicMode mode : {MusicMode::minor, MusicMode::major}) {
+  for (MusicStyle style :
+       {MusicStyle::drive, MusicStyle::calm, MusicStyle::bounce, MusicStyle::pulse}) {
     for (float length : {8.0f, 9.3f}) {
       AudioClip c;
       c.path = "audio/loop.json";
       c.kind = ClipKind::music;
-      c.mode = mode;
+      c.style = style;
       c.frequency = 110.0f;
       c.tempo = 120.0f;
       c.length = length;

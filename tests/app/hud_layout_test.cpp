@@ -1,12 +1,16 @@
 // The level display on landscape screens from 16:9 to 21:9: no element of a level scene's own UI,
 // the watch signal, the progress bar, the touch controls and the banner overlaps another, all
-// within the safe area; and over the whole game played by the autoplay player the drawn camera
-// keeps the robot's face below the display's top band and the character above the bottom band.
+// within the safe area; and over the whole game played by the autoplay player, at six shapes,
+// the drawn camera keeps the robot's face below the display's top band and the character above
+// the bottom band, and nothing (banner, signal, bar, touch controls, the game-over panel) covers
+// the player's drawn figure, running or fallen.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/autoplay.hpp"
 #include "app/setup/setup.hpp"
@@ -137,8 +141,35 @@ bool on_screen_x(const DrawList& list, const Vec3& p) {
   return clip.w > 0.01f && std::abs(clip.x / clip.w) < 1.0f;
 }
 
+// The six shapes a level is drawn at: 16:9 small, HD and full, a 19.5:9 phone, 21:9 and 21:9 at
+// full resolution.
+const Vec2 kShapes[] = {{640, 360}, {1280, 720}, {1920, 1080},
+                        {844, 390}, {1680, 720}, {2560, 1080}};
+
+// What covers the player's drawn figure in the latest build: the banner, the signal, the
+// progress bar, the touch controls while drawn, the game-over panel while open. Empty: nothing.
+std::string covering(const SceneView& view, const HudLayout& hud, const Vec2& screen) {
+  if (!view.player_drawn()) return {};
+  const UiRect& figure = view.player_on_screen();
+  auto circle = [](const Vec2& c, float r) { return UiRect{c - Vec2(r), c + Vec2(r)}; };
+  std::vector<Box> boxes{
+      {"banner", hud.banner}, {"signal", hud.signal}, {"progress", hud.progress}};
+  if (view.touch_shown()) {
+    const TouchLayout touch = TouchLayout::for_screen(screen);
+    boxes.push_back({"stick", circle(touch.stick_home, touch.stick_radius)});
+    boxes.push_back({"jump", circle(touch.jump, touch.jump_radius)});
+    if (view.attack_shown()) boxes.push_back({"attack", circle(touch.attack, touch.attack_radius)});
+  }
+  const LevelGlance& g = view.glance();
+  if (g.game_over && g.panel_over)
+    boxes.push_back({"game-over panel", g.panel_over->get_component<Image>()->layout.rect(screen)});
+  for (const Box& b : boxes)
+    if (overlap(figure, b.r)) return b.what;
+  return {};
+}
+
 TEST(HudLayout, TheDrawnCameraKeepsTheFaceAndTheCharacterClearThroughTheWholeGame) {
-  for (const Vec2& screen : {Vec2{1280, 720}, Vec2{1680, 720}}) {
+  for (const Vec2& screen : kShapes) {
     SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
     Engine engine(game_config());
     install_game(engine);
@@ -149,7 +180,8 @@ TEST(HudLayout, TheDrawnCameraKeepsTheFaceAndTheCharacterClearThroughTheWholeGam
     SceneView view;
     DrawList list;
     const HudLayout hud = HudLayout::for_screen(screen);
-    int level_frames = 0, face_frames = 0, face_under = 0, feet_under = 0;
+    int level_frames = 0, face_frames = 0, face_under = 0, feet_under = 0, covered = 0;
+    std::string what;
     for (int i = 0; i < 60 * 600 && !autoplay.finished(); ++i) {
       autoplay.before_frame();
       engine.frame(1.0f / 60.0f);
@@ -165,8 +197,13 @@ TEST(HudLayout, TheDrawnCameraKeepsTheFaceAndTheCharacterClearThroughTheWholeGam
         if (y >= 0.0f && y < hud.top_band) ++face_under;
       }
       if (screen_y(list, g.player->position()) > hud.bottom_band) ++feet_under;
+      if (const std::string c = covering(view, hud, screen); !c.empty()) {
+        ++covered;
+        what = c + " at " + engine.scene_name() + " " + std::to_string(engine.scene_time());
+      }
     }
     std::fclose(quiet);
+    EXPECT_EQ(covered, 0) << "frames with the figure covered, the last by the " << what;
     EXPECT_TRUE(autoplay.succeeded());
     EXPECT_GT(level_frames, 60 * 100);
     EXPECT_GT(face_frames, level_frames / 2);
@@ -184,7 +221,7 @@ TEST(HudLayout, TheCaughtCameraKeepsTheFallenCharacterInView) {
     bool move;
   };
   for (const Case c : {Case{"Game1", true}, Case{"Game3", false}}) {
-    for (const Vec2& screen : {Vec2{1280, 720}, Vec2{1680, 720}}) {
+    for (const Vec2& screen : kShapes) {
       SCOPED_TRACE(std::string(c.scene) + (c.move ? " moving" : " standing"));
       Engine engine(game_config());
       install_game(engine);
@@ -198,7 +235,8 @@ TEST(HudLayout, TheCaughtCameraKeepsTheFallenCharacterInView) {
       SceneView view;
       DrawList list;
       const HudLayout hud = HudLayout::for_screen(screen);
-      int caught_frames = 0, out_of_view = 0;
+      int caught_frames = 0, out_of_view = 0, covered = 0;
+      std::string what;
       double over_at = -1.0, caught_at = -1.0;
       for (int i = 0; i < 60 * 60 && (over_at < 0 || engine.scene_time() < over_at + 3.0); ++i) {
         engine.frame(1.0f / 60.0f);
@@ -217,7 +255,12 @@ TEST(HudLayout, TheCaughtCameraKeepsTheFallenCharacterInView) {
           const float y = screen_y(list, p);
           if (!on_screen_x(list, p) || y < hud.top_band || y > hud.bottom_band) ++out_of_view;
         }
+        if (const std::string w = covering(view, hud, screen); !w.empty()) {
+          ++covered;
+          what = w + " at " + std::to_string(engine.scene_time() - caught_at) + " s";
+        }
       }
+      EXPECT_EQ(covered, 0) << "frames with the fallen figure covered, the last by the " << what;
       EXPECT_GT(over_at, 0.0) << "the game-over panel never opened";
       EXPECT_GT(caught_frames, 60 * 5);
       EXPECT_EQ(out_of_view, 0);

@@ -1,6 +1,8 @@
 // The front end's sound feed and its own sounds: a clip restarted frame after frame sounds its
 // hold clip until the restarts stop; in a level, a contestant's fall and the robot's turns play
-// when they are seen, and the game's trace does not change for it.
+// when they are seen, and the game's trace does not change for it; the clock's last seconds
+// tick, a catch cuts the music short with a sting, the line brings a cheer, a level sounds its
+// look's music and the menu's ducks under the Start advert.
 
 #include <gtest/gtest.h>
 
@@ -9,14 +11,17 @@
 #include <memory>
 #include <vector>
 
+#include "app/autoplay.hpp"
 #include "app/setup/setup.hpp"
 #include "app/windowed/sound/audio_feed.hpp"
 #include "app/windowed/sound/audio_mixer.hpp"
 #include "app/windowed/sound/sound_bank.hpp"
 #include "app/windowed/sound/sound_cues.hpp"
+#include "platform/adverts/advert_service.hpp"
 #include "platform/audio/audio_clip.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/engine.hpp"
+#include "platform/ui/ui_service.hpp"
 
 namespace rl {
 namespace {
@@ -100,7 +105,6 @@ TEST(SoundCues, TheFirstFallAndTheRobotsTurnsPlayInLevelOne) {
   auto run_until = [&](double t) {
     while (engine.scene_time() + 1e-9 < t) {
       engine.frame(static_cast<float>(kFrame));
-      feed.sync(*engine.system<AudioService>(), engine.time());
       cues.after_frame(engine, feed);
       mixer.mix(block.data(), static_cast<int>(block.size()), 1);
     }
@@ -113,6 +117,127 @@ TEST(SoundCues, TheFirstFallAndTheRobotsTurnsPlayInLevelOne) {
   run_until(13.5);
   EXPECT_EQ(feed.played(), 3u);  // the turn back
   EXPECT_EQ(mixer.limited_blocks(), 0u);
+}
+
+// A level with the feed and the front end's sounds, frame by frame at 60 Hz.
+struct Heard {
+  Engine engine{game_config()};
+  AudioMixer mixer{kRate};
+  SoundBank bank{kRate};
+  AudioFeed feed{mixer, bank};
+  SoundCues* cues = nullptr;
+  std::vector<float> block = std::vector<float>(static_cast<std::size_t>(kRate / 60));
+  explicit Heard(std::string_view scene) {
+    install_game(engine);
+    engine.load_scene_list("scenes/scenes.json");
+    engine.load_scene_now(scene);
+    cues = &engine.add_system<SoundCues>(engine);
+  }
+  // One frame; the mix of it.
+  const std::vector<float>& step() {
+    engine.frame(static_cast<float>(kFrame));
+    cues->after_frame(engine, feed);
+    mixer.mix(block.data(), static_cast<int>(block.size()), 1);
+    return block;
+  }
+  const AudioClip& clip(const char* path) { return *engine.assets().load<AudioClip>(path); }
+};
+
+float rms(const std::vector<float>& s) {
+  double sum = 0.0;
+  for (float v : s) sum += static_cast<double>(v) * v;
+  return static_cast<float>(
+      std::sqrt(sum / static_cast<double>(std::max<std::size_t>(1, s.size()))));
+}
+
+// Level 1 standing still to the end: a tick as the clock shows each of its last five seconds
+// (from 45 s on, the fifth a frame before the time-out's catch), and at the catch the sting in
+// the music's place.
+TEST(SoundCues, TheLastSecondsTickAndTheCatchStopsTheMusicWithASting) {
+  Heard h("Game1");
+  const AudioClip& tick = h.clip("audio/clock_tick.json");
+  std::vector<double> ticks;
+  double hushed_at = -1.0;
+  float music = 0.0f, sting = 0.0f;
+  while (h.engine.scene_time() < 49.5) {
+    const std::uint64_t before = h.feed.played();
+    const float level = rms(h.step());
+    const double t = h.engine.scene_time();
+    if (t > 40.0 && t < 44.0) music = std::max(music, level);
+    if (h.feed.music_hushed() && hushed_at < 0.0) hushed_at = t;
+    if (hushed_at > 0.0) sting = std::max(sting, level);
+    if (h.feed.played() != before && h.feed.last_played() == &tick) ticks.push_back(t);
+  }
+  ASSERT_EQ(ticks.size(), 5u);
+  for (std::size_t i = 0; i < ticks.size(); ++i)
+    EXPECT_NEAR(ticks[i], 45.0 + static_cast<double>(i), 1.5 * kFrame);
+  // The catch's frame: the music goes and the sting (with the final turn's whir) rings out.
+  EXPECT_NEAR(hushed_at, 49.0 + kFrame, 1.5 * kFrame);
+  EXPECT_GT(music, 0.02f);
+  EXPECT_GT(sting, 2.0f * music);
+  // Once the sting has died away the level is silent: no music under the fallen body.
+  for (int i = 0; i < 150; ++i) h.step();
+  EXPECT_LT(rms(h.step()), music * 0.01f);
+}
+
+// Level 2's look is the fair: its level sound plays the fair's music, not the level clip's.
+TEST(SoundCues, ALevelSoundsItsLooksMusic) {
+  Heard h("Game2");
+  const SoundBuffer& fair = h.bank.get(h.clip("audio/music_fair.json"));
+  const SoundBuffer& plain = h.bank.get(h.clip("audio/level.json"));
+  std::vector<float> heard;
+  for (int i = 0; i < 90; ++i) {
+    const std::vector<float>& b = h.step();
+    heard.insert(heard.end(), b.begin(), b.end());
+  }
+  // How closely the mix follows each piece from its start (the music is all that sounds yet).
+  auto likeness = [&](const SoundBuffer& piece) {
+    double dot = 0.0, a = 0.0, b = 0.0;
+    for (std::size_t i = 0; i < heard.size() && i < piece.samples.size(); ++i) {
+      dot += static_cast<double>(heard[i]) * piece.samples[i];
+      a += static_cast<double>(heard[i]) * heard[i];
+      b += static_cast<double>(piece.samples[i]) * piece.samples[i];
+    }
+    return dot / std::sqrt(std::max(1e-12, a * b));
+  };
+  EXPECT_GT(likeness(fair), 0.95);
+  EXPECT_LT(likeness(plain), 0.5);
+}
+
+// The menu's music goes on under the Start advert, much quieter, while the menu's own wait runs.
+TEST(SoundCues, TheMenuMusicDucksUnderTheAdvert) {
+  Heard h("Menu");
+  auto loudness = [&](double seconds) {
+    float most = 0.0f;
+    for (double t = 0.0; t < seconds; t += kFrame) most = std::max(most, rms(h.step()));
+    return most;
+  };
+  loudness(1.2);
+  const float open = loudness(1.0);
+  h.engine.system<UiService>()->click("StartButton");
+  loudness(1.5);  // the start sound and the glide down
+  const float ducked = loudness(2.0);
+  EXPECT_FALSE(h.engine.system<AdvertService>()->video_placement().empty());
+  EXPECT_GT(ducked, 0.0f);
+  EXPECT_LT(ducked, open * 0.4f);
+}
+
+// The autoplay player reaches level 4's line: a crowd cheers in the frame of the contact.
+TEST(SoundCues, TheLineBringsACheer) {
+  Heard h("Game4");
+  const AudioClip& cheer = h.clip("audio/cheer.json");
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  Autoplay autoplay(h.engine, quiet);
+  int cheers = 0;
+  for (int i = 0; i < 60 * 30 && h.engine.scene_name() == "Game4"; ++i) {
+    autoplay.before_frame();
+    const std::uint64_t before = h.feed.played();
+    h.step();
+    autoplay.after_frame();
+    if (h.feed.played() != before && h.feed.last_played() == &cheer) ++cheers;
+  }
+  std::fclose(quiet);
+  EXPECT_EQ(cheers, 1);
 }
 
 TEST(SoundCues, FallsFadeWithDistance) {

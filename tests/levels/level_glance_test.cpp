@@ -1,5 +1,6 @@
 // What the level display reads from the rules, over the game's own level scenes: the watch
 // signal is up in every frame in which moving would be fatal and stays up until the robot rests;
+// every turn is announced by the warning from its cue's start;
 // the reason for a catch is the window that caught the player, also when the game-over panel
 // opens inside the time-out window; the progress runs from the start to the red line.
 
@@ -79,6 +80,56 @@ TEST(LevelGlance, SignalCoversEveryDeadlyFrameUntilTheRobotRests) {
     // One per watch and the final turn.
     EXPECT_EQ(rises, static_cast<int>(row->watch_count) + 1);
     EXPECT_TRUE(was) << "the final turn holds to the end";
+  }
+}
+
+// Standing still through a whole level: every turn is announced. From each cue's start the
+// signal shows the warning with the seconds left, counting down frame by frame, until the very
+// frame the signal turns to watching; the final turn's warning says it is the last, so the
+// time-out never comes without one. The deadly second counts down from 1 to 0.
+TEST(LevelGlance, EveryTurnIsAnnouncedWithTheSecondsLeft) {
+  for (const LevelRow* row : kLevels) {
+    SCOPED_TRACE(row->scene);
+    Level level(row->scene);
+    Signal was = Signal::go;
+    float warned = 0.0f, last_turn_in = 0.0f;
+    bool warned_last = false;
+    int warnings = 0, turns = 0;
+    const int frames = static_cast<int>((row->countdown_start + 2.0f) / kDt);
+    for (int i = 0; i < frames; ++i) {
+      const LevelGlance& g = level.step();
+      const Signal now = g.signal();
+      if (now == Signal::warning) {
+        ASSERT_GT(g.turn_in, 0.0f);
+        ASSERT_LE(g.turn_in, 4.0f + 1e-4f) << "at " << g.countdown;
+        if (was == Signal::warning) {
+          EXPECT_NEAR(g.turn_in, last_turn_in - kDt, 1e-4f);
+        } else {
+          ++warnings;
+          warned = 0.0f;
+        }
+        warned += kDt;
+        last_turn_in = g.turn_in;
+        warned_last = g.last_turn;
+      }
+      if (now == Signal::watching && was != Signal::watching) {
+        ++turns;
+        // Announced for the whole of its cue, right up to the frame before, even while the
+        // robot still turns back from the watch before (the final turn of Game22 has a cue of
+        // one second only).
+        EXPECT_EQ(was, Signal::warning) << "a turn without a warning at " << g.countdown;
+        EXPECT_GE(warned, (g.final_turn ? 1.0f : 4.0f) - 1.5f * kDt);
+        EXPECT_LE(last_turn_in, kDt + 1e-4f);
+        EXPECT_EQ(warned_last, g.final_turn);
+      }
+      if (g.deadly) {
+        EXPECT_GE(g.deadly_left, 0.0f);
+        EXPECT_LE(g.deadly_left, 1.0f + 1e-4f);
+      }
+      was = now;
+    }
+    EXPECT_EQ(turns, static_cast<int>(row->watch_count) + 1);
+    EXPECT_EQ(warnings, turns);
   }
 }
 

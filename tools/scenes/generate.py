@@ -243,21 +243,23 @@ def level_scene(row):
             image("panel_red", "PanelRed", (0.85, 0.0, 0.0), 0.3, active=False),
             obj("panel_win", "PanelWin", active=False, children=[
                 text("panel_win_text", "WinText", "You made it!", size=(600, 80), font=64)]),
-            image("panel_over", "PanelOver", (0.05, 0.05, 0.08), 0.85, size=(760, 420),
-                  active=False, children=[
-                      text("over_title", "Title", "Caught!", offset=(0, 120), size=(600, 90),
-                           font=72, colour=(1.0, 0.25, 0.2)),
+            # The game-over panel stands in the upper middle, under the clock: the caught body
+            # lies in view below it, above the banner.
+            image("panel_over", "PanelOver", (0.05, 0.05, 0.08), 0.85, offset=(0, 80),
+                  size=(720, 280), active=False, children=[
+                      text("over_title", "Title", "Caught!", offset=(0, 165), size=(600, 80),
+                           font=64, colour=(1.0, 0.25, 0.2)),
                       button("retry", "RetryButton", "Try again",
                              [binding("panel_over", over_class, "Restart"),
                               binding("click_sound", "Button", "audButton")],
-                             offset=(-150, -40), size=(280, 90)),
+                             offset=(-150, 35), size=(280, 80)),
                       button("over_menu", "MenuButton", "Menu",
                              [binding("panel_over", "SceneExit", "ToMenu"),
                               binding("click_sound", "Button", "audButton")],
-                             offset=(150, -40), size=(280, 90)),
+                             offset=(150, 35), size=(280, 80)),
                       no_internet_panel("over_internet",
                                         "No internet connection. Connect and try again.",
-                                        (0, -140)),
+                                        (0, -30)),
                   ]),
         ]),
     ]
@@ -350,7 +352,8 @@ def win_scene(win):
     objects.append(obj("ui", "Canvas", children=canvas))
     objects += camera.objects_for_scene(win["scene"], {"kind": "win",
                                                       "ids": {"winner": "winner", "ui": "ui"}})
-    objects += looks.objects_for_scene("win", {"ids": {"floor": "floor"}})
+    objects += looks.objects_for_win(next(r["code"] for r in LEVELS if r["level"] == level),
+                                     {"ids": {"floor": "floor"}})
     # A win scene is never held by an advert: the level its button loads waits under it instead.
     return {"runs_while_held": True, "objects": objects}
 

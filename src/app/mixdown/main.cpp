@@ -114,7 +114,6 @@ int main(int argc, char** argv) {
     std::optional<rl::Autoplay> autoplay;
     if (game.autoplay) autoplay.emplace(engine, quiet ? quiet : stderr);
     auto& cues = engine.add_system<rl::SoundCues>(engine);
-    const auto* service = engine.system<rl::AudioService>();
     const auto dt = static_cast<float>(game.dt);
     const bool to_the_end = game.autoplay && !game.seconds_given;
     for (long long frame = 0;; ++frame) {
@@ -124,7 +123,6 @@ int main(int argc, char** argv) {
         script->before_frame(dt);
       engine.frame(dt);
       if (autoplay) autoplay->after_frame();
-      if (service) feed.sync(*service, engine.time());
       cues.after_frame(engine, feed);
       mix_until(mixer, out, static_cast<std::int64_t>(std::llround(engine.time() * rate)));
       if (to_the_end ? autoplay->finished() : engine.time() + 1e-9 >= game.seconds) break;

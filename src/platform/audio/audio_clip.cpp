@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace rl {
@@ -23,7 +24,7 @@ float read_number(const nlohmann::json& j, const std::string& file, const char* 
   return static_cast<float>(d);
 }
 
-constexpr std::array<std::pair<ClipKind, const char*>, 8> kKinds{{
+constexpr std::array<std::pair<ClipKind, const char*>, 11> kKinds{{
     {ClipKind::tone, "tone"},
     {ClipKind::noise, "noise"},
     {ClipKind::click, "click"},
@@ -32,7 +33,43 @@ constexpr std::array<std::pair<ClipKind, const char*>, 8> kKinds{{
     {ClipKind::riser, "riser"},
     {ClipKind::thud, "thud"},
     {ClipKind::whir, "whir"},
+    {ClipKind::tick, "tick"},
+    {ClipKind::sting, "sting"},
+    {ClipKind::cheer, "cheer"},
 }};
+
+constexpr std::array<std::pair<MusicStyle, const char*>, 4> kStyles{{
+    {MusicStyle::drive, "drive"},
+    {MusicStyle::calm, "calm"},
+    {MusicStyle::bounce, "bounce"},
+    {MusicStyle::pulse, "pulse"},
+}};
+
+// `"a", "b" or "c"` of a table's names, for the error of a value not among them.
+template <class Table>
+std::string one_of(const Table& table) {
+  std::string out;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (i > 0) out += i + 1 == table.size() ? " or " : ", ";
+    out += std::string("\"") + table[i].second + "\"";
+  }
+  return out;
+}
+
+// The value of a string key that must be one of a table's names.
+template <class Table, class Value>
+void read_name(const nlohmann::json& j, const std::string& file, const char* key,
+               const Table& table, Value& out) {
+  const nlohmann::json& v = j[key];
+  const std::string s = v.is_string() ? v.get<std::string>() : std::string();
+  for (const auto& [value, name] : table) {
+    if (s == name) {
+      out = value;
+      return;
+    }
+  }
+  throw LoadError(file, std::string("/") + key, "expected " + one_of(table));
+}
 
 // Clips being loaded on this thread: a hold clip is loaded from inside its owner's load.
 thread_local int g_loading = 0;
@@ -51,10 +88,10 @@ AudioClip AudioClip::load(const nlohmann::json& j, const std::string& file, Asse
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     if (k != "length" && k != "kind" && k != "frequency" && k != "frequency_end" && k != "volume" &&
-        k != "tempo" && k != "mode" && k != "hold" && k != "comment")
+        k != "tempo" && k != "mode" && k != "style" && k != "hold" && k != "comment")
       throw LoadError(file, "/" + k,
                       "unknown key (a clip has length, kind, frequency, frequency_end, volume, "
-                      "tempo, mode, hold)");
+                      "tempo, mode, style, hold)");
   }
   AudioClip c;
   c.path = file;
@@ -64,21 +101,7 @@ AudioClip AudioClip::load(const nlohmann::json& j, const std::string& file, Asse
   c.frequency_end = read_number(j, file, "frequency_end", 0.0f, 20000.0f, 0.0f, false);
   c.volume = read_number(j, file, "volume", 0.0f, 1.0f, 1.0f, false);
   c.tempo = read_number(j, file, "tempo", 20.0f, 300.0f, 100.0f, false);
-  if (j.contains("kind")) {
-    const nlohmann::json& k = j["kind"];
-    const std::string s = k.is_string() ? k.get<std::string>() : std::string();
-    bool known = false;
-    for (const auto& [kind, name] : kKinds) {
-      if (s == name) {
-        c.kind = kind;
-        known = true;
-      }
-    }
-    if (!known)
-      throw LoadError(file, "/kind",
-                      "expected \"tone\", \"noise\", \"click\", \"music\", \"cue\", "
-                      "\"riser\", \"thud\" or \"whir\"");
-  }
+  if (j.contains("kind")) read_name(j, file, "kind", kKinds, c.kind);
   if (j.contains("mode")) {
     const nlohmann::json& m = j["mode"];
     const std::string s = m.is_string() ? m.get<std::string>() : std::string();
@@ -89,6 +112,9 @@ AudioClip AudioClip::load(const nlohmann::json& j, const std::string& file, Asse
     else
       throw LoadError(file, "/mode", "expected \"major\" or \"minor\"");
   }
+  // A music clip's arrangement: by default the minor mode drives and the major one is calm.
+  c.style = c.mode == MusicMode::minor ? MusicStyle::drive : MusicStyle::calm;
+  if (j.contains("style")) read_name(j, file, "style", kStyles, c.style);
   if (j.contains("hold")) {
     const nlohmann::json& h = j["hold"];
     if (!h.is_string() || h.get<std::string>().empty())

@@ -3,7 +3,8 @@
 // windowed front end synthesises it. Headless runs only use the length (is-playing, one-shots).
 //
 //   {"length": 0.25, "kind": "noise", "frequency": 220, "frequency_end": 110, "volume": 0.6}
-//   {"length": 17.14, "kind": "music", "frequency": 110, "tempo": 112, "mode": "minor"}
+//   {"length": 17.14, "kind": "music", "frequency": 110, "tempo": 112, "mode": "minor",
+//    "style": "drive"}
 //   {"length": 1.0, "kind": "cue", "frequency": 880, "hold": "audio/cue_hold.json"}
 //
 // "length" (seconds, > 0) is required; the rest is optional. "hold" names a clip that sounds in
@@ -27,9 +28,17 @@ enum class ClipKind {
   riser,  // ticks quickening over a tone rising from `frequency` to `frequency_end`
   thud,   // a body falling on grass: a low thump gliding down from `frequency`, and a rustle
   whir,   // a motor turning: a buzzing tone gliding from `frequency` to `frequency_end`, a clunk
+  tick,   // a clock's tick: a hollow wooden knock at `frequency`
+  sting,  // a caught player's sting: a falling, clashing stab over a low boom
+  cheer,  // a crowd cheering and clapping, swelling and dying away
 };
 
 enum class MusicMode { major, minor };
+
+// How a music clip is arranged: drive (a driving bass, drums and a riff), calm (a slow bass, an
+// arpeggio, a shaker), bounce (an oom-pah bass, claps and a bright tune), pulse (low pulses,
+// ticking hats and a slow bell line, tense).
+enum class MusicStyle { drive, calm, bounce, pulse };
 
 struct AudioClip {
   static constexpr const char* kKindName = "AudioClip";
@@ -42,6 +51,7 @@ struct AudioClip {
   float volume = 1.0f;         // 0..1, multiplied with the source's volume
   float tempo = 100.0f;        // beats per minute (music)
   MusicMode mode = MusicMode::major;
+  MusicStyle style = MusicStyle::calm;    // from `mode` unless the file says
   std::shared_ptr<const AudioClip> hold;  // sounds while a source restarts this clip every frame
 
   static AudioClip load(const nlohmann::json& j, const std::string& file, AssetStore& assets);

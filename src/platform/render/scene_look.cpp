@@ -54,7 +54,8 @@ void SceneLook::register_type(TypeRegistry& r) {
       .field("ground_colour", &SceneLook::ground_colour)
       .field("props", &read_props)
       .field("prop_colour", &SceneLook::prop_colour)
-      .field("prop_spacing", &SceneLook::prop_spacing);
+      .field("prop_spacing", &SceneLook::prop_spacing)
+      .field("music", &SceneLook::music);
 }
 
 }  // namespace rl

@@ -1,11 +1,13 @@
 #pragma once
 // How a scene looks, as scene data: its sky and light (the time of day), the field's grass and
-// markings, the ground around it and what stands along its sides. The windowed front end reads
-// the first enabled one in the scene when it draws; headless it is inert data. It has no hooks,
-// writes nothing to the trace and changes nothing the game does.
+// markings, the ground around it, what stands along its sides and the music it sounds like. The
+// windowed front end reads the first enabled one in the scene when it draws; headless it is inert
+// data. It has no hooks, writes nothing to the trace and changes nothing the game does.
 
 #include <string>
 
+#include "platform/assets.hpp"
+#include "platform/audio/audio_clip.hpp"
 #include "platform/component.hpp"
 #include "platform/math.hpp"
 #include "platform/ref.hpp"
@@ -46,6 +48,10 @@ class SceneLook : public Component {
   SceneProps props = SceneProps::trees;
   Vec3 prop_colour{0.2f, 0.45f, 0.2f};
   float prop_spacing = 12.0f;
+
+  // The music of this look: heard in place of the music clip the scene's own sources play (its
+  // level sound); none leaves theirs.
+  Asset<AudioClip> music;
 };
 
 const char* to_string(SceneProps props);

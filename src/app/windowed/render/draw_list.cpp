@@ -98,9 +98,10 @@ int DrawList::draw_calls() const {
   return calls;
 }
 
-void DrawList::rect(float x, float y, float w, float h, const Colour& colour, float radius) {
+void DrawList::rect(float x, float y, float w, float h, const Colour& colour, float radius,
+                    float angle) {
   overlay_.push_back({false, static_cast<std::uint32_t>(rects_.size())});
-  rects_.push_back({x, y, w, h, colour, radius});
+  rects_.push_back({x, y, w, h, colour, radius, angle});
 }
 
 void DrawList::text(std::string_view text, float x, float y, float size, const Colour& colour,

@@ -51,6 +51,7 @@ struct OverlayRect {
   float x = 0, y = 0, w = 0, h = 0;  // pixels, from the top left
   Colour colour{1.0f};
   float radius = 0;  // pixels of rounded corners (drawn as a soft border)
+  float angle = 0;   // radians turned clockwise about its centre (a square at pi/4: a diamond)
 };
 
 struct OverlayText {
@@ -117,7 +118,8 @@ class DrawList {
   }
 
   // --- overlay ---
-  void rect(float x, float y, float w, float h, const Colour& colour, float radius = 0);
+  void rect(float x, float y, float w, float h, const Colour& colour, float radius = 0,
+            float angle = 0);
   void text(std::string_view text, float x, float y, float size, const Colour& colour,
             Align align = Align::left);
   const std::vector<OverlayItem>& overlay() const { return overlay_; }

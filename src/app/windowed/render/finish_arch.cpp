@@ -8,18 +8,22 @@
 
 namespace rl {
 
-void add_finish_arch(const GameObject& line, DrawList& out) {
+float finish_line_width(const GameObject& line) {
   float width = 0.0f;
   if (const auto* box = line.get_component<BoxCollider>()) width = box->size.x;
   if (const auto* r = line.get_component<Renderer>()) width = std::max(width, r->size.x);
+  return width * line.lossy_scale().x;
+}
+
+void add_finish_arch(const GameObject& line, DrawList& out) {
+  const float width = finish_line_width(line);
   if (width <= 0.0f) return;
-  width *= line.lossy_scale().x;
   const Quat rotation = line.rotation();
   const Vec3 base = line.position();
   const Vec3 right = rotation * kRight;
   const Colour red{0.92f, 0.05f, 0.05f, 1.0f};
   const Colour white{0.97f, 0.97f, 0.97f, 1.0f};
-  constexpr float kPost = 1.4f;  // posts' thickness
+  constexpr float kPost = kFinishPost;
   constexpr int kStripes = 7;
   constexpr float kStripe = (kFinishBandBottom + 2.0f) / kStripes;
   for (const float side : {-1.0f, 1.0f}) {

@@ -14,8 +14,12 @@ class GameObject;
 // Height of the band's lower edge above the line (units).
 inline constexpr float kFinishBandBottom = 12.5f;
 
-// Adds the posts and the band of the red line on `line` (its box collider or renderer gives the
-// width) to `out`.
+// The width of the red line on `line` (its box collider's or renderer's, scaled; 0: none).
+float finish_line_width(const GameObject& line);
+// Thickness of the arch's posts, which stand just beyond the line's ends.
+inline constexpr float kFinishPost = 1.4f;
+
+// Adds the posts and the band of the red line on `line` to `out`.
 void add_finish_arch(const GameObject& line, DrawList& out);
 
 }  // namespace rl

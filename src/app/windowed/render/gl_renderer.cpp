@@ -625,11 +625,22 @@ void GlRenderer::draw_sky(const DrawList& list, const glm::mat4& view_proj, cons
 }
 
 void GlRenderer::quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1,
-                      const Colour& c, float radius) {
-  const OverlayVertex corners[4] = {{x, y, u0, v0, c.r, c.g, c.b, c.a, 0, 0, w, h, radius},
-                                    {x + w, y, u1, v0, c.r, c.g, c.b, c.a, w, 0, w, h, radius},
-                                    {x + w, y + h, u1, v1, c.r, c.g, c.b, c.a, w, h, w, h, radius},
-                                    {x, y + h, u0, v1, c.r, c.g, c.b, c.a, 0, h, w, h, radius}};
+                      const Colour& c, float radius, float angle) {
+  OverlayVertex corners[4] = {{x, y, u0, v0, c.r, c.g, c.b, c.a, 0, 0, w, h, radius},
+                              {x + w, y, u1, v0, c.r, c.g, c.b, c.a, w, 0, w, h, radius},
+                              {x + w, y + h, u1, v1, c.r, c.g, c.b, c.a, w, h, w, h, radius},
+                              {x, y + h, u0, v1, c.r, c.g, c.b, c.a, 0, h, w, h, radius}};
+  if (angle != 0.0f) {
+    // Turned about the centre; the rounded outline is measured in the rect's own frame (lx, ly),
+    // which turns with it.
+    const float cx = x + w * 0.5f, cy = y + h * 0.5f;
+    const float cs = std::cos(angle), sn = std::sin(angle);
+    for (OverlayVertex& v : corners) {
+      const float dx = v.x - cx, dy = v.y - cy;
+      v.x = cx + dx * cs - dy * sn;
+      v.y = cy + dx * sn + dy * cs;
+    }
+  }
   for (int k : {0, 1, 2, 0, 2, 3}) overlay_vertices_.push_back(corners[k]);
   ++stats_.overlay_quads;
 }
@@ -663,7 +674,7 @@ void GlRenderer::draw_overlay(const DrawList& list) {
     if (!item.is_text) {
       const OverlayRect& r = list.rect_at(item.index);
       change(white_);
-      quad(r.x, r.y, r.w, r.h, 0, 0, 1, 1, r.colour, r.radius);
+      quad(r.x, r.y, r.w, r.h, 0, 0, 1, 1, r.colour, r.radius, r.angle);
       continue;
     }
     const OverlayText& t = list.text_at(item.index);

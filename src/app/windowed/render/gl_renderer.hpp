@@ -74,7 +74,7 @@ class GlRenderer {
   void draw_ghost(const DrawList& list);
   void draw_overlay(const DrawList& list);
   void quad(float x, float y, float w, float h, float u0, float v0, float u1, float v1,
-            const Colour& c, float radius);
+            const Colour& c, float radius, float angle = 0.0f);
   void flush_overlay(unsigned texture);
 
   bool gles_;

@@ -5,6 +5,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "levels/player_level.hpp"
+#include "platform/ui/image.hpp"
+
 namespace rl {
 
 namespace {
@@ -33,6 +36,7 @@ CameraPose PresentationCamera::frame(const CameraPose& rig, const LevelGlance& g
   if (scene_key_ != glance.player) {
     scene_key_ = glance.player;
     caught_ = 0.0f;
+    caught_time_ = 0.0f;
     pitch_ = 0.0f;
     widen_ = 0.0f;
     back_ = 0.0f;
@@ -44,29 +48,56 @@ CameraPose PresentationCamera::frame(const CameraPose& rig, const LevelGlance& g
   if (glm::length(ahead) < 1e-4f) return rig;
   ahead = glm::normalize(ahead);
   Vec3 feet = glance.player->position();
+  Vec3 far_end = feet;  // the end of the figure further from the camera
 
-  // Caught: over about a second, rise behind the body and look down on it. The figure falls on
-  // its back, so its head comes to lie a body's length behind its feet.
-  caught_ = glance.caught ? std::min(1.0f, caught_ + dt / 0.9f) : 0.0f;
+  // Caught: over a second the camera swings down and in to the side of the falling figure, a
+  // low three-quarter view that reads the fall, then creeps closer while the body lies. The
+  // figure falls on its back, so its middle comes to lie about a metre behind its feet.
+  caught_ = glance.caught ? std::min(1.0f, caught_ + dt / kCatchSwing) : 0.0f;
+  caught_time_ = glance.caught ? caught_time_ + dt : 0.0f;
   Vec3 body{0.0f};
   if (caught_ > 0.0f) {
     const float k = smoothstep(caught_);
     Vec3 facing = glance.player->forward();
     facing.y = 0.0f;
     facing = glm::length(facing) > 1e-4f ? glm::normalize(facing) : ahead;
-    const Vec3 head = feet - facing * (1.9f * k);
-    body = (feet + head) * 0.5f + Vec3(0.0f, 0.3f, 0.0f);
-    const Vec3 eye = body - ahead * 6.0f + Vec3(0.0f, 4.2f, 0.0f);
+    const float scale = glance.player->lossy_scale().y;
+    const Vec3 head = feet - facing * (1.75f * scale * smoothstep(caught_time_ / 0.8f));
+    body = (feet + head) * 0.5f + Vec3(0.0f, 0.25f * scale, 0.0f);
+    const Vec3 side{ahead.z, 0.0f, -ahead.x};  // right of the rig's view
+    const Vec3 away = glm::normalize(-ahead * 0.64f + side * 0.77f);
+    const float closer = smoothstep((caught_time_ - 1.2f) / 3.0f);
+    // High enough to look over anyone standing near.
+    const Vec3 eye = body + away * (4.2f - 0.8f * closer) + Vec3(0.0f, 3.6f - 0.5f * closer, 0.0f);
     pose.position = glm::mix(rig.position, eye, k);
     pose.look_at = glm::mix(rig.look_at, body, k);
-    // Whichever end lies nearer the camera is lowest in the picture.
-    if (glm::dot(head - feet, ahead) < 0.0f) feet = head;
+    // Framed from where the camera now stands; whichever end of the body lies lower in the
+    // picture is the one kept above the bottom band.
+    Vec3 view = pose.look_at - pose.position;
+    view.y = 0.0f;
+    if (glm::length(view) > 1e-4f) ahead = glm::normalize(view);
+    far_end = head;
+    if (glm::dot(head - feet, ahead) < 0.0f) std::swap(feet, far_end);
   }
+  // The lowest the drawn figure reaches in the picture: its outline on the ground nearest the
+  // camera (a stride's foot, or the arm flung past a fallen head), not the point it stands on.
+  const Vec3 lowest = feet - ahead * (kFigureReach * glance.player->lossy_scale().y);
 
   // Framing: the aim's pitch (radians, up positive) may move between what keeps the robot's face
   // below the top band and what keeps the character above the bottom band. When no pitch does
   // both, the view widens, then the camera steps back and up behind the character.
   const float top_room = 1.0f - 2.0f * (layout.top_band + 12.0f * layout.scale) / screen.y;
+  // Caught, the highest the figure reaches (its far end, a knee drawn up) stays under the catch
+  // caption, and from a second before the game-over panel opens (over the upper middle of the
+  // screen) under the panel.
+  const float scale = glance.player->lossy_scale().y;
+  const Vec3 highest = far_end + ahead * (kFigureReach * scale) + Vec3(0.0f, 0.7f * scale, 0.0f);
+  float ceiling = layout.caption.max.y;
+  if (const GameObject* panel = glance.panel_over)
+    if (const Image* image = panel->get_component<Image>())
+      ceiling = glm::mix(ceiling, std::max(ceiling, image->layout.rect(screen).max.y),
+                         smoothstep(caught_time_ - (kOverDelay - 1.0f)));
+  const float ceiling_room = 1.0f - 2.0f * (ceiling + 12.0f * layout.scale) / screen.y;
   const float bottom_room =
       1.0f - 2.0f * (screen.y - layout.bottom_band + 24.0f * layout.scale) / screen.y;
   const float aspect = screen.x / std::max(1.0f, screen.y);
@@ -75,7 +106,7 @@ CameraPose PresentationCamera::frame(const CameraPose& rig, const LevelGlance& g
   if (caught_ > 0.0f) {
     // The body low in the picture, under where the game-over panel opens.
     const float half = std::tan(rig.field_of_view * 0.5f / kDeg);
-    base_pitch = glm::mix(base_pitch, elevation(rig_eye, body) + std::atan(0.68f * half),
+    base_pitch = glm::mix(base_pitch, elevation(rig_eye, body) + std::atan(kCaughtLow * half),
                           smoothstep(caught_));
   }
   float low = 0.0f, high = 0.0f, widen = 0.0f, back = 0.0f;
@@ -85,7 +116,10 @@ CameraPose PresentationCamera::frame(const CameraPose& rig, const LevelGlance& g
     for (widen = 0.0f; widen <= 16.0f; widen += 4.0f) {
       const float half = std::tan((rig.field_of_view + widen) * 0.5f / kDeg);
       low = -1.5f;
-      if (glance.robot) {
+      // Caught, the robot's face no longer matters: the body's top under the panel does.
+      if (caught_ > 0.0f) {
+        low = elevation(eye, highest) - std::atan(ceiling_room * half);
+      } else if (glance.robot) {
         const Vec3 robot = glance.robot->position();
         Vec3 to = robot - eye;
         to.y = 0.0f;
@@ -98,7 +132,7 @@ CameraPose PresentationCamera::frame(const CameraPose& rig, const LevelGlance& g
           low = elevation(eye, face) - std::atan(top_room * half);
         }
       }
-      high = elevation(eye, feet) + std::atan(bottom_room * half);
+      high = elevation(eye, lowest) + std::atan(bottom_room * half);
       if (low <= high) break;
     }
     if (low <= high) break;

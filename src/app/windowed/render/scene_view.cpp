@@ -6,11 +6,13 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "app/windowed/render/confetti.hpp"
 #include "app/windowed/render/finish_arch.hpp"
 #include "app/windowed/render/scenery.hpp"
 #include "app/windowed/render/text_cache.hpp"
 #include "app/windowed/render/view_helpers.hpp"
 #include "app/windowed/screens/touch_layout.hpp"
+#include "levels/level_result.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/animation/animator_id.hpp"
@@ -93,9 +95,29 @@ DrawnPose SceneView::drawn(const GameObject& o) const {
   return blend_ ? blend_->drawn(o, fraction_) : DrawnPose{o.position(), o.rotation()};
 }
 
+void SceneView::note_player(const Vec3* points, std::size_t count, float radius,
+                            const DrawList& out) {
+  const glm::mat4 to_clip = out.projection * out.view;
+  for (std::size_t i = 0; i < count; ++i) {
+    const glm::vec4 c = to_clip * glm::vec4(points[i], 1.0f);
+    if (c.w <= 0.01f) continue;
+    // The point's reach on the screen: its radius seen at its distance.
+    const float r = radius * out.projection[1][1] / c.w * 0.5f * screen_.y;
+    const Vec2 p{(c.x / c.w + 1.0f) * 0.5f * screen_.x, (1.0f - c.y / c.w) * 0.5f * screen_.y};
+    if (!player_drawn_) {
+      player_box_ = {p - Vec2(r), p + Vec2(r)};
+      player_drawn_ = true;
+    } else {
+      player_box_.min = glm::min(player_box_.min, p - Vec2(r));
+      player_box_.max = glm::max(player_box_.max, p + Vec2(r));
+    }
+  }
+}
+
 void SceneView::build(Engine& engine, const ViewState& state, int width, int height,
                       DrawList& out) {
   ++frame_;
+  player_drawn_ = false;
   blend_ = engine.system<PoseBlend>();
   fraction_ = engine.fixed_step_fraction();
   out.clear();
@@ -113,11 +135,14 @@ void SceneView::build(Engine& engine, const ViewState& state, int width, int hei
     ghost(*state.ghost, engine.scene_time(), engine.time(), engine.frame_delta_time(), out);
   ui(engine, state, out);
   hud_.build(glance, hud_layout_, screen_, engine.time(), out);
-  // The touch controls go while they can do nothing: caught, under a panel or an advert.
+  // The touch controls go while they can do nothing: caught, across the line, under a panel or
+  // an advert.
   const AdvertService* ads = engine.system<AdvertService>();
   const bool advert = ads && !ads->video_placement().empty();
-  if (state.touch_controls && !advert && !glance.caught && !glance.game_over)
-    touch_controls(state, glance.can_attack, out);
+  touch_shown_ =
+      state.touch_controls && !advert && !glance.caught && !glance.finished && !glance.game_over;
+  attack_shown_ = touch_shown_ && glance.can_attack;
+  if (touch_shown_) touch_controls(state, attack_shown_, out);
   adverts(engine, out);
   if (state.muted) {
     const float px = thumb_.text_size(22 * scale_);
@@ -171,11 +196,25 @@ void SceneView::world(Engine& engine, DrawList& out) {
   const double now = engine.time();
   const float dt = engine.frame_delta_time();
   bodies_.clear();
+  celebrating_.reset();
+  celebration_ = g_last_win.level;
   const SceneLook* look = scene_look(engine);
   apply_look(look, out);
   if (look) {
     field_ = field_extent(look->field.get());
     draw_scenery(*look, field_, now, out);
+  }
+  const LevelGlance& glance = glancer_.last();
+  if (glance.finished && glance.finish_line) {
+    if (finish_player_ != glance.player) {
+      finish_player_ = glance.player;
+      finished_at_ = now;
+      contact_ = glance.player->position();
+    }
+    add_finish_confetti(*glance.finish_line, contact_, static_cast<float>(now - finished_at_),
+                        static_cast<std::uint32_t>(key_of(*glance.finish_line)), out);
+  } else if (!glance.finished) {
+    finish_player_ = nullptr;
   }
   for (const auto& holder : engine.scene()->objects()) {
     GameObject& o = *holder;
@@ -258,6 +297,12 @@ void SceneView::world(Engine& engine, DrawList& out) {
       }
     }
   }
+  if (celebrating_) {
+    // A win: confetti rains round the winner, and a night sky lights up with fireworks.
+    add_confetti_rain(*celebrating_, 6.0f, now, 977u, out);
+    if (look && look->sky_top.x + look->sky_top.y + look->sky_top.z < 0.3f)
+      add_fireworks(*celebrating_, drawn_camera_.position, now, 4513u, out);
+  }
 }
 
 void SceneView::button(const Vec2& min, const Vec2& max, std::string_view label, float font,
@@ -309,6 +354,7 @@ void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
         else
           out.rect(r.min.x, r.min.y, r.max.x - r.min.x, r.max.y - r.min.y, colour);
       } else if (auto* t = dynamic_cast<const Text*>(e)) {
+        if (t == glancer_.last().clock) continue;  // the level display draws the clock
         const float px = thumb_.text_size(t->font_size * scale_);
         // A text raised to the least size an eye reads may outgrow its box: kept on the screen,
         // inside the safe area.

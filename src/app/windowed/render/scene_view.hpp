@@ -15,6 +15,7 @@
 //     button) and the on-screen touch controls (the pause menu is MenuScreens').
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +72,13 @@ class SceneView {
 
   // What the level shows this frame (read in the latest build()).
   const LevelGlance& glance() const { return glancer_.last(); }
+  // Whether the on-screen touch controls are drawn in the latest build(), and the attack button.
+  bool touch_shown() const { return touch_shown_; }
+  bool attack_shown() const { return attack_shown_; }
+  // Where the player's figure was drawn on the screen in the latest build (pixels, from the
+  // top left), and whether it was drawn at all: what no panel, banner or control may cover.
+  const UiRect& player_on_screen() const { return player_box_; }
+  bool player_drawn() const { return player_drawn_; }
   // With --trace-camera, writes the camera as the latest build drew it (blended with what it
   // follows) to the trace as a "view" event: the pacing of what the player sees, read off it.
   void trace_drawn_camera(Engine& engine) const;
@@ -111,6 +119,9 @@ class SceneView {
   void button(const Vec2& min, const Vec2& max, std::string_view label, float font,
               const Colour& colour, bool focused, DrawList& out);
   Motion& motion_of(const GameObject& o);
+  // Widens the player's box on the screen by the outline points (world) of its figure, each
+  // `radius` units round.
+  void note_player(const Vec3* points, std::size_t count, float radius, const DrawList& out);
   // Where `o` is drawn this frame: blended between the last two fixed steps when the engine has
   // a PoseBlend, else where it stands.
   DrawnPose drawn(const GameObject& o) const;
@@ -124,6 +135,9 @@ class SceneView {
   const PoseBlend* blend_ = nullptr;
   float fraction_ = 1.0f;
   CameraPose drawn_camera_;  // as the latest build drew it
+  UiRect player_box_;
+  bool player_drawn_ = false;
+  bool touch_shown_ = false, attack_shown_ = false;
   Ref<SceneLook> look_;
   FieldExtent field_;
   Vec2 screen_{1.0f};
@@ -135,6 +149,14 @@ class SceneView {
   std::vector<const class Renderer*> bodies_;  // capsules that figures are drawn in place of
   std::uint64_t frame_ = 0;
   std::string label_;  // reused formatting buffer
+  // The red line's contact in the level on screen: the player it was, when (game time) and
+  // where; the burst of confetti goes off from it.
+  const void* finish_player_ = nullptr;
+  double finished_at_ = 0.0;
+  Vec3 contact_{0.0f};
+  // A figure in its victory pose this frame (where), and which level's celebration it does.
+  std::optional<Vec3> celebrating_;
+  int celebration_ = 0;
 };
 
 }  // namespace rl

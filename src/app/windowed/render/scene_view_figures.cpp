@@ -2,11 +2,13 @@
 // segments with joints, hands, shoes and faces; the watcher doll; the blood spray.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "app/ghost.hpp"
+#include "app/windowed/render/fall_pose.hpp"
 #include "app/windowed/render/scene_view.hpp"
 #include "app/windowed/render/view_helpers.hpp"
 #include "levels/countdown.hpp"
@@ -27,7 +29,7 @@ constexpr Colour kHair[] = {{0.10f, 0.08f, 0.07f, 1},
                             {0.32f, 0.20f, 0.11f, 1},
                             {0.62f, 0.45f, 0.22f, 1},
                             {0.18f, 0.16f, 0.15f, 1}};
-constexpr Colour kBlood{0.55f, 0.01f, 0.02f, 1.0f};
+constexpr Colour kBlood{0.42f, 0.0f, 0.02f, 1.0f};  // blood on the ground, darkening
 // The ghost figure's colour and how opaque it is at most (its outline more, its middle less).
 constexpr Colour kGhostTint{0.62f, 0.86f, 1.0f, 1.0f};
 constexpr float kGhostOpacity = 0.6f;
@@ -80,41 +82,73 @@ void SceneView::figure(const GameObject& o, const Animator& a, const Colour& col
         knee_r = 1.2f * run * std::max(0.0f, s) + 0.1f;
   float arm_l = -0.7f * run * s, arm_r = 0.7f * run * s;
   float elbow = 0.25f + 1.2f * run;
-  float spread = 0.1f;  // arms out from the body (radians)
+  float spread_l = 0.1f, spread_r = 0.1f;  // arms out from the body (radians)
   float lean = 0.22f * run, fall = 0.0f, lift = 0.07f * run * std::abs(s);
+  float roll = 0.0f, head_turn = 0.0f;
   float breathe = 0.01f * std::sin(static_cast<float>(now) * 2.0f + m.phase);
+  const auto look = static_cast<std::uint32_t>(key_of(o) >> 32) * 2654435761u;
   if (pose == Pose::air) {
     hip_l = 0.9f, hip_r = 0.4f, knee_l = 1.4f, knee_r = 0.9f;
     arm_l = arm_r = 2.4f, elbow = 0.4f, lean = 0.1f;
   } else if (pose == Pose::dying) {
-    // A "Fall" curve (0 standing .. 1 lying) drives the fall when the animator has one.
-    const bool curve = a.runtime()->has_parameter(animator_id("Fall"));
-    const float k = curve ? std::clamp(a.runtime()->get_float(animator_id("Fall")), 0.0f, 1.0f)
-                          : std::clamp(since / 0.9f, 0.0f, 1.0f);
-    fall = -kPi * 0.5f * (curve ? k : k * k);  // backwards onto the floor
-    arm_l = 1.7f * k, arm_r = 1.4f * k;
-    spread = 0.1f + 0.9f * k;
-    hip_l = 0.2f * k, hip_r = -0.1f * k, knee_l = 0.5f * k, knee_r = 0.15f * k, elbow = 0.3f;
-    lean = 0.0f, lift = 0.0f, breathe = 0.0f;
+    const FallPose f = fall_pose(since, (look >> 16) & 1u);
+    hip_l = f.hip_l, hip_r = f.hip_r, knee_l = f.knee_l, knee_r = f.knee_r;
+    arm_l = f.arm_l, arm_r = f.arm_r, elbow = f.elbow, spread_l = f.spread_l, spread_r = f.spread_r;
+    lean = f.lean, fall = f.fall, lift = f.lift, roll = f.roll, head_turn = f.head;
+    breathe = 0.0f;
   } else if (pose == Pose::victory) {
-    const float wave = std::sin(static_cast<float>(now) * 7.0f);
-    arm_l = 2.8f + 0.2f * wave, arm_r = 2.8f - 0.2f * wave;
-    spread = 0.6f, elbow = 0.2f;
-    lift = 0.15f * std::abs(std::sin(static_cast<float>(now) * 4.0f));
+    // Each level is celebrated its own way: arms up and jumping, fist pumps, a dance, and a
+    // leap with both arms high for the end of the game.
+    const float t = static_cast<float>(now);
+    const float wave = std::sin(t * 7.0f);
+    celebrating_ = pos;
+    switch (celebration_ % 4) {
+      case 1:
+        arm_l = 2.8f + 0.2f * wave, arm_r = 2.8f - 0.2f * wave;
+        spread_l = spread_r = 0.6f, elbow = 0.2f;
+        lift = 0.15f * std::abs(std::sin(t * 4.0f));
+        break;
+      case 2: {
+        // The right fist pumps up and down, the left on the hip.
+        const float pump = 0.5f + 0.5f * std::sin(t * 6.0f);
+        arm_r = 2.2f + 0.9f * pump, elbow = 1.2f - 0.9f * pump, spread_r = 0.3f;
+        arm_l = -0.3f, spread_l = 0.9f;
+        knee_l = knee_r = 0.25f + 0.15f * pump;
+        lift = -0.04f * pump;
+        break;
+      }
+      case 3: {
+        // A dance: hips sway, arms wave in turn, one knee lifting.
+        const float sway = std::sin(t * 5.0f);
+        arm_l = 2.0f + 0.8f * sway, arm_r = 2.0f - 0.8f * sway;
+        spread_l = spread_r = 0.8f, elbow = 0.5f;
+        hip_l = 0.35f * std::max(0.0f, sway), knee_l = 0.8f * std::max(0.0f, sway);
+        hip_r = 0.35f * std::max(0.0f, -sway), knee_r = 0.8f * std::max(0.0f, -sway);
+        roll = 0.12f * sway, lean = 0.05f;
+        break;
+      }
+      default: {
+        // The end of the game: leaps with both arms straight up, knees tucked at the top.
+        const float hop = std::abs(std::sin(t * 3.2f));
+        arm_l = arm_r = 3.0f, spread_l = spread_r = 0.35f, elbow = 0.05f;
+        knee_l = knee_r = 0.2f + 0.9f * hop, hip_l = hip_r = 0.5f * hop;
+        lift = 0.45f * hop;
+        break;
+      }
+    }
   }
 
   const float u = o.lossy_scale().y;  // figures are 1.8 units tall at scale 1
   const Quat yaw = drawn_pose.rotation;
-  // Lying down: the whole figure turns about its feet.
-  const Quat body = yaw * angle_axis(fall * kRadToDeg, kRight);
-  auto at = [&](const Vec3& local) { return pos + Vec3(0, lift, 0) + body * (local * u); };
+  // Falling: the whole figure turns about its feet, and about its own length onto one side.
+  const Quat body = yaw * angle_axis(fall * kRadToDeg, kRight) * angle_axis(roll * kRadToDeg, kUp);
+  auto at = [&](const Vec3& local) { return pos + Vec3(0, lift * u, 0) + body * (local * u); };
   const Quat tilt = angle_axis(lean * kRadToDeg, kRight);
   const Quat torso = body * tilt;
   const Vec3 hips{0, 0.95f, 0};
   auto up = [&](float x, float y, float z) { return hips + tilt * Vec3(x, y, z); };
 
   // Each figure keeps its own skin and hair, picked from its object.
-  const auto look = static_cast<std::uint32_t>(key_of(o) >> 32) * 2654435761u;
   const Colour skin = kSkins[(look >> 8) % 4];
   const Colour hair = kHair[(look >> 12) % 4];
   const Colour top = colour;
@@ -131,20 +165,29 @@ void SceneView::figure(const GameObject& o, const Animator& a, const Colour& col
   out.box(at(up(0, 0.42f, -0.136f)), torso, Vec3(0.15f, 0.12f, 0.012f) * u,
           {0.95f, 0.95f, 0.93f, 1});
   segment(out, at(up(0, 0.55f, 0)), at(up(0, 0.66f, 0.01f)), 0.1f * u, skin);
-  // Head and face: the face looks along +z.
+  // Head and face: the face looks along +z, turned aside by `head_turn`.
   const Vec3 head = up(0, 0.78f, 0.01f);
-  out.ellipsoid(at(head), torso, Vec3(0.22f, 0.26f, 0.24f) * u, skin);
-  out.ellipsoid(at(head + Vec3(0, 0.045f, -0.025f)), torso, Vec3(0.235f, 0.22f, 0.24f) * u, hair);
-  out.sphere(at(head + Vec3(-0.105f, 0, 0)), 0.06f * u, skin);
-  out.sphere(at(head + Vec3(0.105f, 0, 0)), 0.06f * u, skin);
+  const Quat turn = angle_axis(head_turn * kRadToDeg, kUp);
+  const Quat skull = torso * turn;
+  auto face = [&](float x, float y, float z) { return at(head + tilt * (turn * Vec3(x, y, z))); };
+  out.ellipsoid(at(head), skull, Vec3(0.22f, 0.26f, 0.24f) * u, skin);
+  out.ellipsoid(face(0, 0.045f, -0.025f), skull, Vec3(0.235f, 0.22f, 0.24f) * u, hair);
+  out.sphere(face(-0.105f, 0, 0), 0.06f * u, skin);
+  out.sphere(face(0.105f, 0, 0), 0.06f * u, skin);
   const Colour eye{0.08f, 0.07f, 0.07f, 1};
-  out.sphere(at(head + Vec3(-0.05f, 0.01f, 0.108f)), 0.035f * u, eye);
-  out.sphere(at(head + Vec3(0.05f, 0.01f, 0.108f)), 0.035f * u, eye);
-  out.sphere(at(head + Vec3(0, -0.025f, 0.12f)), 0.04f * u, skin * 0.95f);
-  out.ellipsoid(at(head + Vec3(0, -0.07f, 0.105f)), torso, Vec3(0.06f, 0.015f, 0.02f) * u,
+  out.sphere(face(-0.05f, 0.01f, 0.108f), 0.035f * u, eye);
+  out.sphere(face(0.05f, 0.01f, 0.108f), 0.035f * u, eye);
+  out.sphere(face(0, -0.025f, 0.12f), 0.04f * u, skin * 0.95f);
+  out.ellipsoid(face(0, -0.07f, 0.105f), skull, Vec3(0.06f, 0.015f, 0.02f) * u,
                 {0.55f, 0.2f, 0.2f, 1});
 
   // Arms and legs: shoulder, upper segment, elbow or knee, lower segment, hand or shoe.
+  // The figure's outline points: where the player's drawn figure lies on the screen.
+  std::array<Vec3, 16> outline;
+  std::size_t points = 0;
+  auto mark = [&](const Vec3& local) {
+    if (points < outline.size()) outline[points++] = at(local);
+  };
   auto limb = [&](const Vec3& joint, float swing, float bend, float out_angle, float l1, float l2,
                   float d, bool leg) {
     const Vec3 side = Vec3(std::sin(out_angle), 0, 0);
@@ -158,29 +201,61 @@ void SceneView::figure(const GameObject& o, const Animator& a, const Colour& col
     segment(out, at(joint), at(mid), d * u, cloth);
     out.sphere(at(mid), d * 0.95f * u, cloth);
     segment(out, at(mid), at(end), d * 0.85f * u, cloth);
+    mark(mid);
     if (leg) {
+      mark(end + Vec3(0, -0.1f, 0.2f));
+      mark(end + Vec3(0, -0.1f, -0.08f));
       const Quat foot = body * angle_axis(-(swing2)*0.3f * kRadToDeg, kRight);
       out.ellipsoid(at(end + Vec3(0, -0.03f, 0.06f)), foot, Vec3(0.12f, 0.09f, 0.27f) * u, shoe);
       out.ellipsoid(at(end + Vec3(0, -0.07f, 0.06f)), foot, Vec3(0.125f, 0.03f, 0.28f) * u, sole);
     } else {
+      mark(end + dir2 * 0.1f);
       out.ellipsoid(at(end + dir2 * 0.05f), body, Vec3(0.08f, 0.11f, 0.06f) * u, skin);
     }
   };
+  mark(head + Vec3(0, 0.14f, 0));
+  mark(up(-0.25f, 0.41f, 0));
+  mark(up(0.25f, 0.41f, 0));
+  mark(up(0, 0.0f, 0));
   const Vec3 shoulder = up(0, 0.52f, 0);
-  limb(shoulder + Vec3(-0.23f, 0, 0), arm_l, elbow, -spread, 0.29f, 0.26f, 0.1f, false);
-  limb(shoulder + Vec3(0.23f, 0, 0), arm_r, elbow, spread, 0.29f, 0.26f, 0.1f, false);
+  limb(shoulder + Vec3(-0.23f, 0, 0), arm_l, elbow, -spread_l, 0.29f, 0.26f, 0.1f, false);
+  limb(shoulder + Vec3(0.23f, 0, 0), arm_r, elbow, spread_r, 0.29f, 0.26f, 0.1f, false);
   limb(hips + Vec3(-0.1f, -0.04f, 0), hip_l, knee_l, -0.03f, 0.44f, 0.42f, 0.15f, true);
   limb(hips + Vec3(0.1f, -0.04f, 0), hip_r, knee_r, 0.03f, 0.44f, 0.42f, 0.15f, true);
 
-  // A soft shadow under the figure, smaller and fainter while it is in the air.
-  const Vec3 middle = pos + body * Vec3(0, 0, 0) + yaw * Vec3(0, 0, fall < -0.1f ? -0.8f * u : 0);
-  out.shadow({middle.x, 0.02f, middle.z}, (fall < -0.1f ? 1.6f : 0.9f - lift) * u,
-             0.45f - std::min(lift, 0.3f));
+  if (&o == glancer_.last().player) note_player(outline.data(), points, 0.12f * u, out);
+
+  // A soft shadow under the hips, longer as the body goes down, smaller and fainter while it is
+  // in the air.
+  const Vec3 middle = at(up(0, 0.1f, 0));
+  const float down = std::clamp(-fall / (kPi * 0.5f), 0.0f, 1.0f);
+  const float air = std::max(0.0f, lift);
+  out.shadow({middle.x, 0.02f, middle.z}, (0.9f + 0.7f * down - air) * u,
+             0.45f - std::min(air, 0.3f));
   if (pose == Pose::dying) {
-    // The pool spreads under the body once it lies.
-    const float grow = std::clamp((since - 0.5f) / 2.5f, 0.0f, 1.0f);
-    if (grow > 0.0f)
-      pool(out, middle + yaw * Vec3(0.1f, 0, 0.2f), (0.4f + 1.4f * std::sqrt(grow)) * u, 0.85f);
+    // The pool spreads from under the chest once the body lies: a few overlapping spreads of
+    // their own sizes and paces, darker where it is deep.
+    const Vec3 chest = at(up(0, 0.4f, 0));
+    for (int k = 0; k < 3; ++k) {
+      const float start = 0.7f + 0.5f * static_cast<float>(k);
+      const float grow = std::clamp((since - start) / (2.5f + static_cast<float>(k)), 0.0f, 1.0f);
+      if (grow <= 0.0f) continue;
+      const auto n = look + static_cast<std::uint32_t>(k) * 97u;
+      const Vec3 off = yaw * Vec3(0.35f * noise(n), 0, 0.35f * noise(n + 1)) * u;
+      const float size = (0.5f + 0.25f * std::abs(noise(n + 2))) * (1.0f - 0.25f * k);
+      pool(out, chest + off, (0.3f + 1.5f * size * std::sqrt(grow)) * u, 0.9f);
+    }
+    const float deep = std::clamp((since - 1.0f) / 3.0f, 0.0f, 1.0f);
+    if (deep > 0.0f) {
+      const float d = 0.9f * std::sqrt(deep) * u;
+      const glm::mat4 m = glm::translate(glm::mat4(1.0f), Vec3(chest.x, 0.035f, chest.z));
+      out.add(Shape::disc, glm::scale(m, Vec3(d, 1.0f, d)), {0.22f, 0.0f, 0.01f, 0.7f}, kSoft);
+    }
+    // The wound: a dark stain on the chest that spreads through the cloth.
+    const float stain = std::clamp(since / 0.6f, 0.0f, 1.0f);
+    out.ellipsoid(at(up(0, 0.43f, 0.075f)), torso,
+                  Vec3(0.16f + 0.12f * stain, 0.12f + 0.14f * stain, 0.13f) * u,
+                  {0.32f, 0.01f, 0.02f, 1.0f});
   }
 }
 

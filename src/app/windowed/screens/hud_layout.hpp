@@ -31,7 +31,8 @@ struct HudLayout {
   // The bottom band: the banner and the touch buttons start here (pixels from the top); the
   // character is kept above it.
   float bottom_band = 0.0f;
-  UiRect banner;  // where the advert banner stands (bottom centre)
+  UiRect banner;   // where the advert banner stands (bottom centre)
+  UiRect caption;  // the band of a catch's or the finish's caption, under the top band
 
   // Texts drawn at `size` pixels of line height, raised to what an eye can read.
   float text(float size) const { return thumb.text_size(size); }
@@ -59,6 +60,7 @@ struct HudLayout {
     l.signal = {{right - signal_width, top}, {right, top + 116.0f * s}};
     l.progress = {{left, top + 60.0f * s}, {left + 300.0f * s, top + 82.0f * s}};
     l.top_band = top + 126.0f * s;
+    l.caption = {{0.0f, l.top_band + 6.0f * s}, {screen.x, l.top_band + 124.0f * s}};
     const Vec2 banner{468.0f * s, 60.0f * s};
     l.banner = {{(screen.x - banner.x) * 0.5f, screen.y - banner.y},
                 {(screen.x + banner.x) * 0.5f, screen.y}};

@@ -18,6 +18,7 @@ constexpr std::uint64_t kOwnIds = std::uint64_t{1} << 62;
 AudioFeed::AudioFeed(AudioMixer& mixer, SoundBank& bank) : mixer_(mixer), bank_(bank) {
   known_.reserve(AudioService::kReservedVoices);
   seen_.reserve(AudioService::kReservedVoices);
+  music_.reserve(8);
 }
 
 void AudioFeed::warm(const AudioClip& clip) {
@@ -51,17 +52,26 @@ void AudioFeed::sync(const AudioService& service, double now) {
   for (const AudioVoice& v : service.voices()) {
     seen_.push_back(v.id);
     if (std::binary_search(known_.begin(), known_.end(), v.id) || !v.clip) continue;
-    const SoundBuffer& sound = bank_.get(*v.clip);
+    const bool music = v.clip->kind == ClipKind::music;
+    if (music && hushed_) continue;  // never heard: it is not started
+    const AudioClip& clip = music && override_ ? *override_ : *v.clip;
+    const SoundBuffer& sound = bank_.get(clip);
     // A voice that began before now (a frame's worth) starts from its beginning anyway: the
     // mixer cannot seek backwards in time it never heard.
     const auto delay = static_cast<float>(std::max(0.0, v.start - now));
-    mixer_.play(sound, std::abs(v.pitch), v.volume, v.loop, delay, v.id, true);
+    const float volume = music && override_ ? v.volume * clip.volume / v.clip->volume : v.volume;
+    mixer_.play(sound, std::abs(v.pitch), std::clamp(volume, 0.0f, 1.0f), v.loop, delay, v.id,
+                true);
+    if (music && music_.size() < music_.capacity()) music_.push_back(v.id);
     if (!v.one_shot && v.clip->hold) note_restart(v.source, *v.clip, v.start, v.volume);
   }
   std::sort(seen_.begin(), seen_.end());
   for (std::uint64_t id : known_)
     if (!std::binary_search(seen_.begin(), seen_.end(), id)) mixer_.stop(id);
   known_.swap(seen_);
+  std::erase_if(music_, [&](std::uint64_t id) {
+    return !std::binary_search(known_.begin(), known_.end(), id);
+  });
   // A hold ends in the first frame its source did not restart the clip.
   for (Hold& h : holds_) {
     if (h.voice != 0 && h.last_start < now - 1e-6) {
@@ -73,6 +83,7 @@ void AudioFeed::sync(const AudioService& service, double now) {
 
 void AudioFeed::play(const AudioClip& clip, float volume, float pan, float pitch) {
   ++played_;
+  last_played_ = &clip;
   mixer_.play(bank_.get(clip), pitch, std::clamp(volume * clip.volume, 0.0f, 1.0f), false, 0.0f,
               kOwnIds + ++next_own_, true, pan);
 }
@@ -82,6 +93,7 @@ void AudioFeed::play_music(const AudioClip& clip, float volume) {
   if (music_voice_ != 0) mixer_.stop(music_voice_, 0.5f);
   music_voice_ = kOwnIds + ++next_own_;
   music_clip_ = &clip;
+  music_volume_ = volume;
   mixer_.play(bank_.get(clip), 1.0f, std::clamp(volume * clip.volume, 0.0f, 1.0f), true, 0.0f,
               music_voice_, true);
 }
@@ -90,6 +102,21 @@ void AudioFeed::stop_music(float fade_seconds) {
   if (music_voice_ != 0) mixer_.stop(music_voice_, fade_seconds);
   music_voice_ = 0;
   music_clip_ = nullptr;
+}
+
+void AudioFeed::set_music_volume(float volume, float seconds) {
+  if (music_voice_ == 0 || !music_clip_ || volume == music_volume_) return;
+  music_volume_ = volume;
+  mixer_.set_volume(music_voice_, std::clamp(volume * music_clip_->volume, 0.0f, 1.0f), seconds);
+}
+
+void AudioFeed::hush_music(bool hushed, float fade) {
+  if (hushed && !hushed_) {
+    for (std::uint64_t id : music_) mixer_.stop(id, fade);
+    music_.clear();
+    stop_music(fade);
+  }
+  hushed_ = hushed;
 }
 
 }  // namespace rl

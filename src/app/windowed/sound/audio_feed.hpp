@@ -37,13 +37,23 @@ class AudioFeed {
   // Loops `clip` as the front end's music; the same clip again goes on where it is.
   void play_music(const AudioClip& clip, float volume);
   void stop_music(float fade_seconds);
+  // The front end's music glides to `volume` over `seconds` (ducked under an advert).
+  void set_music_volume(float volume, float seconds);
+  // A game source's music clip (ClipKind::music) plays `clip` in its place from now on (the music
+  // of the scene's look); null plays each as it is.
+  void set_music_override(const AudioClip* clip) { override_ = clip; }
+  // Hushed, the game's music falls silent: what sounds fades out over `fade` seconds, and music
+  // started meanwhile is not heard. Lifted, new music plays again.
+  void hush_music(bool hushed, float fade = 0.3f);
+  bool music_hushed() const { return hushed_; }
   const AudioClip* music() const { return music_clip_; }
   // Synthesises a clip ahead of its first play (at a scene load, not in the middle of play).
   void warm(const AudioClip& clip);
 
   SoundBank& bank() { return bank_; }
-  // One-shots of the front end's own played so far.
+  // One-shots of the front end's own played so far, and the latest one's clip.
   std::uint64_t played() const { return played_; }
+  const AudioClip* last_played() const { return last_played_; }
 
  private:
   struct Hold {
@@ -57,11 +67,16 @@ class AudioFeed {
   AudioMixer& mixer_;
   SoundBank& bank_;
   std::vector<std::uint64_t> known_, seen_;  // voice ids the mixer was told about (sorted)
+  std::vector<std::uint64_t> music_;         // those of them that play music
+  const AudioClip* override_ = nullptr;
+  bool hushed_ = false;
+  float music_volume_ = 1.0f;  // of the front end's own music, as last asked for
   std::array<Hold, 4> holds_{};
   std::uint64_t next_own_ = 0;  // the front end's own voice ids count up from kOwnIds
   std::uint64_t music_voice_ = 0;
   const AudioClip* music_clip_ = nullptr;
   std::uint64_t played_ = 0;
+  const AudioClip* last_played_ = nullptr;
 };
 
 }  // namespace rl

@@ -43,6 +43,16 @@ bool AudioMixer::stop(std::uint64_t source, float fade_seconds) {
   return push(c);
 }
 
+bool AudioMixer::set_volume(std::uint64_t source, float volume, float seconds) {
+  Command c;
+  c.op = Op::volume;
+  c.source = source;
+  c.volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+  const float glide = std::isfinite(seconds) ? std::clamp(seconds, 0.0f, 10.0f) : 0.0f;
+  c.fade_frames = static_cast<std::int64_t>(std::max(glide, kDeclickSeconds) * rate_ + 0.5f);
+  return push(c);
+}
+
 bool AudioMixer::stop_all() {
   Command c;
   c.op = Op::stop_all;
@@ -72,6 +82,14 @@ void AudioMixer::apply(const Command& c) {
       for (Voice& v : voices_)
         if (v.sound && v.source == c.source) release(v, c.fade_frames);
       return;
+    case Op::volume:
+      for (Voice& v : voices_) {
+        if (!v.sound || v.source != c.source) continue;
+        v.gliding = c.fade_frames;
+        v.volume_target = c.volume;
+        v.volume_step = (c.volume - v.volume) / static_cast<float>(c.fade_frames);
+      }
+      return;
     case Op::play:
       break;
   }
@@ -95,6 +113,7 @@ void AudioMixer::apply(const Command& c) {
   slot->position = 0.0;
   slot->step = static_cast<double>(c.pitch) * c.sound->rate / rate_;
   slot->volume = c.volume;
+  slot->gliding = 0;
   slot->left = std::min(1.0f, 1.0f - c.pan);
   slot->right = std::min(1.0f, 1.0f + c.pan);
   slot->release = 0;
@@ -126,7 +145,7 @@ void AudioMixer::mix(float* out, int frames, int channels) {
       v.delay_frames -= wait;
       frame = static_cast<int>(wait);
     }
-    const float volume = v.volume * gain;
+    float volume = v.volume * gain;
     const float left = channels == 2 ? v.left : 1.0f;
     const float right = channels == 2 ? v.right : 1.0f;
     for (; frame < frames; ++frame) {
@@ -142,6 +161,10 @@ void AudioMixer::mix(float* out, int frames, int channels) {
       const auto frac = static_cast<float>(v.position - static_cast<double>(i));
       const float a = data[i];
       const float b = i + 1 < size ? data[i + 1] : (v.loop ? data[0] : 0.0f);
+      if (v.gliding > 0) {
+        v.volume = --v.gliding == 0 ? v.volume_target : v.volume + v.volume_step;
+        volume = v.volume * gain;
+      }
       float s = (a + (b - a) * frac) * volume;
       if (v.release > 0) {
         s *= static_cast<float>(v.release) / static_cast<float>(v.release_total);

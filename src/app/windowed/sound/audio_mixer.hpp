@@ -35,6 +35,8 @@ class AudioMixer {
   // least the declick fade).
   bool stop(std::uint64_t source, float fade_seconds = 0.0f);
   bool stop_all();
+  // Every voice of `source` glides to `volume` over `seconds` (a duck under an advert, a swell).
+  bool set_volume(std::uint64_t source, float volume, float seconds);
   void set_gain(float gain) { gain_.store(gain, std::memory_order_relaxed); }  // master, 0..1
   std::uint64_t dropped_commands() const { return dropped_; }
 
@@ -49,7 +51,7 @@ class AudioMixer {
   std::uint64_t limited_blocks() const { return limited_.load(std::memory_order_relaxed); }
 
  private:
-  enum class Op : std::uint8_t { play, stop, stop_all };
+  enum class Op : std::uint8_t { play, stop, stop_all, volume };
   struct Command {
     Op op = Op::play;
     bool loop = false;
@@ -67,6 +69,9 @@ class AudioMixer {
     double position = 0.0;               // in the sound's samples
     double step = 1.0;                   // sound samples per output frame
     float volume = 1.0f;
+    float volume_target = 1.0f;       // where a glide ends
+    float volume_step = 0.0f;         // per output frame while gliding there
+    std::int64_t gliding = 0;         // frames of the glide left
     float left = 1.0f, right = 1.0f;  // channel gains from the pan
     bool loop = false;
     bool one_shot = false;

@@ -84,9 +84,10 @@ void SdlAudio::sync(Engine& engine) {
       }
     }
   }
-  if (const AudioService* service = engine.system<AudioService>())
+  if (cues_)
+    cues_->after_frame(engine, *feed_);
+  else if (const AudioService* service = engine.system<AudioService>())
     feed_->sync(*service, engine.time());
-  if (cues_) cues_->after_frame(engine, *feed_);
 }
 
 }  // namespace rl

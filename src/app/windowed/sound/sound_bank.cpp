@@ -27,6 +27,12 @@ double envelope(double t, double length, double attack, double release) {
   return e;
 }
 
+// The tuning of a state-variable filter at `f` Hz: kept at or below a sixth of the rate, above
+// which the filter rings up without bound (a clip made at a low rate stays finite).
+double filter_k(double f, int rate) {
+  return 2.0 * std::sin(std::numbers::pi * std::min(f, rate / 6.0) / rate);
+}
+
 void tone(const AudioClip& c, int rate, std::vector<float>& out) {
   const double length = c.length;
   const double dt = 1.0 / rate;
@@ -70,7 +76,7 @@ void noise(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>&
     double f = c.frequency;
     if (c.frequency_end > 0.0f)
       f = c.frequency * std::pow(static_cast<double>(c.frequency_end) / c.frequency, t / length);
-    const double k = 2.0 * std::sin(std::numbers::pi * std::min(f, rate / 6.0) / rate);
+    const double k = filter_k(f, rate);
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
@@ -170,9 +176,58 @@ void normalise(std::vector<float>& out, float peak) {
   for (float& s : out) s *= k;
 }
 
-// Music: whole bars on a four-chord loop. Minor (the level): a driving bass in eighths, drums, a
-// mallet riff on the minor pentatonic. Major (the menu): a slow bass, an arpeggio, a soft
-// shaker. Both carry a pad of the chord. Notes that ring past the end wrap round to the start.
+// Drums and percussion the music styles share; each adds one hit at `at` seconds into `out`.
+struct Kit {
+  std::vector<float>& out;
+  int rate;
+  Noise& noise;
+  bool wrap = true;  // a loop's: hits ringing past the end come round to its head
+
+  void kick(double at, double level) {
+    add(out, rate, at, 0.25, wrap, [&, level](double t) {
+      const double f = 50.0 + 100.0 * std::exp(-t / 0.03);
+      return level * std::sin(kTau * f * t) * std::exp(-t / 0.09) * envelope(t, 0.25, 0.001, 0.02);
+    });
+  }
+  void snare(double at, double level) {
+    double low = 0.0, band = 0.0;
+    add(out, rate, at, 0.18, wrap, [&, level](double t) mutable {
+      const double k = filter_k(1800.0, rate);
+      low += k * band;
+      const double high = noise.next() - low - 0.7 * band;
+      band += k * high;
+      return level * (0.22 * band + 0.12 * std::sin(kTau * 190.0 * t) * std::exp(-t / 0.03)) *
+             std::exp(-t / 0.06) * envelope(t, 0.18, 0.001, 0.02);
+    });
+  }
+  // A hand clap: three quick bursts of bright noise, then a short tail.
+  void clap(double at, double level) {
+    double low = 0.0, band = 0.0;
+    add(out, rate, at, 0.16, wrap, [&, level](double t) mutable {
+      const double k = filter_k(1400.0, rate);
+      low += k * band;
+      band += k * (noise.next() - low - 0.5 * band);
+      const double bursts = t < 0.03 ? std::exp(-std::fmod(t, 0.01) / 0.003) : 0.0;
+      return level * band * (0.6 * bursts + std::exp(-t / 0.05)) * envelope(t, 0.16, 0.0005, 0.02);
+    });
+  }
+  // A hi-hat or shaker: the hiss of white noise's first difference.
+  void hat(double at, double level, double decay) {
+    double last = 0.0;
+    add(out, rate, at, 0.06, wrap, [&, level, decay](double t) mutable {
+      const double w = noise.next();
+      const double high = w - last;
+      last = w;
+      return level * high * std::exp(-t / decay) * envelope(t, 0.06, 0.001, 0.01);
+    });
+  }
+};
+
+// Music: whole bars on a four-chord loop, in one of four arrangements (MusicStyle). drive: a
+// driving bass in eighths, drums, a mallet riff on the minor pentatonic. calm: a slow bass, an
+// arpeggio, a soft shaker. bounce: an oom-pah bass, claps, a bright plucked tune on the major
+// pentatonic. pulse: low pulses in eighths, ticking hats, a heartbeat kick and a slow bell line.
+// All carry a pad of the chord. Notes that ring past the end wrap round to the start.
 void music(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& out) {
   const bool minor = c.mode == MusicMode::minor;
   const double length = static_cast<double>(out.size()) / rate;
@@ -188,9 +243,11 @@ void music(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>&
   };
   const Chord minor_loop[] = {{0, true}, {8, false}, {3, false}, {10, false}};
   const Chord major_loop[] = {{0, false}, {9, true}, {5, false}, {7, false}};
-  const Chord* loop = minor ? minor_loop : major_loop;
+  const Chord pulse_loop[] = {{0, true}, {0, true}, {8, false}, {7, false}};
+  const Chord* loop = c.style == MusicStyle::pulse ? pulse_loop : minor ? minor_loop : major_loop;
   const int bars_per_chord = bars >= 8 ? 2 : 1;
   Noise noise{seed | 1u};
+  Kit kit{out, rate, noise};
 
   for (int bar = 0; bar < bars; ++bar) {
     const Chord ch = loop[(bar / bars_per_chord) % 4];
@@ -198,84 +255,131 @@ void music(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>&
     const double bar_start = bar * 4.0 * beat;
     const double base = semitones(root, ch.root > 6 ? ch.root - 12 : ch.root);
     // Bass.
-    if (minor) {
-      for (int e = 0; e < 8; ++e) {
-        const double f = e == 7 ? semitones(base, 7) : (e == 3 ? semitones(base, 12) : base);
-        add(out, rate, bar_start + e * eighth, eighth * 0.95, true,
-            [&](double t) { return 0.32 * pluck(t, f, eighth * 0.95, 7.0, 0.6); });
-      }
-    } else {
-      for (int q = 0; q < 4; q += 2) {
-        const double f = q == 0 ? base : semitones(base, 7);
-        add(out, rate, bar_start + q * beat, 2.0 * beat, true,
-            [&](double t) { return 0.28 * pluck(t, f, 2.0 * beat, 2.5, 0.3); });
-      }
+    switch (c.style) {
+      case MusicStyle::drive:
+        for (int e = 0; e < 8; ++e) {
+          const double f = e == 7 ? semitones(base, 7) : (e == 3 ? semitones(base, 12) : base);
+          add(out, rate, bar_start + e * eighth, eighth * 0.95, true,
+              [&](double t) { return 0.32 * pluck(t, f, eighth * 0.95, 7.0, 0.6); });
+        }
+        break;
+      case MusicStyle::calm:
+        for (int q = 0; q < 4; q += 2) {
+          const double f = q == 0 ? base : semitones(base, 7);
+          add(out, rate, bar_start + q * beat, 2.0 * beat, true,
+              [&](double t) { return 0.28 * pluck(t, f, 2.0 * beat, 2.5, 0.3); });
+        }
+        break;
+      case MusicStyle::bounce:
+        // Oom on the beat (root, then fifth), pah between: the chord, short and bright.
+        for (int q = 0; q < 4; ++q) {
+          const double f = q % 2 == 0 ? base : semitones(base, 7);
+          add(out, rate, bar_start + q * beat, beat * 0.5, true,
+              [&](double t) { return 0.34 * pluck(t, f, beat * 0.5, 9.0, 0.5); });
+          for (double interval : {12.0, 12.0 + third, 19.0})
+            add(out, rate, bar_start + q * beat + eighth, eighth * 0.8, true, [&](double t) {
+              return 0.05 * pluck(t, semitones(base, interval), eighth * 0.8, 14.0, 0.8);
+            });
+        }
+        break;
+      case MusicStyle::pulse:
+        // Low octaves pulsing in eighths, swelling across the bar.
+        for (int e = 0; e < 8; ++e) {
+          const double f = e % 2 == 0 ? base * 0.5 : base;
+          const double swell = 0.6 + 0.4 * e / 7.0;
+          add(out, rate, bar_start + e * eighth, eighth * 0.9, true,
+              [&](double t) { return 0.3 * swell * pluck(t, f, eighth * 0.9, 5.0, 0.25); });
+        }
+        break;
     }
     // Pad: the triad an octave up, each tone two slightly detuned sines, swelling in and out.
     if (bar % bars_per_chord == 0) {
       const double span = bars_per_chord * 4.0 * beat;
+      const double level = c.style == MusicStyle::calm    ? 0.05
+                           : c.style == MusicStyle::pulse ? 0.045
+                                                          : 0.035;
       for (double interval : {0.0, third, 7.0}) {
         const double f = semitones(base * 2.0, interval);
         add(out, rate, bar_start, span + 0.4, true, [&](double t) {
           const double x = kTau * f * t;
-          return (minor ? 0.035 : 0.05) * (std::sin(x * 1.003) + std::sin(x * 0.997)) *
+          return level * (std::sin(x * 1.003) + std::sin(x * 0.997)) *
                  envelope(t, span + 0.4, 0.5, 0.7);
         });
       }
     }
-    // Riff or arpeggio, two octaves up.
-    if (minor) {
-      // Minor pentatonic degrees per eighth of a two-bar phrase; -1 rests.
-      static constexpr int riff[16] = {0, -1, 3, 5, -1, 3, 7, -1, 10, -1, 7, 5, -1, 3, 5, -1};
-      const double scale[] = {0, 3, 5, 7, 10, 12, 15};
-      for (int e = 0; e < 8; ++e) {
-        const int step = riff[(bar % 2) * 8 + e];
-        if (step < 0) continue;
-        double semis = 0;
-        for (double d : scale)
-          if (d == step) semis = d;
-        const double f = semitones(root * 4.0, semis);
-        add(out, rate, bar_start + e * eighth, 0.6, true,
-            [&](double t) { return 0.13 * mallet(t, f, 0.6); });
+    // Tune: a riff, an arpeggio, a melody or a bell line, two octaves up.
+    switch (c.style) {
+      case MusicStyle::drive: {
+        // Minor pentatonic degrees per eighth of a two-bar phrase; -1 rests.
+        static constexpr int riff[16] = {0, -1, 3, 5, -1, 3, 7, -1, 10, -1, 7, 5, -1, 3, 5, -1};
+        for (int e = 0; e < 8; ++e) {
+          const int step = riff[(bar % 2) * 8 + e];
+          if (step < 0) continue;
+          const double f = semitones(root * 4.0, step);
+          add(out, rate, bar_start + e * eighth, 0.6, true,
+              [&](double t) { return 0.13 * mallet(t, f, 0.6); });
+        }
+        break;
       }
-    } else {
-      const double tones[] = {0.0, third, 7.0, 12.0, 7.0, third, 0.0, third};
-      for (int e = 0; e < 8; ++e) {
-        const double f = semitones(base * 4.0, tones[e]);
-        add(out, rate, bar_start + e * eighth, 0.9, true,
-            [&](double t) { return 0.09 * mallet(t, f, 0.9); });
+      case MusicStyle::calm: {
+        const double tones[] = {0.0, third, 7.0, 12.0, 7.0, third, 0.0, third};
+        for (int e = 0; e < 8; ++e) {
+          const double f = semitones(base * 4.0, tones[e]);
+          add(out, rate, bar_start + e * eighth, 0.9, true,
+              [&](double t) { return 0.09 * mallet(t, f, 0.9); });
+        }
+        break;
+      }
+      case MusicStyle::bounce: {
+        // Major pentatonic, a four-bar tune in eighths; -1 rests, a note held two eighths is
+        // written once and rests after.
+        static constexpr int tune[32] = {0, 4, 7,  -1, 9, 7, 4, -1, 2, 4,  2, 0, -1, 2,  4, -1,
+                                         7, 9, 12, -1, 9, 7, 4, 2,  4, -1, 2, 0, -1, -1, 0, -1};
+        for (int e = 0; e < 8; ++e) {
+          const int step = tune[(bar % 4) * 8 + e];
+          if (step < 0) continue;
+          const double f = semitones(root * 4.0, step);
+          add(out, rate, bar_start + e * eighth, 0.45, true,
+              [&](double t) { return 0.11 * pluck(t, f, 0.45, 6.0, 0.9); });
+        }
+        break;
+      }
+      case MusicStyle::pulse: {
+        // A slow bell on the minor scale, one note every two beats, answering itself.
+        static constexpr int line[8] = {7, 3, 5, 2, 7, 8, 7, 3};
+        for (int h = 0; h < 2; ++h) {
+          const int step = line[(bar % 4) * 2 + h];
+          const double f = semitones(root * 4.0, step);
+          add(out, rate, bar_start + h * 2.0 * beat, 1.6, true,
+              [&](double t) { return 0.07 * bell(t, f, 1.6); });
+        }
+        break;
       }
     }
-    // Percussion.
+    // Percussion, per eighth.
     for (int e = 0; e < 8; ++e) {
       const double at = bar_start + e * eighth;
-      if (minor && (e == 0 || e == 4 || (e == 7 && bar % 4 == 3))) {
-        add(out, rate, at, 0.25, true, [&](double t) {
-          const double f = 50.0 + 100.0 * std::exp(-t / 0.03);
-          return 0.55 * std::sin(kTau * f * t) * std::exp(-t / 0.09) *
-                 envelope(t, 0.25, 0.001, 0.02);
-        });
-      }
-      if (minor && (e == 2 || e == 6)) {
-        double low = 0.0, band = 0.0;
-        add(out, rate, at, 0.18, true, [&](double t) {
-          const double k = 2.0 * std::sin(std::numbers::pi * 1800.0 / rate);
-          low += k * band;
-          const double high = noise.next() - low - 0.7 * band;
-          band += k * high;
-          return (0.22 * band + 0.12 * std::sin(kTau * 190.0 * t) * std::exp(-t / 0.03)) *
-                 std::exp(-t / 0.06) * envelope(t, 0.18, 0.001, 0.02);
-        });
-      }
-      if (e % 2 == 1 || !minor) {
-        double last = 0.0;
-        const double level = minor ? 0.07 : 0.025;
-        add(out, rate, at, 0.06, true, [&](double t) {
-          const double w = noise.next();
-          const double high = w - last;  // a first difference: the hiss of a shaker
-          last = w;
-          return level * high * std::exp(-t / 0.015) * envelope(t, 0.06, 0.001, 0.01);
-        });
+      switch (c.style) {
+        case MusicStyle::drive:
+          if (e == 0 || e == 4 || (e == 7 && bar % 4 == 3)) kit.kick(at, 0.55);
+          if (e == 2 || e == 6) kit.snare(at, 1.0);
+          if (e % 2 == 1) kit.hat(at, 0.07, 0.015);
+          break;
+        case MusicStyle::calm:
+          kit.hat(at, 0.025, 0.015);
+          break;
+        case MusicStyle::bounce:
+          if (e == 0 || e == 4) kit.kick(at, 0.45);
+          if (e == 2 || e == 6) kit.clap(at, 0.45);
+          if (e % 2 == 1) kit.hat(at, 0.05, 0.02);
+          break;
+        case MusicStyle::pulse:
+          // A heartbeat (one and its echo) each bar, a ticking hat in sixteenths.
+          if (e == 0) kit.kick(at, 0.5);
+          if (e == 1) kit.kick(at - eighth * 0.4, 0.32);
+          kit.hat(at, 0.035, 0.008);
+          kit.hat(at + eighth * 0.5, 0.02, 0.006);
+          break;
       }
     }
   }
@@ -349,7 +453,7 @@ void thud(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& 
   thump(std::min(0.16, length / 3.0), 0.45);
   double low = 0.0, band = 0.0;
   add(out, rate, 0.0, length, false, [&](double t) {
-    const double k = 2.0 * std::sin(std::numbers::pi * 900.0 / rate);
+    const double k = filter_k(900.0, rate);
     low += k * band;
     const double high = noise.next() - low - 0.9 * band;
     band += k * high;
@@ -378,7 +482,7 @@ void whir(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& 
       phase += f * dt * (1.0 + 0.01 * std::sin(kTau * 9.0 * t));
       double s = 0.0;
       for (int h = 1; h <= 6; ++h) s += std::sin(kTau * h * phase) / h;
-      const double k = 2.0 * std::sin(std::numbers::pi * 3000.0 / rate);
+      const double k = filter_k(3000.0, rate);
       low += k * band;
       band += k * (noise.next() - low - 0.6 * band);
       out[i] = static_cast<float>((0.35 * s + 0.15 * band) * envelope(t, motor, 0.06, 0.12));
@@ -391,6 +495,96 @@ void whir(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& 
            0.25 * std::sin(kTau * 1100.0 * t) * std::exp(-t / 0.01);
   });
   normalise(out, 0.8f);
+}
+
+// A clock's tick: a wooden knock, two hollow partials that die within a few hundredths of a
+// second over a click of noise.
+void tick(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& out) {
+  const double length = static_cast<double>(out.size()) / rate;
+  const double f = c.frequency;
+  Noise noise{seed | 1u};
+  add(out, rate, 0.0, length, false, [&](double t) {
+    const double knock = std::sin(kTau * f * t) * std::exp(-t / 0.014) +
+                         0.6 * std::sin(kTau * 1.71 * f * t) * std::exp(-t / 0.008);
+    const double click = t < 0.003 ? noise.next() * (1.0 - t / 0.003) : 0.0;
+    return (knock + 0.5 * click) * envelope(t, length, 0.0005, 0.01);
+  });
+  normalise(out, 0.8f);
+}
+
+// The sting of a catch: a stab of two clashing tones a semitone apart, rich in harmonics, falling
+// a fourth from `frequency` as it dies, over a low boom and a hiss that fades.
+void sting(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& out) {
+  const double length = static_cast<double>(out.size()) / rate;
+  const double f0 = c.frequency;
+  Noise noise{seed | 1u};
+  for (double detune : {0.0, 1.0}) {
+    double phase = 0.0;
+    add(out, rate, 0.0, length, false, [&, detune](double t) {
+      const double f = semitones(f0, detune) * (0.75 + 0.25 * std::exp(-t / 0.35));
+      phase += f / rate;
+      double s = 0.0;
+      for (int h = 1; h <= 7; ++h) s += std::sin(kTau * h * phase) / h;
+      return 0.35 * s * std::exp(-t / 0.5) * envelope(t, length, 0.004, 0.2);
+    });
+  }
+  double phase = 0.0;
+  add(out, rate, 0.0, length, false, [&](double t) {
+    phase += (38.0 + 30.0 * std::exp(-t / 0.15)) / rate;
+    return 0.9 * std::sin(kTau * phase) * std::exp(-t / 0.6) * envelope(t, length, 0.002, 0.2);
+  });
+  double low = 0.0, band = 0.0;
+  add(out, rate, 0.0, length * 0.6, false, [&](double t) {
+    const double k = filter_k(2500.0, rate);
+    low += k * band;
+    band += k * (noise.next() - low - 0.8 * band);
+    return 0.25 * band * std::exp(-t / 0.25) * envelope(t, length * 0.6, 0.002, 0.1);
+  });
+  normalise(out, 0.9f);
+}
+
+// A crowd cheering: voices crying out, each gliding up and down through a vowel, over a bed of
+// babble (noise through two vowel bands) and scattered claps, swelling in and dying away.
+void cheer(const AudioClip& c, int rate, std::uint32_t seed, std::vector<float>& out) {
+  const double length = static_cast<double>(out.size()) / rate;
+  Noise noise{seed | 1u};
+  auto crowd = [&](double t) { return envelope(t, length, 0.25, length * 0.45); };
+  for (int v = 0; v < 14; ++v) {
+    const double f0 = c.frequency * (0.7 + 0.9 * std::abs(noise.next()));
+    const double start = 0.05 + 0.35 * std::abs(noise.next());
+    const double seconds = length * (0.55 + 0.3 * std::abs(noise.next()));
+    const double vibrato = 4.5 + 2.0 * noise.next();
+    double phase = 0.0, low = 0.0, band = 0.0;
+    const double formant = 650.0 + 350.0 * noise.next();
+    add(out, rate, start, seconds, false, [&, f0, seconds, vibrato, formant](double t) {
+      const double rise = 1.0 + 0.35 * std::sin(std::numbers::pi * std::min(1.0, t / 0.6));
+      phase += f0 * rise * (1.0 + 0.015 * std::sin(kTau * vibrato * t)) / rate;
+      const double buzz = std::sin(kTau * phase) + 0.6 * std::sin(2.0 * kTau * phase) +
+                          0.35 * std::sin(3.0 * kTau * phase);
+      const double k = filter_k(formant, rate);
+      low += k * band;
+      band += k * (buzz - low - 0.4 * band);
+      return 0.05 * (0.4 * buzz + band) * envelope(t, seconds, 0.08, seconds * 0.5);
+    });
+  }
+  double l1 = 0.0, b1 = 0.0, l2 = 0.0, b2 = 0.0;
+  add(out, rate, 0.0, length, false, [&](double t) {
+    const double w = noise.next();
+    const double k1 = filter_k(700.0, rate);
+    const double k2 = filter_k(1900.0, rate);
+    l1 += k1 * b1;
+    b1 += k1 * (w - l1 - 0.6 * b1);
+    l2 += k2 * b2;
+    b2 += k2 * (w - l2 - 0.6 * b2);
+    const double babble = 0.7 + 0.3 * std::sin(kTau * 3.1 * t) * std::sin(kTau * 1.3 * t);
+    return 0.35 * (b1 + 0.6 * b2) * babble * crowd(t);
+  });
+  Kit kit{out, rate, noise, false};
+  for (int k = 0; k < 90; ++k) {
+    const double at = 0.15 + (length * 0.75) * std::abs(noise.next());
+    kit.clap(at, 0.25 * crowd(at) * (0.5 + 0.5 * std::abs(noise.next())));
+  }
+  normalise(out, 0.85f);
 }
 
 }  // namespace
@@ -427,8 +621,18 @@ SoundBuffer synthesise(const AudioClip& clip, int rate) {
     case ClipKind::whir:
       whir(c, rate, hash(clip.path), b.samples);
       break;
+    case ClipKind::tick:
+      tick(c, rate, hash(clip.path), b.samples);
+      break;
+    case ClipKind::sting:
+      sting(c, rate, hash(clip.path), b.samples);
+      break;
+    case ClipKind::cheer:
+      cheer(c, rate, hash(clip.path), b.samples);
+      break;
   }
-  for (float& s : b.samples) s = std::clamp(s, -1.0f, 1.0f);  // volume: the voice's
+  // Volume is the voice's; anything not a number (a synthesis fault) is silence, not noise.
+  for (float& s : b.samples) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
   return b;
 }
 

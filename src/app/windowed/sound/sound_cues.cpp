@@ -6,11 +6,15 @@
 
 #include <glm/geometric.hpp>
 
+#include "app/windowed/screens/hud_view.hpp"
 #include "app/windowed/sound/audio_feed.hpp"
+#include "platform/adverts/advert_service.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/audio/audio_clip.hpp"
+#include "platform/audio/audio_source.hpp"
 #include "platform/camera/camera_placement.hpp"
 #include "platform/game_object.hpp"
+#include "platform/render/scene_look.hpp"
 
 namespace rl {
 
@@ -20,8 +24,11 @@ namespace {
 constexpr std::string_view kContestant = "animators/contestant.json";
 constexpr std::string_view kRobot = "animators/robot.json";
 constexpr std::string_view kMenuScene = "Menu";
-constexpr float kMusicVolume = 0.45f;
 constexpr float kTurnVolume = 0.7f;
+constexpr float kTickVolume = 0.8f;
+constexpr float kCheerVolume = 0.9f;
+constexpr float kDuckSeconds = 0.4f;    // the menu music's glide down under an advert and back up
+constexpr float kHushSeconds = 0.25f;   // the level's music fading out at a catch
 constexpr float kTurnBackPitch = 0.8f;  // the same motor, lower, on the way back
 
 }  // namespace
@@ -29,8 +36,11 @@ constexpr float kTurnBackPitch = 0.8f;  // the same motor, lower, on the way bac
 SoundCues::SoundCues(Engine& engine)
     : fall_(engine.assets().load<AudioClip>("audio/fall.json")),
       turn_(engine.assets().load<AudioClip>("audio/robot_turn.json")),
-      menu_music_(engine.assets().load<AudioClip>("audio/menu_music.json")) {
-  watched_.reserve(32);
+      menu_music_(engine.assets().load<AudioClip>("audio/menu_music.json")),
+      tick_(engine.assets().load<AudioClip>("audio/clock_tick.json")),
+      sting_(engine.assets().load<AudioClip>("audio/caught_sting.json")),
+      cheer_(engine.assets().load<AudioClip>("audio/cheer.json")) {
+  watched_.reserve(64);
 }
 
 float SoundCues::attenuation(float distance) {
@@ -49,9 +59,17 @@ void SoundCues::scene_unloading(Engine&) {
 void SoundCues::rescan(Engine& engine, AudioFeed& feed) {
   rescan_ = false;
   watched_.clear();
-  feed.warm(*fall_);
-  feed.warm(*turn_);
-  feed.warm(*menu_music_);
+  caught_ = finished_ = false;
+  ticked_ = kNotTicked;
+  feed.hush_music(false);
+  for (const auto& clip : {fall_, turn_, menu_music_, tick_, sting_, cheer_}) feed.warm(*clip);
+  // The scene's look may bring its own music, heard in place of the level sound's.
+  const AudioClip* music = nullptr;
+  if (const SceneLook* look = engine.find_first<SceneLook>(); look && look->music) {
+    music = look->music.get();
+    feed.warm(*music);
+  }
+  feed.set_music_override(music);
   // Every clip the scene can play was loaded with it: each is made now rather than on its first
   // play, in the middle of the level.
   engine.assets().for_each_loaded<AudioClip>([&](const AudioClip& clip) { feed.warm(clip); });
@@ -71,11 +89,18 @@ void SoundCues::rescan(Engine& engine, AudioFeed& feed) {
 
 void SoundCues::after_frame(Engine& engine, AudioFeed& feed) {
   if (rescan_) rescan(engine, feed);
+  if (const auto* service = engine.system<AudioService>()) feed.sync(*service, engine.time());
 
-  if (engine.scene_name() == kMenuScene)
+  if (engine.scene_name() == kMenuScene) {
     feed.play_music(*menu_music_, kMusicVolume);
-  else if (feed.music())
+    // Ducked, not stopped, while a video advert plays over the menu.
+    const auto* ads = engine.system<AdvertService>();
+    const bool covered = ads && !ads->video_placement().empty();
+    feed.set_music_volume(covered ? kMusicDucked : kMusicVolume, kDuckSeconds);
+  } else if (feed.music()) {
     feed.stop_music(0.6f);
+  }
+  level_moments(engine, feed);
 
   const auto* placement = engine.system<CameraPlacement>();
   const CameraPose* camera = placement && placement->pose().valid ? &placement->pose() : nullptr;
@@ -104,6 +129,26 @@ void SoundCues::after_frame(Engine& engine, AudioFeed& feed) {
     w.state = state.data();
     if (state == "TurnToWatch") feed.play(*turn_, kTurnVolume);
     if (state == "TurnBack") feed.play(*turn_, kTurnVolume, 0.0f, kTurnBackPitch);
+  }
+}
+
+void SoundCues::level_moments(Engine& engine, AudioFeed& feed) {
+  const LevelGlance& g = glancer_.read(engine);
+  if (!g.in_level) return;
+  // At the catch the music stops short and the sting sounds in its place; at the line, a cheer.
+  if (g.caught && !caught_ && !g.finished) {
+    feed.hush_music(true, kHushSeconds);
+    feed.play(*sting_, 1.0f);
+  }
+  caught_ = g.caught;
+  if (g.finished && !finished_) feed.play(*cheer_, kCheerVolume);
+  finished_ = g.finished;
+  // A tick for each of the clock's last seconds, as the display changes to it.
+  const int whole = static_cast<int>(std::ceil(g.countdown));
+  if (!g.caught && !g.finished && g.countdown > 0.0f && whole <= static_cast<int>(kClockTicks) &&
+      whole < ticked_) {
+    feed.play(*tick_, kTickVolume, 0.0f, whole <= 3 ? 1.25f : 1.0f);
+    ticked_ = whole;
   }
 }
 

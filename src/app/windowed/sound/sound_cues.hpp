@@ -2,13 +2,17 @@
 // The front end's own sounds, played from what the game shows rather than from its audio
 // sources, so the rules' trace stays as it is: a contestant's fall (its animator's "Death" bool
 // turning on), the watcher robot's turn and its turn back (its animator entering the turning
-// states), and the menu's music. Falls are panned and quieter the further they are from the
-// camera. A System only for its scene hooks; the front end calls after_frame() once the frame
-// has run, with the feed it plays through.
+// states), the menu's music (ducked while a video advert plays over the menu), and what a level's
+// moments sound like: the scene look's own music in place of the level sound, a tick for each of
+// the clock's last five seconds, at a catch the music cut short and a sting in its place, and a
+// crowd's cheer at the red line. Falls are panned and quieter the further they are from the
+// camera. A System only for its scene hooks; the front end calls after_frame() once the frame has
+// run, with the feed it plays through (which it syncs with the game's voices).
 
 #include <memory>
 #include <vector>
 
+#include "levels/level_glance.hpp"
 #include "platform/engine.hpp"
 #include "platform/ref.hpp"
 
@@ -25,10 +29,18 @@ class SoundCues : public System {
 
   void scene_loaded(Engine& engine) override;
   void scene_unloading(Engine& engine) override;
+  // Once the frame has run: a new scene is looked over first (what to watch, the look's music
+  // in place of the level sound's, so its first voices already play as they should), then the
+  // feed is synced with the game's voices, then the front end's own sounds play for what the
+  // frame showed.
   void after_frame(Engine& engine, AudioFeed& feed);
 
   // How loud a sound `distance` units from the camera plays, 0..1.
   static float attenuation(float distance);
+
+  // The menu music's volume, and under a video advert.
+  static constexpr float kMusicVolume = 0.45f;
+  static constexpr float kMusicDucked = 0.12f;
 
  private:
   enum class Watch { fall, robot };
@@ -39,10 +51,15 @@ class SoundCues : public System {
     const void* state = nullptr;  // robot: the state name's storage last frame
   };
   void rescan(Engine& engine, AudioFeed& feed);
+  void level_moments(Engine& engine, AudioFeed& feed);
 
-  std::shared_ptr<const AudioClip> fall_, turn_, menu_music_;
+  std::shared_ptr<const AudioClip> fall_, turn_, menu_music_, tick_, sting_, cheer_;
   std::vector<Watched> watched_;
   bool rescan_ = true;
+  LevelGlancer glancer_;
+  bool caught_ = false, finished_ = false;
+  static constexpr int kNotTicked = 1 << 20;
+  int ticked_ = kNotTicked;  // the whole second last ticked
 };
 
 }  // namespace rl
