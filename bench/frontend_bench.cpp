@@ -1,7 +1,8 @@
 // The windowed front end's CPU costs: one rendered frame of a level with all its contestants
 // (simulation plus building the frame's draw list, which is all the CPU work of submission; the
-// GPU's time is not counted), the sound card mixer mixing 10 ms of 16 voices, and the sound's
-// work of a level frame on both threads. All count heap allocations in steady state. Last,
+// GPU's time is not counted), the sound card mixer mixing 10 ms of 16 voices (a piece of music
+// among them), a frame's making of a piece of music, and the sound's work of a level frame on
+// both threads. All count heap allocations in steady state. Last,
 // Game1's undrawn frames through the whole front end, part by part, as the browser page runs them.
 
 #include <benchmark/benchmark.h>
@@ -24,6 +25,7 @@
 #include "app/windowed/sound/sound_cues.hpp"
 #include "app/windowed/windowed.hpp"
 #include "platform/animation/animator.hpp"
+#include "platform/assets.hpp"
 #include "platform/audio/audio_clip.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/engine.hpp"
@@ -216,16 +218,25 @@ void BM_MomentView(benchmark::State& state) {
 }
 BENCHMARK(BM_MomentView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// `voices` voices at once: one of them the night's piece of music (made whole first), the rest
+// every designed kind of clip in turn, all looping at their own pitches.
 void BM_MixTenMilliseconds(benchmark::State& state) {
   const int voices = static_cast<int>(state.range(0));
   constexpr int kRate = 48000;
   AudioMixer mixer(kRate);
   SoundBank bank(kRate);
+  AssetStore assets(fs::path(REDLIGHT_SOURCE_DIR) / "assets");
+  const auto piece = assets.load<AudioClip>("audio/music_night.json");
+  mixer.play(bank.get(*piece), 1.0f, 0.5f, true, 0.0f, 0, true);
+  bank.finish();
+  constexpr ClipKind kKinds[] = {ClipKind::tone,  ClipKind::noise, ClipKind::click, ClipKind::cue,
+                                 ClipKind::riser, ClipKind::thud,  ClipKind::whir,  ClipKind::tick,
+                                 ClipKind::sting, ClipKind::cheer};
   AudioClip clip;
   clip.length = 2.0f;
-  for (int i = 0; i < voices; ++i) {
+  for (int i = 1; i < voices; ++i) {
     clip.path = "audio/bench" + std::to_string(i) + ".json";
-    clip.kind = static_cast<ClipKind>(i % 8);  // every kind, the designed ones too
+    clip.kind = kKinds[static_cast<std::size_t>(i) % std::size(kKinds)];
     clip.frequency = 220.0f + 40.0f * static_cast<float>(i);
     mixer.play(bank.get(clip), 0.8f + 0.03f * static_cast<float>(i), 0.5f, true, 0.0f,
                static_cast<std::uint64_t>(i), true);
@@ -242,6 +253,38 @@ void BM_MixTenMilliseconds(benchmark::State& state) {
   state.counters["voices"] = mixer.busy_voices();
 }
 BENCHMARK(BM_MixTenMilliseconds)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+// The game thread's making of a piece of music ahead of the sound card: each iteration makes one
+// 60 Hz frame's worth (what AudioFeed::sync asks of the bank: 1.5 times the time heard, and a
+// little more), from the piece's head to its end, then again in a new bank. Arg: the piece.
+void BM_MakeMusicFrame(benchmark::State& state) {
+  static const char* const kPieces[] = {"audio/level.json", "audio/music_fair.json",
+                                        "audio/music_dusk.json", "audio/music_night.json",
+                                        "audio/menu_music.json"};
+  constexpr int kRate = 48000;
+  AssetStore assets(fs::path(REDLIGHT_SOURCE_DIR) / "assets");
+  const auto piece = assets.load<AudioClip>(kPieces[state.range(0)]);
+  const double frame = AudioFeed::kMakeAhead / 60.0 + AudioFeed::kMakeSlack;
+  auto bank = std::make_unique<SoundBank>(kRate);
+  bank->get(*piece);  // the piece's notes laid out and its first half second made
+  std::uint64_t allocations = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    if (bank->making() == 0) {
+      state.PauseTiming();
+      bank = std::make_unique<SoundBank>(kRate);
+      bank->get(*piece);
+      state.ResumeTiming();
+    }
+    const std::uint64_t before = bench::allocations();
+    bank->work(frame);
+    allocations += bench::allocations() - before;
+    ++frames;
+  }
+  state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+  state.SetLabel(kPieces[state.range(0)]);
+}
+BENCHMARK(BM_MakeMusicFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // The sound's share of a frame of Game1 played standing, frame after frame through the whole
 // level (cue windows and their holds, the robot's turns, every fall, the player caught): the

@@ -1,4 +1,5 @@
-// The sound card's mixer: voices with pitch, loops, overlapping one-shots, delayed starts, stops.
+// The sound card's mixer: voices with pitch, loops, overlapping one-shots, delayed starts, stops;
+// the sound bank's clips and written pieces, made a stretch at a time.
 
 #include "app/windowed/sound/audio_mixer.hpp"
 
@@ -6,10 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/windowed/sound/sound_bank.hpp"
+#include "platform/assets.hpp"
 #include "platform/audio/audio_clip.hpp"
 
 namespace rl {
@@ -119,7 +124,7 @@ TEST(AudioMixer, GainMutesAndTheLimiterHoldsTheSumUnderTheCeiling) {
 }
 
 // A voice asked to a new volume glides there over the time given (no step, so no click) and
-// stays; other voices keep theirs.
+// stays; other voices keep theirs. A voice may start that way, from silence.
 TEST(AudioMixer, AVoiceGlidesToANewVolume) {
   const SoundBuffer sound = constant(0.4f, 5000);
   AudioMixer m(kRate);
@@ -133,6 +138,16 @@ TEST(AudioMixer, AVoiceGlidesToANewVolume) {
   EXPECT_NEAR(glide.back(), 0.4f + 0.4f * 0.2f, 1e-4f);
   for (std::size_t i = 1; i < glide.size(); ++i) ASSERT_LT(glide[i], glide[i - 1]);
   EXPECT_NEAR(mix(m, 50).back(), 0.48f, 1e-4f);
+
+  // A voice that fades in comes up from silence, after its delay, to its volume.
+  AudioMixer in(kRate);
+  in.play(sound, 1.0f, 0.5f, false, 0.01f, 3, false, 0.0f, 0.05f);  // 10 frames late, 50 to rise
+  const std::vector<float> rise = mix(in, 70);
+  EXPECT_EQ(rise[9], 0.0f);
+  EXPECT_NEAR(rise[10], 0.4f * 0.5f / 50.0f, 1e-5f);
+  for (std::size_t i = 11; i < 60; ++i) ASSERT_GT(rise[i], rise[i - 1]);
+  EXPECT_NEAR(rise[59], 0.2f, 1e-5f);
+  EXPECT_FLOAT_EQ(rise[69], 0.2f);
 }
 
 TEST(AudioMixer, PanSplitsAVoiceBetweenTheChannels) {
@@ -162,6 +177,23 @@ TEST(AudioMixer, MoreSoundsThanVoicesStealTheOldestAndAFullQueueDrops) {
   EXPECT_EQ(full.dropped_commands(), 3u);
 }
 
+// A small written piece: two bars of chords, a tune, a bass and drums; its last note rings past
+// the end, over the head.
+AudioClip small_piece(const char* path) {
+  AssetStore store(".");
+  return AudioClip::load(nlohmann::json::parse(R"({"kind": "music", "score": {
+      "tempo": 120,
+      "parts": {"tune": {"instrument": "bell", "octave": 5}, "bass": {"instrument": "bass"},
+                "pad": {"instrument": "strings"}, "drums": {"instrument": "kit"}},
+      "sections": {"a": {"chords": "C | G7",
+                         "tune": "E5 G5 C6 _ | B5 . D6 G5",
+                         "bass": "1 5, 1 5,",
+                         "pad": "* _ _ _",
+                         "drums": "kh h sh h"}},
+      "form": ["a", "a"]}})"),
+                         path, store);
+}
+
 TEST(SoundBank, ClipsSoundForTheirLengthAndDiffer) {
   AudioClip tone, noise, click;
   tone.path = "audio/tone.json";
@@ -173,26 +205,17 @@ TEST(SoundBank, ClipsSoundForTheirLengthAndDiffer) {
   click = tone;
   click.path = "audio/click.json";
   click.kind = ClipKind::click;
-  AudioClip music = tone;
-  music.path = "audio/music.json";
-  music.length = 4.0f;
   std::vector<AudioClip> designed;
-  for (ClipKind kind : {ClipKind::music, ClipKind::cue, ClipKind::riser, ClipKind::thud,
-                        ClipKind::whir, ClipKind::tick, ClipKind::sting, ClipKind::cheer}) {
+  for (ClipKind kind : {ClipKind::cue, ClipKind::riser, ClipKind::thud, ClipKind::whir,
+                        ClipKind::tick, ClipKind::sting, ClipKind::cheer}) {
     AudioClip c = tone;
     c.kind = kind;
     c.path = std::string("audio/") + to_string(kind) + ".json";
-    c.length = kind == ClipKind::music ? 4.0f : 0.8f;
+    c.length = 0.8f;
     designed.push_back(c);
   }
-  for (MusicStyle style : {MusicStyle::bounce, MusicStyle::pulse}) {
-    AudioClip c = music;
-    c.kind = ClipKind::music;
-    c.style = style;
-    c.path = "audio/music_" + std::to_string(static_cast<int>(style)) + ".json";
-    designed.push_back(c);
-  }
-  std::vector<const AudioClip*> all{&tone, &noise, &click, &music};
+  designed.push_back(small_piece("audio/piece.json"));
+  std::vector<const AudioClip*> all{&tone, &noise, &click};
   for (const AudioClip& c : designed) all.push_back(&c);
   // At a phone's rate and at a rate so low that the bright filters must hold back (they would
   // otherwise ring up to infinity).
@@ -209,33 +232,71 @@ TEST(SoundBank, ClipsSoundForTheirLengthAndDiffer) {
       EXPECT_GT(peak, 0.05f) << c->path << " is silent at " << rate;
     }
   }
+  EXPECT_FLOAT_EQ(designed.back().length, 8.0f);  // twice two bars of 4/4 at 120
   EXPECT_NE(synthesise(tone).samples, synthesise(noise).samples);
   SoundBank bank;
   EXPECT_EQ(&bank.get(tone), &bank.get(tone));  // made once
   EXPECT_EQ(bank.size(), 1u);
 }
 
-// Played as a loop, music has no seam: the step from its last sample back to its first is no
-// larger than the steps inside it, in every arrangement and for a length that is not whole bars.
-TEST(SoundBank, MusicLoopsWithoutASeam) {
-  for (MusicStyle style :
-       {MusicStyle::drive, MusicStyle::calm, MusicStyle::bounce, MusicStyle::pulse}) {
-    for (float length : {8.0f, 9.3f}) {
-      AudioClip c;
-      c.path = "audio/loop.json";
-      c.kind = ClipKind::music;
-      c.style = style;
-      c.frequency = 110.0f;
-      c.tempo = 120.0f;
-      c.length = length;
-      const std::vector<float> s = synthesise(c, 8000).samples;
-      std::vector<float> steps;
-      for (std::size_t i = 1; i < s.size(); ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
-      std::sort(steps.begin(), steps.end());
-      const float typical = steps[steps.size() * 99 / 100];
-      EXPECT_LE(std::abs(s.front() - s.back()), typical) << "length " << length;
-    }
+// The step from a piece's last sample back to its first is no larger than the steps inside it
+// (but for the largest thousandth of them).
+void expect_no_seam(const std::vector<float>& s, const std::string& what) {
+  std::vector<float> steps;
+  for (std::size_t i = 1; i < s.size(); ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
+  std::sort(steps.begin(), steps.end());
+  const float typical = steps[steps.size() * 999 / 1000];
+  EXPECT_LE(std::abs(s.front() - s.back()), typical) << what;
+}
+
+// A piece is made a stretch at a time, ahead of where it is heard: the mixer plays no further
+// than is made (and waits there), the stretches add up to what one go makes, sample for sample,
+// and the piece loops without a seam.
+TEST(SoundBank, APieceMadeAStretchAtATimeIsTheWholeAndLoopsWithoutASeam) {
+  const AudioClip piece = small_piece("audio/piece.json");
+  const SoundBuffer whole = synthesise(piece, kRate);
+  expect_no_seam(whole.samples, piece.path);
+
+  SoundBank bank(kRate);
+  const SoundBuffer& made = bank.get(piece);
+  const auto first = static_cast<std::size_t>(SoundBank::kFirstSeconds * kRate);
+  EXPECT_EQ(made.made(), first);
+  EXPECT_EQ(bank.making(), 1u);
+  // The mixer gets to the end of what is made and waits there, silent, until more is made.
+  AudioMixer mixer(kRate);
+  mixer.play(made, 1.0f, 1.0f, true, 0.0f, 1, false);
+  const std::vector<float> heard = mix(mixer, static_cast<int>(first) + 200);
+  EXPECT_EQ(std::count(heard.end() - 200, heard.end(), 0.0f), 200);
+  EXPECT_EQ(mixer.busy_voices(), 1);
+  for (int i = 0; bank.making() > 0; ++i) {
+    ASSERT_LT(i, 10000);
+    bank.work(0.1237);  // stretches that end between notes and inside them
   }
+  ASSERT_EQ(made.made(), made.samples.size());
+  EXPECT_EQ(made.samples, whole.samples);
+  EXPECT_NE(mix(mixer, 100), std::vector<float>(100, 0.0f));  // and plays on from where it waited
+}
+
+// Every piece the game ships: it loads, lasts between half a minute and five minutes, fits its
+// headroom (never rounded off by more than a little) and meets its head without a seam.
+TEST(SoundBank, TheGamesPiecesLoopWithoutASeam) {
+  AssetStore store(std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets");
+  int pieces = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets/audio")) {
+    const std::string path = "audio/" + entry.path().filename().string();
+    const auto clip = store.load<AudioClip>(path);
+    if (clip->kind != ClipKind::music) continue;
+    ++pieces;
+    EXPECT_GE(clip->length, 30.0f) << path;
+    EXPECT_LE(clip->length, 300.0f) << path;
+    const SoundBuffer b = synthesise(*clip, kRate);
+    expect_no_seam(b.samples, path);
+    float peak = 0.0f;
+    for (float s : b.samples) peak = std::max(peak, std::abs(s));
+    EXPECT_GT(peak, 0.2f) << path;
+  }
+  EXPECT_GE(pieces, 4) << "the menu's and at least three looks' pieces";
 }
 
 // The cue is restarted every frame of its window: its first 0.12 s are silent, so what sounds

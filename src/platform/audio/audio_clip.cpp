@@ -38,13 +38,6 @@ constexpr std::array<std::pair<ClipKind, const char*>, 11> kKinds{{
     {ClipKind::cheer, "cheer"},
 }};
 
-constexpr std::array<std::pair<MusicStyle, const char*>, 4> kStyles{{
-    {MusicStyle::drive, "drive"},
-    {MusicStyle::calm, "calm"},
-    {MusicStyle::bounce, "bounce"},
-    {MusicStyle::pulse, "pulse"},
-}};
-
 // `"a", "b" or "c"` of a table's names, for the error of a value not among them.
 template <class Table>
 std::string one_of(const Table& table) {
@@ -88,33 +81,32 @@ AudioClip AudioClip::load(const nlohmann::json& j, const std::string& file, Asse
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& k = it.key();
     if (k != "length" && k != "kind" && k != "frequency" && k != "frequency_end" && k != "volume" &&
-        k != "tempo" && k != "mode" && k != "style" && k != "hold" && k != "comment")
+        k != "hold" && k != "score" && k != "comment")
       throw LoadError(file, "/" + k,
                       "unknown key (a clip has length, kind, frequency, frequency_end, volume, "
-                      "tempo, mode, style, hold)");
+                      "hold, score)");
   }
   AudioClip c;
   c.path = file;
-  c.length = read_number(j, file, "length", 0.0f, 3600.0f, 0.0f, true);
-  if (c.length <= 0.0f) throw LoadError(file, "/length", "a clip lasts more than 0 seconds");
+  if (j.contains("score")) {
+    // A written piece lasts as long as its score: a length of its own could only disagree.
+    if (j.contains("length"))
+      throw LoadError(file, "/length", "a clip with a score lasts as long as the score");
+    if (j.contains("kind") && j["kind"] != "music")
+      throw LoadError(file, "/kind", "a clip with a score is music");
+    c.kind = ClipKind::music;
+    c.score = std::make_shared<const MusicScore>(MusicScore::load(j["score"], file));
+    c.length = c.score->seconds();
+  } else {
+    c.length = read_number(j, file, "length", 0.0f, 3600.0f, 0.0f, true);
+    if (c.length <= 0.0f) throw LoadError(file, "/length", "a clip lasts more than 0 seconds");
+  }
   c.frequency = read_number(j, file, "frequency", 1.0f, 20000.0f, 440.0f, false);
   c.frequency_end = read_number(j, file, "frequency_end", 0.0f, 20000.0f, 0.0f, false);
   c.volume = read_number(j, file, "volume", 0.0f, 1.0f, 1.0f, false);
-  c.tempo = read_number(j, file, "tempo", 20.0f, 300.0f, 100.0f, false);
   if (j.contains("kind")) read_name(j, file, "kind", kKinds, c.kind);
-  if (j.contains("mode")) {
-    const nlohmann::json& m = j["mode"];
-    const std::string s = m.is_string() ? m.get<std::string>() : std::string();
-    if (s == "major")
-      c.mode = MusicMode::major;
-    else if (s == "minor")
-      c.mode = MusicMode::minor;
-    else
-      throw LoadError(file, "/mode", "expected \"major\" or \"minor\"");
-  }
-  // A music clip's arrangement: by default the minor mode drives and the major one is calm.
-  c.style = c.mode == MusicMode::minor ? MusicStyle::drive : MusicStyle::calm;
-  if (j.contains("style")) read_name(j, file, "style", kStyles, c.style);
+  if (c.kind == ClipKind::music && !c.score)
+    throw LoadError(file, "/score", "missing: music is written as a score");
   if (j.contains("hold")) {
     const nlohmann::json& h = j["hold"];
     if (!h.is_string() || h.get<std::string>().empty())

@@ -52,8 +52,8 @@ void AudioService::frame(Engine& engine) {
 
 void AudioService::scene_unloading(Engine&) {
   // The sources of the old scene are about to go; voices of kept objects stay.
-  std::erase_if(
-      voices_, [](const AudioVoice& v) { return HandleTable::resolve(v.source) == nullptr; });
+  std::erase_if(voices_,
+                [](const AudioVoice& v) { return HandleTable::resolve(v.source) == nullptr; });
 }
 
 // ---------------------------------------------------------------- AudioSource

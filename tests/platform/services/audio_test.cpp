@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "platform/audio/audio_source.hpp"
 #include "service_fixture.hpp"
 
@@ -24,8 +27,39 @@ TEST(AudioClipLoad, RefusesBadClipFiles) {
       {R"({"length": 1, "volume": 2})", "/volume"},
       {R"({"length": 1, "frequency": 0})", "/frequency"},
       {R"({"length": 1, "loud": true})", "/loud"},
-      {R"({"length": 1, "kind": "music", "mode": "dorian"})", "/mode"},
-      {R"({"length": 1, "kind": "music", "tempo": 0})", "/tempo"},
+      {R"({"length": 1, "kind": "music"})", "/score"},
+      {R"({"length": 1, "tempo": 90})", "/tempo"},
+      // A written piece: its faults are named down to the section, part and line.
+      {R"({"length": 1, "score": {}})", "/length"},
+      {R"({"kind": "tone", "score": {}})", "/kind"},
+      {R"({"score": {"parts": {}}})", "/score/tempo"},
+      {R"({"score": {"tempo": 90, "meter": 3.5}})", "/score/meter"},
+      {R"({"score": {"tempo": 90, "parts": {"a": {"instrument": "kazoo"}}}})",
+       "/score/parts/a/instrument"},
+      {R"({"score": {"tempo": 90, "parts": {"a": {"instrument": "bell"}},
+                     "sections": {"s": {"bars": 1, "a": "C4 H4"}}, "form": ["s"]}})",
+       "/score/sections/s/a"},
+      {R"({"score": {"tempo": 90, "parts": {"a": {"instrument": "bell"}},
+                     "sections": {"s": {"bars": 2, "a": "C4 | D4 | E4"}}, "form": ["s"]}})",
+       "/score/sections/s/a"},
+      {R"({"score": {"tempo": 90, "parts": {"a": {"instrument": "bell"}},
+                     "sections": {"s": {"bars": 1, "a": "_ C4"}}, "form": ["s"]}})",
+       "/score/sections/s/a"},
+      {R"({"score": {"tempo": 90, "parts": {"a": {"instrument": "bell"}},
+                     "sections": {"s": {"bars": 1, "a": "3"}}, "form": ["s"]}})",
+       "/score/sections/s/a"},
+      {R"({"score": {"tempo": 90, "parts": {"a": {"instrument": "bell"}},
+                     "sections": {"s": {"chords": "C | Hm"}}, "form": ["s"]}})",
+       "/score/sections/s/chords"},
+      {R"({"score": {"tempo": 90, "parts": {"a": {"instrument": "bell"}},
+                     "sections": {"s": {"like": "t"}, "t": {"like": "s"}}, "form": ["s"]}})",
+       "/score/sections/t/like"},
+      {R"({"score": {"tempo": 90, "parts": {"a": {"instrument": "bell"}},
+                     "sections": {"s": {"bars": 1}}, "form": ["s", "verse"]}})",
+       "/score/form/1"},
+      {R"({"score": {"tempo": 20, "parts": {"a": {"instrument": "bell"}},
+                     "sections": {"s": {"bars": 20}}, "form": ["s", "s", "s"]}})",
+       "/score/form/2"},
       {R"({"length": 1, "hold": 3})", "/hold"},
       {R"([1])", ""},
   };
@@ -45,6 +79,26 @@ TEST(AudioClipLoad, RefusesBadClipFiles) {
   EXPECT_FLOAT_EQ(ok.length, 0.5f);
   EXPECT_EQ(ok.kind, ClipKind::noise);
   EXPECT_EQ(ok.path, "a.json");
+
+  // A piece lasts as long as its form; chord tones, held notes and rests land where written.
+  const AudioClip piece = AudioClip::load(nlohmann::json::parse(R"({"score": {
+      "tempo": 120, "meter": 3,
+      "parts": {"a": {"instrument": "bell", "octave": 4}, "d": {"instrument": "kit"}},
+      "sections": {"s": {"chords": "Am | G7", "a": "1 3 _ | . 7' *", "d": "kh . >s"}},
+      "form": ["s", "s"]}})"),
+                                          "audio/p.json", store);
+  EXPECT_EQ(piece.kind, ClipKind::music);
+  ASSERT_TRUE(piece.score);
+  EXPECT_EQ(piece.score->bars, 4);
+  EXPECT_FLOAT_EQ(piece.length, 6.0f);                // 4 bars of 3 beats at 120
+  std::vector<std::tuple<float, float, float>> tune;  // beat, beats, pitch of the bell's notes
+  for (const ScoreNote& n : piece.score->notes)
+    if (n.part == 0 && n.beat < 6.0f) tune.emplace_back(n.beat, n.beats, n.pitch);
+  const std::vector<std::tuple<float, float, float>> written{
+      {0, 1, 69}, {1, 2, 72},                           // A4, C5 held two beats
+      {4, 1, 89},                                       // G7's seventh an octave up, F6
+      {5, 1, 67}, {5, 1, 71}, {5, 1, 74}, {5, 1, 77}};  // the whole G7
+  EXPECT_EQ(tune, written);
 }
 
 class AudioSourceTest : public ServiceTest {

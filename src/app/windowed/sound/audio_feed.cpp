@@ -48,6 +48,12 @@ void AudioFeed::note_restart(const Handle& source, const AudioClip& clip, double
 }
 
 void AudioFeed::sync(const AudioService& service, double now) {
+  // Pieces of music are made ahead of the sound card, a quarter faster than it plays them (after
+  // a long stall, a second's worth at most at once).
+  const std::uint64_t mixed = mixer_.mixed_frames();
+  const double heard = std::min(kMostHeard, static_cast<double>(mixed - mixed_) / mixer_.rate());
+  mixed_ = mixed;
+  bank_.work(kMakeAhead * heard + kMakeSlack);
   seen_.clear();
   for (const AudioVoice& v : service.voices()) {
     seen_.push_back(v.id);
@@ -60,8 +66,8 @@ void AudioFeed::sync(const AudioService& service, double now) {
     // mixer cannot seek backwards in time it never heard.
     const auto delay = static_cast<float>(std::max(0.0, v.start - now));
     const float volume = music && override_ ? v.volume * clip.volume / v.clip->volume : v.volume;
-    mixer_.play(sound, std::abs(v.pitch), std::clamp(volume, 0.0f, 1.0f), v.loop, delay, v.id,
-                true);
+    mixer_.play(sound, std::abs(v.pitch), std::clamp(volume, 0.0f, 1.0f), v.loop, delay, v.id, true,
+                0.0f, music ? kMusicFadeIn : 0.0f);
     if (music && music_.size() < music_.capacity()) music_.push_back(v.id);
     if (!v.one_shot && v.clip->hold) note_restart(v.source, *v.clip, v.start, v.volume);
   }
@@ -84,6 +90,7 @@ void AudioFeed::sync(const AudioService& service, double now) {
 void AudioFeed::play(const AudioClip& clip, float volume, float pan, float pitch) {
   ++played_;
   last_played_ = &clip;
+  if (listener_) listener_(clip);
   mixer_.play(bank_.get(clip), pitch, std::clamp(volume * clip.volume, 0.0f, 1.0f), false, 0.0f,
               kOwnIds + ++next_own_, true, pan);
 }
@@ -95,7 +102,7 @@ void AudioFeed::play_music(const AudioClip& clip, float volume) {
   music_clip_ = &clip;
   music_volume_ = volume;
   mixer_.play(bank_.get(clip), 1.0f, std::clamp(volume * clip.volume, 0.0f, 1.0f), true, 0.0f,
-              music_voice_, true);
+              music_voice_, true, 0.0f, kMusicFadeIn);
 }
 
 void AudioFeed::stop_music(float fade_seconds) {

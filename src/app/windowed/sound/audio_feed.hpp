@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/handle.hpp"
@@ -26,10 +27,20 @@ class AudioFeed {
   // Restarts closer together than this (seconds) count as "frame after frame".
   static constexpr double kRestartGap = 0.25;
   static constexpr float kHoldFade = 0.08f;  // seconds over which a hold fades out
+  // A piece of music comes in over this: its head holds what rings over from its end, so it
+  // does not start from silence.
+  static constexpr float kMusicFadeIn = 0.05f;
+  // Each sync makes this many seconds of the music being made for each second the sound card
+  // played since the last (up to kMostHeard), and a little more: the making keeps ahead of the
+  // hearing, which starts half a second behind (SoundBank::kFirstSeconds).
+  static constexpr double kMakeAhead = 1.25;
+  static constexpr double kMakeSlack = 0.001;
+  static constexpr double kMostHeard = 1.0;
 
   AudioFeed(AudioMixer& mixer, SoundBank& bank);
 
-  // Starts and stops mixer voices to match the service's voices at game time `now`.
+  // Starts and stops mixer voices to match the service's voices at game time `now`, and makes
+  // more of the music the bank is making.
   void sync(const AudioService& service, double now);
 
   // A one-shot of the front end's own; `pan` -1 left to 1 right.
@@ -54,6 +65,8 @@ class AudioFeed {
   // One-shots of the front end's own played so far, and the latest one's clip.
   std::uint64_t played() const { return played_; }
   const AudioClip* last_played() const { return last_played_; }
+  // Told of each of those one-shots as it is played (the mixdown tool's list of cues).
+  void on_play(std::function<void(const AudioClip&)> listener) { listener_ = std::move(listener); }
 
  private:
   struct Hold {
@@ -77,6 +90,8 @@ class AudioFeed {
   const AudioClip* music_clip_ = nullptr;
   std::uint64_t played_ = 0;
   const AudioClip* last_played_ = nullptr;
+  std::function<void(const AudioClip&)> listener_;
+  std::uint64_t mixed_ = 0;  // the mixer's frames at the last sync
 };
 
 }  // namespace rl

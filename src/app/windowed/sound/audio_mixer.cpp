@@ -19,7 +19,8 @@ bool AudioMixer::push(const Command& c) {
 }
 
 bool AudioMixer::play(const SoundBuffer& sound, float pitch, float volume, bool loop,
-                      float delay_seconds, std::uint64_t source, bool one_shot, float pan) {
+                      float delay_seconds, std::uint64_t source, bool one_shot, float pan,
+                      float fade_in_seconds) {
   Command c;
   c.op = Op::play;
   c.sound = &sound;
@@ -30,6 +31,9 @@ bool AudioMixer::play(const SoundBuffer& sound, float pitch, float volume, bool 
   c.one_shot = one_shot;
   c.pan = std::isfinite(pan) ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
   c.delay_frames = static_cast<std::int64_t>(std::max(0.0f, delay_seconds) * rate_ + 0.5f);
+  const float fade =
+      std::isfinite(fade_in_seconds) ? std::clamp(fade_in_seconds, 0.0f, 10.0f) : 0.0f;
+  c.fade_frames = static_cast<std::int64_t>(fade * rate_ + 0.5f);
   c.source = source;
   return push(c);
 }
@@ -112,8 +116,10 @@ void AudioMixer::apply(const Command& c) {
   slot->sound = c.sound;
   slot->position = 0.0;
   slot->step = static_cast<double>(c.pitch) * c.sound->rate / rate_;
-  slot->volume = c.volume;
-  slot->gliding = 0;
+  slot->volume = c.fade_frames > 0 ? 0.0f : c.volume;
+  slot->volume_target = c.volume;
+  slot->gliding = c.fade_frames;
+  slot->volume_step = c.fade_frames > 0 ? c.volume / static_cast<float>(c.fade_frames) : 0.0f;
   slot->left = std::min(1.0f, 1.0f - c.pan);
   slot->right = std::min(1.0f, 1.0f + c.pan);
   slot->release = 0;
@@ -139,6 +145,8 @@ void AudioMixer::mix(float* out, int frames, int channels) {
     if (!v.sound) continue;
     const float* data = v.sound->samples.data();
     const auto size = static_cast<std::int64_t>(v.sound->samples.size());
+    // A piece still being made plays up to where it is made, and waits there.
+    const auto made = static_cast<std::int64_t>(v.sound->made());
     int frame = 0;
     if (v.delay_frames > 0) {
       const std::int64_t wait = std::min<std::int64_t>(v.delay_frames, frames);
@@ -158,6 +166,7 @@ void AudioMixer::mix(float* out, int frames, int channels) {
         v.position -= static_cast<double>(size);
         i = static_cast<std::int64_t>(v.position);
       }
+      if (made < size && i + 1 >= made) break;
       const auto frac = static_cast<float>(v.position - static_cast<double>(i));
       const float a = data[i];
       const float b = i + 1 < size ? data[i + 1] : (v.loop ? data[0] : 0.0f);
@@ -204,6 +213,7 @@ void AudioMixer::mix(float* out, int frames, int channels) {
   }
   for (int i = 0; i < samples; ++i) out[i] = std::clamp(out[i], -kCeiling, kCeiling);
   busy_.store(busy, std::memory_order_relaxed);
+  mixed_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_relaxed);
 }
 
 }  // namespace rl

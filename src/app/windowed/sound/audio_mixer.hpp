@@ -28,9 +28,10 @@ class AudioMixer {
   // --- game thread ---
   // Starts `sound`. Not a one-shot: the source's previous (non-one-shot) voice stops first.
   // Returns false when the queue is full (the command is dropped).
-  // `pan` -1 is the left channel only, 0 both, 1 the right only.
+  // `pan` -1 is the left channel only, 0 both, 1 the right only. `fade_in_seconds` above 0 brings
+  // the voice up from silence over that time (a piece of music whose head is not silent).
   bool play(const SoundBuffer& sound, float pitch, float volume, bool loop, float delay_seconds,
-            std::uint64_t source, bool one_shot, float pan = 0.0f);
+            std::uint64_t source, bool one_shot, float pan = 0.0f, float fade_in_seconds = 0.0f);
   // Every voice of `source`, pending ones too; sounding ones fade out over `fade_seconds` (at
   // least the declick fade).
   bool stop(std::uint64_t source, float fade_seconds = 0.0f);
@@ -43,6 +44,9 @@ class AudioMixer {
   // --- sound card thread ---
   // Mixes `frames` interleaved frames of `channels` (1 or 2) float samples into `out`.
   void mix(float* out, int frames, int channels);
+  int rate() const { return rate_; }
+  // Frames mixed since the start (the sound card's clock, read by the game thread).
+  std::uint64_t mixed_frames() const { return mixed_.load(std::memory_order_relaxed); }
   // Voices playing or waiting for their delay (as of the last mix).
   int busy_voices() const { return busy_.load(std::memory_order_relaxed); }
   // The largest sample of the sum before the limiter, since the start (for measurements), and
@@ -98,6 +102,7 @@ class AudioMixer {
   float limit_ = 1.0f;  // the limiter's gain
   std::atomic<float> peak_{0.0f};
   std::atomic<std::uint64_t> limited_{0};
+  std::atomic<std::uint64_t> mixed_{0};
 };
 
 }  // namespace rl

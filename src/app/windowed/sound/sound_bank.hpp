@@ -1,9 +1,12 @@
 #pragma once
 // The samples of every clip the game has played, synthesised once per clip on the game thread
-// from the clip asset's parameters (tone, noise or click; frequency, glide, volume) and kept until
-// the bank goes (after the sound device closed), so the mixer thread reads them with no lock and
-// no allocation. No sound file ships with the game.
+// from the clip asset's parameters and kept until the bank goes (after the sound device closed),
+// so the mixer thread reads them with no lock and no allocation. No sound file ships with the
+// game. A written piece of music (a clip with a score) is made a stretch at a time by work(),
+// called once a frame, ahead of where it is heard: its buffer says how much of it is made, and
+// the mixer plays no further.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,32 +16,75 @@
 namespace rl {
 
 struct AudioClip;
+class ScoreRenderer;
 
-// Mono samples in [-1, 1] at `rate` frames per second.
+// Mono samples in [-1, 1] at `rate` frames per second; the last `unmade` of them not made yet
+// (written by the game thread before it lowers the count, read by the mixer after).
 struct SoundBuffer {
   std::vector<float> samples;
   int rate = 48000;
+  std::atomic<std::size_t> unmade{0};
+
+  SoundBuffer() = default;
+  SoundBuffer(const SoundBuffer& other)
+      : samples(other.samples), rate(other.rate), unmade(other.unmade.load()) {}
+  SoundBuffer& operator=(const SoundBuffer& other) {
+    samples = other.samples;
+    rate = other.rate;
+    unmade.store(other.unmade.load());
+    return *this;
+  }
   float seconds() const { return static_cast<float>(samples.size()) / static_cast<float>(rate); }
+  // Samples from the head that are made (all of them but for a piece still being made).
+  std::size_t made() const { return samples.size() - unmade.load(std::memory_order_acquire); }
 };
 
-// The sound of a clip: `length` seconds at `rate`.
+// The sound of a clip: `length` seconds at `rate`, made in one go.
 //   tone:  a sine (with a soft octave) gliding from frequency to frequency_end; a clip longer
-//          than two seconds becomes a slow arpeggio on that frequency (the level's music)
+//          than two seconds becomes a slow arpeggio on that frequency
 //   noise: noise through a band filter centred on frequency, fading out (steps, hits, landing)
 //   click: a short bright burst at frequency that decays fast (buttons, cues)
+//   music: its score, played (score_render.hpp)
+//   and the designed sounds: the cue, its riser, a fall's thud, the robot's whir, the clock's
+//   tick, the sting of a catch, a crowd's cheer (AudioClip's kinds)
 SoundBuffer synthesise(const AudioClip& clip, int rate = 48000);
 
 class SoundBank {
  public:
-  explicit SoundBank(int rate = 48000) : rate_(rate) {}
+  // A piece's first stretch, made at its first play: enough for the frames until work() is
+  // called again, however long a frame lasts.
+  static constexpr double kFirstSeconds = 0.5;
+  // Pieces of music are made at this rate at most (the mixer resamples them to the sound card's):
+  // two thirds of the work and the memory of 48 kHz, and all a phone's speaker gives back.
+  static constexpr int kMusicRate = 32000;
 
-  // The clip's sound, synthesised on first use (keyed by the clip's asset path).
+  explicit SoundBank(int rate = 48000);
+  ~SoundBank();
+  SoundBank(SoundBank&&) noexcept;
+  SoundBank& operator=(SoundBank&&) noexcept;
+
+  // The clip's sound, synthesised on first use (keyed by the clip's asset path); a piece of
+  // music only begins to be made.
   const SoundBuffer& get(const AudioClip& clip);
+  // Makes the next `seconds` of every piece still being made.
+  void work(double seconds);
+  // Makes the rest of every piece at once (measurements, tests).
+  void finish();
+  // Pieces still being made.
+  std::size_t making() const { return jobs_.size(); }
   std::size_t size() const { return sounds_.size(); }
 
  private:
+  struct Job {
+    SoundBuffer* buffer;
+    std::unique_ptr<ScoreRenderer> renderer;
+  };
+  void advance(Job& job, std::size_t frames);
+
   int rate_;
+  int music_rate_;
   std::unordered_map<std::string, std::unique_ptr<SoundBuffer>> sounds_;
+  std::vector<Job> jobs_;
 };
 
 }  // namespace rl

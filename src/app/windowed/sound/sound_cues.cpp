@@ -25,8 +25,9 @@ constexpr std::string_view kContestant = "animators/contestant.json";
 constexpr std::string_view kRobot = "animators/robot.json";
 constexpr std::string_view kMenuScene = "Menu";
 constexpr float kTurnVolume = 0.7f;
-constexpr float kTickVolume = 0.8f;
-constexpr float kCheerVolume = 0.9f;
+constexpr float kTickVolume = 1.0f;
+constexpr float kCheerVolume = 0.6f;
+constexpr float kStingVolume = 0.7f;
 constexpr float kDuckSeconds = 0.4f;    // the menu music's glide down under an advert and back up
 constexpr float kHushSeconds = 0.25f;   // the level's music fading out at a catch
 constexpr float kTurnBackPitch = 0.8f;  // the same motor, lower, on the way back
@@ -62,7 +63,9 @@ void SoundCues::rescan(Engine& engine, AudioFeed& feed) {
   caught_ = finished_ = false;
   ticked_ = kNotTicked;
   feed.hush_music(false);
-  for (const auto& clip : {fall_, turn_, menu_music_, tick_, sting_, cheer_}) feed.warm(*clip);
+  for (const auto& clip : {fall_, turn_, tick_, sting_, cheer_}) feed.warm(*clip);
+  // The menu's music is made as the menu is heard, not under a level.
+  if (engine.scene_name() == kMenuScene) feed.warm(*menu_music_);
   // The scene's look may bring its own music, heard in place of the level sound's.
   const AudioClip* music = nullptr;
   if (const SceneLook* look = engine.find_first<SceneLook>(); look && look->music) {
@@ -138,7 +141,7 @@ void SoundCues::level_moments(Engine& engine, AudioFeed& feed) {
   // At the catch the music stops short and the sting sounds in its place; at the line, a cheer.
   if (g.caught && !caught_ && !g.finished) {
     feed.hush_music(true, kHushSeconds);
-    feed.play(*sting_, 1.0f);
+    feed.play(*sting_, kStingVolume);
   }
   caught_ = g.caught;
   if (g.finished && !finished_) feed.play(*cheer_, kCheerVolume);
