@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/windowed/render/draw_list.hpp"
@@ -81,6 +84,48 @@ void expect_readable(const DrawList& list, const Phone& phone, const std::string
     EXPECT_GE(t.size * 0.86f / phone.ratio, 13.99f) << what << ": \"" << t.text << "\"";
   }
   EXPECT_GT(texts, 0) << what << " shows no text";
+}
+
+// WCAG's relative luminance of a colour as drawn (the renderer writes colours as they are).
+float luminance(const Colour& c) {
+  const auto linear = [](float v) {
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+  };
+  return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+}
+
+float contrast(const Colour& a, const Colour& b) {
+  const float la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+// A warning stands on a plate drawn before it that covers its line, and its colour is at least
+// 4.5:1 against that plate over whatever is behind (from black to white).
+void expect_on_plate(const DrawList& list, std::string_view words, const std::string& what) {
+  const auto& items = list.overlay();
+  std::size_t at = items.size();
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].is_text && list.text_at(items[i].index).text.find(words) != std::string::npos)
+      at = i;  // the last one: the words themselves, after their shadow
+  ASSERT_LT(at, items.size()) << what << ": no \"" << words << "\"";
+  const OverlayText& t = list.text_at(items[at].index);
+  // Without the font the scene view measures a text at 0.58 of its size a letter.
+  const float half = 0.29f * t.size * static_cast<float>(t.text.size());
+  bool covered = false;
+  for (std::size_t i = 0; i < at && !covered; ++i) {
+    if (items[i].is_text) continue;
+    const OverlayRect& r = list.rect_at(items[i].index);
+    if (r.x > t.x - half || r.x + r.w < t.x + half || r.y > t.y || r.y + r.h < t.y + t.size)
+      continue;
+    covered = true;
+    for (float behind : {0.0f, 1.0f}) {
+      const float a = r.colour.a;
+      const Colour plate{r.colour.r * a + behind * (1 - a), r.colour.g * a + behind * (1 - a),
+                         r.colour.b * a + behind * (1 - a), 1.0f};
+      EXPECT_GE(contrast(t.colour, plate), 4.5f) << what << " over " << behind;
+    }
+  }
+  EXPECT_TRUE(covered) << what << ": \"" << t.text << "\" stands on no plate";
 }
 
 MenuContext context_for(const Phone& phone) {
@@ -180,6 +225,7 @@ TEST(ThumbSizes, TheScenesButtonsAdvertsAndTouchControlsAtPhoneShapes) {
     expect_thumb_sized(targets, phone);
     SceneView(nullptr).build(menu.engine, view, int(screen.x), int(screen.y), list);
     expect_readable(list, phone, "the menu");
+    expect_on_plate(list, "No internet", "the menu offline");
 
     // A level played until the clock runs out: the game-over panel with its buttons, and the
     // level's display while it was played.

@@ -324,14 +324,27 @@ void SceneView::button(const Vec2& min, const Vec2& max, std::string_view label,
 }
 
 float SceneView::inside_safe_area(std::string_view text, float px, float centre) {
-  int w = 0, h = 0;
-  if (text_) text_->measure(text, static_cast<int>(std::lround(px)), w, h);
-  // Without the font (tests, benchmarks): DejaVu Sans Bold's mean advance, a little generous.
-  const float width = w > 0 ? static_cast<float>(w) : 0.58f * px * static_cast<float>(text.size());
+  const float width = text_width(text, px);
   const UiInsets safe = safe_insets(screen_);
   const float left = safe.left + 8.0f * scale_, right = screen_.x - safe.right - 8.0f * scale_;
   if (width >= right - left) return (left + right) * 0.5f;
   return std::clamp(centre, left + width * 0.5f, right - width * 0.5f);
+}
+
+float SceneView::text_width(std::string_view text, float px) {
+  int w = 0, h = 0;
+  if (text_) text_->measure(text, static_cast<int>(std::lround(px)), w, h);
+  // Without the font (tests, benchmarks): DejaVu Sans Bold's mean advance, a little generous.
+  return w > 0 ? static_cast<float>(w) : 0.58f * px * static_cast<float>(text.size());
+}
+
+void SceneView::plate(std::string_view text, float px, float cx, float top, float alpha,
+                      DrawList& out) {
+  // Near-black and nearly opaque: a warning's colours stay well above 4.5:1 against it even over
+  // a white sky.
+  const float w = text_width(text, px) + 0.9f * px;
+  out.rect(cx - w * 0.5f, top - 0.3f * px, w, 1.6f * px, {0.04f, 0.04f, 0.07f, 0.9f * alpha},
+           0.35f * px);
 }
 
 void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
@@ -360,6 +373,7 @@ void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
         // inside the safe area.
         const float cx = inside_safe_area(t->text(), px, (r.min.x + r.max.x) * 0.5f);
         const float cy = (r.min.y + r.max.y) * 0.5f - px * 0.58f;
+        if (t->plate) plate(t->text(), px, cx, cy, colour.a, out);
         // A dark outline keeps text readable over the field and over the red tint.
         out.text(t->text(), cx + 2 * scale_, cy + 2 * scale_, px, {0, 0, 0, 0.55f * colour.a},
                  Align::centre);

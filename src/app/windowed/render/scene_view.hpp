@@ -114,6 +114,9 @@ class SceneView {
   // The centre of a text of `px` pixels that keeps it inside the screen's safe area, as near
   // `centre` as it can.
   float inside_safe_area(std::string_view text, float px, float centre);
+  float text_width(std::string_view text, float px);
+  // The dark plate a warning's text stands on, centred at `cx` under a line whose top is `top`.
+  void plate(std::string_view text, float px, float cx, float top, float alpha, DrawList& out);
   void adverts(Engine& engine, DrawList& out);
   void touch_controls(const ViewState& state, bool attack, DrawList& out);
   void button(const Vec2& min, const Vec2& max, std::string_view label, float font,
