@@ -38,15 +38,17 @@ build: configure
 play: game
 	@scripts/play
 
+# Test runs take as many jobs as the builds (JOBS); Mesa's renderer runs two threads in each
+# test process (cmake/targets.cmake).
 test: build web
 	@node --test tests/web/
-	@ctest --preset default
+	@ctest --preset default -j $(JOBS)
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-	@ctest --preset asan
+	@ctest --preset asan -j $(JOBS)
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
-	@ctest --preset fuzz
+	@ctest --preset fuzz -j $(JOBS)
 
 # The game for a phone's browser, built with Emscripten into build/web/ (the page, its
 # content-hashed script, wasm and data, service worker, manifest, icons, precompressed copies).

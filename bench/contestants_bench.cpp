@@ -139,12 +139,17 @@ EngineConfig game_config() {
   return c;
 }
 
+// The levels the game ships.
+const LevelCatalogue& shipped_levels() {
+  static const LevelCatalogue catalogue =
+      LevelCatalogue::load(AssetStore(game_config().assets_root));
+  return catalogue;
+}
+
 // The careful player: runs while the robot rests, stops half a second before each watch.
 bool player_goes(float countdown, float z, float stop_z) {
-  for (std::size_t i = 0; i < level_row("G1").watch_count; ++i) {
-    const Window w = level_row("G1").watch(i);
-    if (w.lo <= countdown && countdown <= w.hi + 0.5f) return false;
-  }
+  for (const Watch& w : shipped_levels().row("G1")->watches)
+    if (w.watch.lo <= countdown && countdown <= w.watch.hi + 0.5f) return false;
   return countdown > 1.0f && z < stop_z;
 }
 
@@ -159,7 +164,7 @@ FrameTally play_game1(Engine& engine, std::vector<Vec3>* player_path = nullptr) 
   std::size_t objects = engine.scene()->objects().size();
   bool spawned_before = false;
   for (int i = 0; i < kLevelFrames; ++i) {
-    const auto* player = engine.find_first<PlayerLevel<level_index("G1")>>();
+    const auto* player = engine.find_first<PlayerLevel>();
     const float c = player && player->started() ? player->countdown() : 50.0f;
     const Vec3 was = player ? player->object().position() : Vec3(0.0f);
     const bool go = player && player_goes(c, was.z, stop_z);
@@ -170,7 +175,7 @@ FrameTally play_game1(Engine& engine, std::vector<Vec3>* player_path = nullptr) 
     const double s = seconds_since(t0);
     const Allocations made = Allocations::now() - before;
     if (player_path) {
-      if (const auto* p = engine.find_first<PlayerLevel<level_index("G1")>>())
+      if (const auto* p = engine.find_first<PlayerLevel>())
         (*player_path)[i] = p->object().position() - was;
     }
     const std::size_t now = engine.scene()->objects().size();
@@ -227,9 +232,7 @@ Vec3 vec(const json& j) {
 }
 
 const ContestantTable* table_named(std::string_view name) {
-  for (const ContestantTable* t : kContestantTables)
-    if (t->name == name) return t;
-  return nullptr;
+  return shipped_levels().contestant(name);
 }
 
 Game1Layout read_game1() {

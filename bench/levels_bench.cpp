@@ -5,10 +5,18 @@
 // it). Reports the cost per frame and per level, and heap allocations per frame after the first
 // second, counted apart for frames that spawn a blood copy (operator new and Bullet's own
 // allocator).
+//
+// BM_LevelFilesRead reads the level files the game ships into a catalogue (what install_game does
+// first); BM_InstallGame is the whole install of the game into a new engine, the level kinds
+// registered from that catalogue; BM_Game1Load loads the "Game1" scene into an installed engine
+// (objects, components, the navigation mesh built from its floor).
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "alloc_counter.hpp"
@@ -16,8 +24,10 @@
 #include "levels/countdown.hpp"
 #include "levels/level_catalogue.hpp"
 #include "levels/player_level.hpp"
+#include "platform/assets.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
+#include "platform/navigation/navigation_system.hpp"
 #include "platform/physics/physics_allocations.hpp"
 
 namespace rl {
@@ -33,11 +43,9 @@ EngineConfig game_config() {
   return c;
 }
 
-bool watch_near(float c) {
-  for (std::size_t i = 0; i < level_row("G1").watch_count; ++i) {
-    const Window w = level_row("G1").watch(i);
-    if (w.lo <= c && c <= w.hi + 0.5f) return true;
-  }
+bool watch_near(const LevelRow& row, float c) {
+  for (const Watch& w : row.watches)
+    if (w.watch.lo <= c && c <= w.watch.hi + 0.5f) return true;
   return false;
 }
 
@@ -54,12 +62,14 @@ LevelRun play_game1(Engine& engine) {
   const GameObject* line = engine.find_with_tag("LigneRed");
   const float stop_z = line->position().z - 12.0f;
 
+  const LevelRow& row = *level_catalogue(engine).of_scene("Game1");
   LevelRun run;
   std::size_t objects = engine.scene()->objects().size();
   for (int i = 0; i < kFrames; ++i) {
-    const auto* player = engine.find_first<PlayerLevel<level_index("G1")>>();
+    const auto* player = engine.find_first<PlayerLevel>();
     const float c = player && player->started() ? player->countdown() : 50.0f;
-    const bool go = player && c > 1.0f && !watch_near(c) && player->object().position().z < stop_z;
+    const bool go =
+        player && c > 1.0f && !watch_near(row, c) && player->object().position().z < stop_z;
     input.set_left_stick(InputDeviceKind::touch, go ? Vec2{0.0f, 1.0f} : Vec2{0.0f, 0.0f});
 
     const std::uint64_t heap = bench::allocations();
@@ -122,6 +132,71 @@ void BM_Game1WholeLevel(benchmark::State& state) {
   state.counters["first_level_bullet_allocs"] = static_cast<double>(first.quiet_bullet);
 }
 BENCHMARK(BM_Game1WholeLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// From the menu to Game1's first frame, headless: the menu's frame that ends with the load
+// (Start's press waits out its advert first; that wait is left out), the load (the old scene
+// unloaded, the new one built, woken and enabled, its navigation mesh read from its baked file or,
+// with baked:0, built) and Game1's first frame. CPU time of this thread. first:1 is the run's
+// first visit of Game1 (a fresh engine: its templates, controllers and clips read and parsed);
+// first:0 a later one (a retry, the autoplay's second game).
+void BM_Game1FromTheMenu(benchmark::State& state) {
+  const bool baked = state.range(0) != 0, first = state.range(1) != 0;
+  std::unique_ptr<Engine> engine;
+  bool was_baked = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (first || !engine) {
+      engine = std::make_unique<Engine>(game_config());
+      install_game(*engine);
+      engine->system<NavigationSystem>()->use_baked_meshes(baked);
+      engine->load_scene_list("scenes/scenes.json");
+    }
+    engine->load_scene_now("Menu");
+    for (int i = 0; i < 30; ++i) engine->frame(kDt);
+    state.ResumeTiming();
+    const double t0 = thread_cpu_seconds();
+    engine->load_scene("Game1");
+    engine->frame(kDt);  // the menu's last frame, then the load
+    engine->frame(kDt);  // Game1's first frame
+    state.SetIterationTime(thread_cpu_seconds() - t0);
+    was_baked = engine->system<NavigationSystem>()->mesh_was_baked();
+  }
+  state.counters["baked"] = was_baked;
+}
+BENCHMARK(BM_Game1FromTheMenu)
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->ArgNames({"baked", "first"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LevelFilesRead(benchmark::State& state) {
+  const AssetStore assets(game_config().assets_root);
+  for (auto _ : state) benchmark::DoNotOptimize(LevelCatalogue::load(assets));
+}
+BENCHMARK(BM_LevelFilesRead)->Unit(benchmark::kMicrosecond);
+
+void BM_InstallGame(benchmark::State& state) {
+  for (auto _ : state) {
+    Engine engine(game_config());
+    install_game(engine);
+    benchmark::DoNotOptimize(engine.registry().size());
+  }
+}
+BENCHMARK(BM_InstallGame)->Unit(benchmark::kMicrosecond);
+
+void BM_Game1Load(benchmark::State& state) {
+  Engine engine(game_config());
+  install_game(engine);
+  engine.load_scene_list("scenes/scenes.json");
+  for (auto _ : state) engine.load_scene_now("Game1");
+}
+BENCHMARK(BM_Game1Load)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rl

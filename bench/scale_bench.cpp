@@ -9,6 +9,9 @@
 // start, each spraying a blood copy every frame for a second (the copies live 1.5 s). "draw"
 // also builds every frame's draw list as the windowed front end does (its pose blend installed).
 //
+// Frames are timed in CPU time of the benchmark's thread, so that a machine shared with other
+// work slows the figures little (its waits for a core are left out; its caches still suffer).
+//
 // Counters: milliseconds per frame over every frame after the first second ("all"), over the
 // quiet ones among them (no blood copy spawned or removed, nor one spawned the frame before: its
 // components join the frame lists at the next frame's start) and over the blood frames alone;
@@ -20,8 +23,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -41,7 +45,12 @@ namespace rl {
 namespace {
 
 using json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kFrames = 12 * 60;
@@ -152,10 +161,10 @@ void BM_Crowd(benchmark::State& state) {
     bool spawned_before = false;
     for (int i = 0; i < kFrames; ++i) {
       const std::uint64_t allocs = bench::allocations();
-      const auto t0 = Clock::now();
+      const double t0 = thread_cpu_seconds();
       engine.frame(kDt);
       if (draw) view.build(engine, {}, 1280, 720, list);
-      const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+      const double s = thread_cpu_seconds() - t0;
       const std::uint64_t made = bench::allocations() - allocs;
       const std::size_t now = engine.scene()->objects().size();
       const bool spawned = now > objects;

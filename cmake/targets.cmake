@@ -32,7 +32,10 @@ function(rl_test name)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE REDLIGHT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(properties ENVIRONMENT "REDLIGHT_ASSETS=${PROJECT_SOURCE_DIR}/assets")
+  # Mesa's software renderer starts a thread per core in every process that opens a GL
+  # context; two per test keep a test run's load near its -j.
+  set(properties ENVIRONMENT "REDLIGHT_ASSETS=${PROJECT_SOURCE_DIR}/assets"
+                 ENVIRONMENT_MODIFICATION "LP_NUM_THREADS=set:2")
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()

@@ -1,11 +1,7 @@
 # The libraries of the WebAssembly build, compiled from source with Emscripten: SDL2, FreeType
 # and SDL2_ttf, Bullet, Recast/Detour, at the versions the native build links from Debian. The
-# archives come from one folder, REDLIGHT_THIRD_PARTY_DIR (environment or cache variable); when
-# it is not set, the third_party folder beside the repository (or beside the repository this one
-# was cloned from) is used, and when there is none, the same archives are downloaded. Every
-# archive is checked against its SHA-256 either way. Sources and builds stay under the build
-# folder: configured and compiled once, then reused.
-include(FetchContent)
+# archives come through cmake/third_party.cmake (a folder, or a checked download) and are
+# configured and compiled once under the build folder, then reused.
 
 # Header-only libraries come from the machine's Debian packages, each folder on its own (never
 # the whole of /usr/include, whose headers are the native system's).
@@ -18,70 +14,22 @@ foreach(dir nlohmann glm CLI stb)
   file(CREATE_LINK "/usr/include/${dir}" "${REDLIGHT_WEB_HEADERS}/${dir}" SYMBOLIC)
 endforeach()
 
-function(rl_third_party_dir out)
-  set(candidates "$ENV{REDLIGHT_THIRD_PARTY_DIR}" "${PROJECT_SOURCE_DIR}/../shared/third_party")
-  execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" rev-parse --path-format=absolute --git-common-dir
-                  OUTPUT_VARIABLE common OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(common)
-    get_filename_component(repo "${common}" DIRECTORY)
-    list(APPEND candidates "${repo}/../shared/third_party")
-  endif()
-  execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" config --get remote.origin.url
-                  OUTPUT_VARIABLE origin OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(origin AND IS_DIRECTORY "${origin}")
-    list(APPEND candidates "${origin}/../shared/third_party")
-  endif()
-  foreach(dir ${candidates})
-    if(dir AND EXISTS "${dir}/SHA256SUMS")
-      get_filename_component(dir "${dir}" ABSOLUTE)
-      set(${out} "${dir}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  set(${out} "" PARENT_SCOPE)
-endfunction()
-
-if(NOT DEFINED REDLIGHT_THIRD_PARTY_DIR)
-  rl_third_party_dir(found)
-  set(REDLIGHT_THIRD_PARTY_DIR "${found}" CACHE PATH
-      "Folder of the third-party source archives (empty: download them)")
-endif()
-if(REDLIGHT_THIRD_PARTY_DIR)
-  message(STATUS "Third-party archives from ${REDLIGHT_THIRD_PARTY_DIR}")
-else()
-  message(STATUS "Third-party archives: none found locally, downloading them")
-endif()
-
-# rl_web_source(NAME ARCHIVE SHA256 URL): the archive from the folder, else from URL.
-function(rl_web_source name archive sha url)
-  if(REDLIGHT_THIRD_PARTY_DIR)
-    set(url "${REDLIGHT_THIRD_PARTY_DIR}/${archive}")
-  endif()
-  FetchContent_Declare(${name} URL "${url}" URL_HASH SHA256=${sha} DOWNLOAD_EXTRACT_TIMESTAMP ON)
-  FetchContent_GetProperties(${name})
-  if(NOT ${name}_POPULATED)
-    FetchContent_Populate(${name})
-  endif()
-  set(${name}_SOURCE_DIR "${${name}_SOURCE_DIR}" PARENT_SCOPE)
-  set(${name}_BINARY_DIR "${${name}_BINARY_DIR}" PARENT_SCOPE)
-endfunction()
-
 set(debian_pool "https://deb.debian.org/debian/pool/main")
-rl_web_source(sdl2 libsdl2_2.26.5+dfsg.orig.tar.gz
-              b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3
-              "${debian_pool}/libs/libsdl2/libsdl2_2.26.5+dfsg.orig.tar.gz")
-rl_web_source(sdl2_ttf libsdl2-ttf_2.20.1+dfsg.orig.tar.xz
-              89a5712f569ef3444b3388561eaa3cfa2ddfe2551c3146efac774a88c2e2e8af
-              "${debian_pool}/libs/libsdl2-ttf/libsdl2-ttf_2.20.1+dfsg.orig.tar.xz")
-rl_web_source(freetype freetype_2.12.1+dfsg.orig.tar.xz
-              7dedb6b9adf331559daea614a83b8de42a753e685ec8e1c4bdb4529eb880b0d1
-              "${debian_pool}/f/freetype/freetype_2.12.1+dfsg.orig.tar.xz")
-rl_web_source(bullet bullet_3.24+dfsg.orig.tar.xz
-              43c1edae2024ba18bb5d7bfd3bb2394b066a79151a29789504a2d8efcdc333d7
-              "${debian_pool}/b/bullet/bullet_3.24+dfsg.orig.tar.xz")
+rl_third_party_source(sdl2 libsdl2_2.26.5+dfsg.orig.tar.gz
+                      b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3
+                      "${debian_pool}/libs/libsdl2/libsdl2_2.26.5+dfsg.orig.tar.gz")
+rl_third_party_source(sdl2_ttf libsdl2-ttf_2.20.1+dfsg.orig.tar.xz
+                      89a5712f569ef3444b3388561eaa3cfa2ddfe2551c3146efac774a88c2e2e8af
+                      "${debian_pool}/libs/libsdl2-ttf/libsdl2-ttf_2.20.1+dfsg.orig.tar.xz")
+rl_third_party_source(freetype freetype_2.12.1+dfsg.orig.tar.xz
+                      7dedb6b9adf331559daea614a83b8de42a753e685ec8e1c4bdb4529eb880b0d1
+                      "${debian_pool}/f/freetype/freetype_2.12.1+dfsg.orig.tar.xz")
+rl_third_party_source(bullet bullet_3.24+dfsg.orig.tar.xz
+                      43c1edae2024ba18bb5d7bfd3bb2394b066a79151a29789504a2d8efcdc333d7
+                      "${debian_pool}/b/bullet/bullet_3.24+dfsg.orig.tar.xz")
 if(REDLIGHT_THIRD_PARTY_DIR)
-  rl_web_source(recast recastnavigation-e75adf8.tar.xz
-                fd4196742cc5764a48e7d9d873752b0a9a17855a5d10c4e2297732d59e48299d unused)
+  rl_third_party_source(recast recastnavigation-e75adf8.tar.xz
+                        fd4196742cc5764a48e7d9d873752b0a9a17855a5d10c4e2297732d59e48299d unused)
 else()
   # Upstream publishes no archive of this commit; the commit id is the checksum.
   FetchContent_Declare(recast GIT_REPOSITORY https://github.com/recastnavigation/recastnavigation.git

@@ -27,6 +27,11 @@ class TempAssets {
   TempAssets& operator=(const TempAssets&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
+  // The project's level files (assets/levels/), for tests whose scenes use the level kinds.
+  void copy_levels() const {
+    std::filesystem::copy(std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets" / "levels",
+                          root_ / "levels", std::filesystem::copy_options::recursive);
+  }
   void write(const std::string& path, const std::string& text) const {
     const auto full = root_ / path;
     std::filesystem::create_directories(full.parent_path());

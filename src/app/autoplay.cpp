@@ -1,18 +1,15 @@
 #include "app/autoplay.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <string_view>
-#include <utility>
 
 #include "levels/countdown.hpp"
 #include "levels/level_catalogue.hpp"
 #include "levels/menu.hpp"
 #include "levels/player_level.hpp"
 #include "levels/watcher_robot.hpp"
-#include "levels/win_controller.hpp"
 #include "platform/adverts/advert_service.hpp"
+#include "platform/animation/animator.hpp"
 #include "platform/camera/camera_placement.hpp"
 #include "platform/due_time.hpp"
 #include "platform/engine.hpp"
@@ -45,51 +42,29 @@ struct LevelView {
   bool caught = false;
 };
 
-template <std::size_t Row>
-LevelView view_level(Engine& engine) {
+LevelView view_level(Engine& engine, const LevelRow& row) {
   LevelView v;
-  const auto* p = engine.find_first<PlayerLevel<Row>>();
+  const TypeInfo* player_kind = engine.registry().find(row.player);
+  const TypeInfo* robot_kind = engine.registry().find(row.robot);
+  const auto* p =
+      player_kind ? static_cast<PlayerLevel*>(engine.find_first(*player_kind)) : nullptr;
   if (!p || !p->started()) return v;
   v.ready = true;
   v.countdown = p->countdown();
   v.player = &p->object();
-  if (const auto* r = engine.find_first<WatcherRobot<Row>>()) v.robot_turned = r->turned();
+  if (const auto* r =
+          robot_kind ? static_cast<WatcherRobot*>(engine.find_first(*robot_kind)) : nullptr)
+    v.robot_turned = r->turned();
   if (GameObject* over = p->PanelOver.get()) v.over_shown = over->active_in_hierarchy();
-  if (Animator* a = p->object().template get_component<Animator>())
+  if (Animator* a = p->object().get_component<Animator>())
     v.caught = a->get_bool(std::string_view("Death"));
   return v;
 }
 
-// One reader per level catalogue row, by row.
-using LevelReader = LevelView (*)(Engine&);
-template <std::size_t... Rows>
-constexpr std::array<LevelReader, kLevelCount> level_readers(std::index_sequence<Rows...>) {
-  return {&view_level<Rows>...};
-}
-constexpr auto kLevelReaders = level_readers(std::make_index_sequence<kLevelCount>{});
-
-LevelView view_level(Engine& engine, const LevelRow& row) {
-  return kLevelReaders[static_cast<std::size_t>(&row - kLevelRows.data())](engine);
-}
-
 bool watch_near(const LevelRow& row, float c) {
-  for (std::size_t i = 0; i < row.watch_count; ++i) {
-    const Window w = row.watch(i);
-    if (w.lo <= c && c <= w.hi + kStopLead) return true;
-  }
+  for (const Watch& w : row.watches)
+    if (w.watch.lo <= c && c <= w.watch.hi + kStopLead) return true;
   return false;
-}
-
-// The win scene that ends the game: no next-level controller leads out of it.
-bool ends_game(std::string_view scene) {
-  return is_win_scene(scene) && win_index(scene) == kWinCount;
-}
-
-// The highest level number of the catalogue.
-int level_total() {
-  int n = 0;
-  for (const LevelRow* row : kLevels) n = std::max(n, row->level);
-  return n;
 }
 
 bool panel_shown(Engine& engine, std::string_view name) {
@@ -102,7 +77,8 @@ bool panel_shown(Engine& engine, std::string_view name) {
 
 }  // namespace
 
-Autoplay::Autoplay(Engine& engine, std::FILE* out) : engine_(engine), out_(out) {
+Autoplay::Autoplay(Engine& engine, std::FILE* out)
+    : engine_(engine), catalogue_(level_catalogue(engine)), out_(out) {
   // Line by line, so the lines and the log's keep their order.
   std::setvbuf(out_, nullptr, _IOLBF, 0);
   // The ad controller's three outcomes and every error are counted from the log.
@@ -136,7 +112,7 @@ void Autoplay::stop(const std::string& why, bool success) {
 }
 
 void Autoplay::on_scene(const std::string& scene) {
-  if (level_of_scene(scene_) && is_win_scene(scene))
+  if (catalogue_.of_scene(scene_) && catalogue_.is_win_scene(scene))
     std::fprintf(out_, "autoplay: %s won with %s on the clock\n", scene_.c_str(),
                  std::string(CountdownText(last_countdown_).view()).c_str());
   scene_ = scene;
@@ -145,7 +121,7 @@ void Autoplay::on_scene(const std::string& scene) {
   caught_this_level_ = false;
   over_seen_at_ = -1.0;
   route_ += (route_.empty() ? "" : " > ") + scene;
-  if (is_win_scene(scene)) ++levels_won_;
+  if (catalogue_.is_win_scene(scene)) ++levels_won_;
   std::fprintf(out_, "autoplay: scene %s\n", scene.c_str());
 }
 
@@ -220,11 +196,11 @@ void Autoplay::before_frame() {
   stick_ = Vec2{0.0f};
   player_state_ = "-";
 
-  if (const LevelRow* row = level_of_scene(scene_)) {
+  if (const LevelRow* row = catalogue_.of_scene(scene_)) {
     play_level(*row);
-  } else if (ends_game(scene_)) {
+  } else if (catalogue_.is_last_win_scene(scene_)) {
     if (shown >= kWinWait) stop("the game is won: \"" + scene_ + "\" reached", true);
-  } else if (is_win_scene(scene_)) {
+  } else if (catalogue_.is_win_scene(scene_)) {
     if (!pressed_ && shown >= kWinWait) click("nextLevel");
   } else if (engine_.find_first<Menu>()) {
     if (!pressed_ && shown >= kMenuWait) click("StartButton");
@@ -259,7 +235,7 @@ void Autoplay::after_frame() {
 
 void Autoplay::print_second() {
   std::fprintf(out_, "[%4llds] %-7s", next_second_, engine_.scene_name().c_str());
-  if (const LevelRow* row = level_of_scene(engine_.scene_name())) {
+  if (const LevelRow* row = catalogue_.of_scene(engine_.scene_name())) {
     const LevelView v = view_level(engine_, *row);
     const GameObject* line = engine_.find_with_tag("LigneRed");
     const float z = v.player ? v.player->position().z : 0.0f;
@@ -278,7 +254,7 @@ void Autoplay::print_summary(double wall_seconds, long peak_kib) const {
   std::fprintf(out_, "\nautoplay summary\n");
   std::fprintf(out_, "  ending:       %s\n", ending_.empty() ? "time ran out" : ending_.c_str());
   std::fprintf(out_, "  route:        %s\n", route_.c_str());
-  std::fprintf(out_, "  levels won:   %d of %d\n", levels_won_, level_total());
+  std::fprintf(out_, "  levels won:   %d of %d\n", levels_won_, catalogue_.level_count());
   std::fprintf(out_, "  caught:       %d times, %d retries\n", catches_, retries_);
   std::fprintf(out_, "  adverts:      %d finished, %d skipped, %d failed\n", adverts_finished_,
                adverts_skipped_, adverts_failed_);

@@ -3,8 +3,9 @@
 // way a careful person would. On the menu it presses start; in a level it runs toward the red
 // line while the watcher robot rests, lets go of the stick half a second before each watch and
 // stands still until the robot has turned back; on a win scene it presses the next-level button;
-// if it is ever caught it presses retry. It ends on the last level's win scene ("Win4"), or when a
-// no-internet panel leaves it nowhere to go. The levels it plays are the level catalogue's rows;
+// if it is ever caught it presses retry. It ends on the last level's win scene (the catalogue's
+// last: "Win4" as the game ships), or when a no-internet panel leaves it nowhere to go. The levels
+// it plays are the level catalogue's layouts (assets/levels/);
 // a scene that is neither one of them, a win scene nor the menu is refused, not guessed at. It
 // prints one line per second of the run (scene, clock, robot, player, or the advert playing: no
 // game time passes under one) and a summary at the end.
@@ -22,6 +23,7 @@ namespace rl {
 
 class Engine;
 class GameObject;
+class LevelCatalogue;
 struct LevelRow;
 
 class Autoplay {
@@ -36,7 +38,8 @@ class Autoplay {
   // Notes what the frame did; prints the line of every second of the run that passed.
   void after_frame();
   bool finished() const { return finished_; }
-  // True when the game reached its end ("Win4"), or stopped where it had to (no network).
+  // True when the game reached its end (the last win scene), or stopped where it had to (no
+  // network).
   bool succeeded() const { return succeeded_; }
   // Prints the summary; `wall_seconds` and `peak_kib` come from the caller's clock and the OS.
   void print_summary(double wall_seconds, long peak_kib) const;
@@ -50,6 +53,7 @@ class Autoplay {
   Vec2 stick_toward(const GameObject& player, const Vec3& goal) const;
 
   Engine& engine_;
+  const LevelCatalogue& catalogue_;
   std::FILE* out_;
   int log_sink_ = 0;
   std::string scene_;

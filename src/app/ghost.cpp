@@ -83,7 +83,7 @@ float Ghost::opacity(double scene_time) const {
 }
 
 std::unique_ptr<Ghost> ghost_of_best_run(Engine& live, bool enabled) {
-  if (!enabled || !level_of_scene(live.scene_name())) return nullptr;
+  if (!enabled || !level_catalogue(live).of_scene(live.scene_name())) return nullptr;
   std::optional<InputRecording> best = BestRuns::load(live.scene_name(), live);
   if (!best) return nullptr;
   try {

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iomanip>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "app/autoplay.hpp"
@@ -19,6 +21,7 @@
 #include "platform/input/input_script.hpp"
 #include "platform/load_error.hpp"
 #include "platform/network/network_reachability.hpp"
+#include "platform/signals.hpp"
 #include "platform/ui/ui_service.hpp"
 
 namespace rl {
@@ -38,7 +41,12 @@ bool prepare_engine(Engine& engine, const HeadlessOptions& options) {
     return false;
   }
   if (options.trace_lines) engine.trace().collect(options.trace_lines);
-  install_game(engine);
+  try {
+    install_game(engine);
+  } catch (const LoadError& e) {
+    std::cerr << "redlight: " << e.what() << "\n";
+    return false;
+  }
   configure_services(engine, options);
   if (options.trace_camera) engine.system<CameraPlacement>()->set_trace_camera(true);
   if (options.trace_poses) engine.add_system<PoseTrace>(PoseTrace::game_kinds());
@@ -77,7 +85,20 @@ int finish_run(Engine& engine, const HeadlessOptions& options, int status) {
   if (!options.trace.empty() && !engine.trace().close()) {
     std::cerr << "redlight: cannot write the trace to " << printable(options.trace) << ": "
               << engine.trace().error() << "\n";
-    return status == 0 ? 1 : status;
+    status = status == 0 ? 1 : status;
+  }
+  if (const int signal = stop_signal()) {
+    std::string kept;
+    if (!options.record_input.empty()) kept = "the recording";
+    if (!options.trace.empty()) kept += std::string(kept.empty() ? "the" : " and the") + " trace";
+    std::ostringstream m;
+    m << "redlight: stopped by " << signal_name(signal) << " at frame " << engine.frame_count()
+      << ", " << std::fixed << std::setprecision(1) << engine.time() << " s into the game";
+    if (!kept.empty())
+      m << (status == 0 ? "; " : "; what could be written of ") << kept
+        << (status == 0 ? " written whole" : "");
+    std::cerr << m.str() << "\n";
+    if (status == 0) status = stopped_exit_code(signal);
   }
   return status;
 }
@@ -103,7 +124,7 @@ int run_autoplay(Engine& engine, const HeadlessOptions& options) {
   const double limit = options.seconds_given ? options.seconds : 1800.0;
   const auto frames = static_cast<long long>(limit / options.dt + 0.5);
   // Frames under a video advert pass no game time and do not count toward the limit.
-  for (long long i = 0; i < frames && !autoplay.finished();) {
+  for (long long i = 0; i < frames && !autoplay.finished() && !stop_signal();) {
     const bool held = engine.scene_held();
     autoplay.before_frame();
     engine.frame(dt);
@@ -115,7 +136,7 @@ int run_autoplay(Engine& engine, const HeadlessOptions& options) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   autoplay.print_summary(wall, usage.ru_maxrss);
-  return autoplay.succeeded() ? 0 : 1;
+  return autoplay.succeeded() || stop_signal() ? 0 : 1;
 }
 
 }  // namespace
@@ -180,7 +201,7 @@ int run_headless(const HeadlessOptions& given) {
   if (recording) replay.emplace(engine, std::move(*recording));
   if (options.autoplay) return finish_run(engine, options, run_autoplay(engine, options));
   if (replay) {
-    while (!replay->finished()) engine.frame(replay->before_frame());
+    while (!replay->finished() && !stop_signal()) engine.frame(replay->before_frame());
     return finish_run(engine, options, 0);
   }
   std::optional<InputRecorder> recorder;
@@ -190,7 +211,7 @@ int run_headless(const HeadlessOptions& given) {
   const float dt = static_cast<float>(options.dt);
   const auto frames = static_cast<long long>(options.seconds / options.dt + 0.5);
   // --seconds is game time: frames under a video advert pass none and are not counted.
-  for (long long i = 0; i < frames;) {
+  for (long long i = 0; i < frames && !stop_signal();) {
     const bool held = engine.scene_held();
     if (script) script->before_frame(dt);
     if (recorder) recorder->frame(dt, nullptr);

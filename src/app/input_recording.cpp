@@ -98,12 +98,18 @@ class Reader {
   const std::string& file_;
 };
 
+// The last frame an entry may name in a recording of `frames` frames.
+double last_frame(std::uint64_t frames) {
+  return static_cast<double>(frames == 0 ? 0 : frames - 1);
+}
+
+// `frames`: the recording's frame count, when its deltas were read before its entries.
 RecordedEntry read_entry(const json& e, const std::string& path, const Reader& r,
-                         std::uint64_t frames) {
+                         std::optional<std::uint64_t> frames) {
   if (!e.is_object()) r.fail(path, "an entry is an object {\"frame\": N, ...}");
   RecordedEntry out;
   const double frame = r.number(r.member(e, "frame", path), path + "/frame", 0.0,
-                                static_cast<double>(frames == 0 ? 0 : frames - 1));
+                                frames ? last_frame(*frames) : 9007199254740992.0);
   if (frame != std::floor(frame)) r.fail(path + "/frame", "expected a whole frame number");
   out.frame = static_cast<std::uint64_t>(frame);
   if (e.contains("device")) {
@@ -264,79 +270,119 @@ bool recording_plays_this_game(const InputRecording& recording, const Engine& en
   return true;
 }
 
+namespace {
+
+// The checks of a recording, for its whole document (parse_input_recording) and for a file read
+// with its deltas and entries streamed (load_input_recording): each delta and entry as it comes,
+// then the rest once the document is read. Both give the same messages.
+class RecordingChecks {
+ public:
+  explicit RecordingChecks(const std::string& file) : r_(file) { out_.file = file; }
+
+  void delta(std::size_t i, const json& v) {
+    out_.deltas.push_back(
+        static_cast<float>(r_.number(v, "/deltas/" + std::to_string(i), 0.0, 1.0)));
+  }
+  void deltas_done() { frames_ = out_.deltas.size(); }
+  void entry(std::size_t i, const json& e) {
+    const std::string path = "/entries/" + std::to_string(i);
+    out_.entries.push_back(read_entry(e, path, r_, frames_));
+    if (i > 0 && out_.entries[i].frame < out_.entries[i - 1].frame)
+      r_.fail(path + "/frame",
+              "frame " + std::to_string(out_.entries[i].frame) + " comes before frame " +
+                  std::to_string(out_.entries[i - 1].frame) + " of entry " + std::to_string(i - 1));
+  }
+
+  // `j`: the document, its streamed arrays (if any) empty.
+  InputRecording finish(const json& j, bool streamed,
+                        const std::vector<std::string>& known_scenes) {
+    if (!j.is_object())
+      r_.fail("", "a recording is an object {\"recording\": {...}, \"deltas\": [...], ...}");
+    r_.only(j, "", {"recording", "deltas", "entries", "script", "comment"});
+    read_header(r_.member(j, "recording", ""));
+    const json& deltas = r_.member(j, "deltas", "");
+    if (!deltas.is_array()) r_.fail("/deltas", "expected an array of frame deltas in seconds");
+    if (!streamed) {
+      out_.deltas.reserve(deltas.size());
+      for (std::size_t i = 0; i < deltas.size(); ++i) delta(i, deltas[i]);
+      deltas_done();
+    }
+    if (j.contains("entries")) {
+      const json& entries = j["entries"];
+      if (!entries.is_array()) r_.fail("/entries", "expected an array of entries");
+      if (!streamed)
+        for (std::size_t i = 0; i < entries.size(); ++i) entry(i, entries[i]);
+    }
+    // Entries streamed before the deltas: their frames checked now.
+    for (std::size_t i = 0; !frames_ && i < out_.entries.size(); ++i) {
+      if (out_.entries[i].frame > last_frame(out_.deltas.size())) {
+        std::ostringstream m;
+        m << "expected a number from 0 to " << last_frame(out_.deltas.size());
+        r_.fail("/entries/" + std::to_string(i) + "/frame", m.str());
+      }
+    }
+    if (j.contains("script") && !j["script"].is_null()) out_.script = j["script"];
+    check_recording_scenes(out_, known_scenes);
+    return std::move(out_);
+  }
+
+ private:
+  void read_header(const json& h) {
+    const Reader& r = r_;
+    InputRecording& out = out_;
+    if (!h.is_object()) r.fail("/recording", "expected {\"seed\": N, \"scene\": NAME, ...}");
+    out.header.format = 1;
+    if (h.contains("version")) {
+      const json& v = h["version"];
+      if (!v.is_number_integer() || (!v.is_number_unsigned() && v.get<std::int64_t>() < 1) ||
+          v.get<std::uint64_t>() < 1)
+        r.fail("/recording/version", "expected a whole format number, 1 or more");
+      if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(kRecordingFormat))
+        r.fail("/recording/version", "a recording of format " +
+                                         std::to_string(v.get<std::uint64_t>()) +
+                                         ", made by a newer game (this one reads formats 1 to " +
+                                         std::to_string(kRecordingFormat) + ")");
+      out.header.format = static_cast<int>(v.get<std::uint64_t>());
+    }
+    if (out.header.format == 1) {
+      r.only(h, "/recording",
+             {"version", "seed", "scene", "ads", "ad_seconds", "offline", "start", "time_left"});
+    } else {
+      r.only(h, "/recording",
+             {"version", "seed", "scene", "ads", "ad_seconds", "offline", "start", "time_left",
+              "game", "fixed_step", "files", "fingerprint"});
+      out.header.game = read_game(h, r);
+    }
+    const json& seed = r.member(h, "seed", "/recording");
+    if (!seed.is_number_unsigned()) r.fail("/recording/seed", "expected a whole number, 0 or more");
+    out.header.seed = seed.get<std::uint64_t>();
+    out.header.scene = r.text(r.member(h, "scene", "/recording"), "/recording/scene");
+    if (h.contains("ads")) {
+      out.header.ads = r.text(h["ads"], "/recording/ads");
+      AdBehaviour b;
+      if (!parse_ad_behaviour(out.header.ads, b))
+        r.fail("/recording/ads", "expected \"finish\", \"skip\", \"fail\" or \"unsupported\"");
+    }
+    if (h.contains("ad_seconds"))
+      out.header.ad_seconds =
+          r.number(h["ad_seconds"], "/recording/ad_seconds", 0.0, kMaxAdSeconds);
+    if (h.contains("offline")) out.header.offline = r.flag(h["offline"], "/recording/offline");
+    if (h.contains("start")) out.header.start = read_start(h["start"], "/recording/start", r);
+    if (h.contains("time_left"))
+      out.header.time_left =
+          static_cast<float>(r.number(h["time_left"], "/recording/time_left", -1e6, 1e6));
+  }
+
+  Reader r_;
+  InputRecording out_;
+  std::optional<std::uint64_t> frames_;  // known once the deltas are read
+};
+
+}  // namespace
+
 InputRecording parse_input_recording(const json& j, const std::string& file,
                                      const std::vector<std::string>& known_scenes) {
-  const Reader r(file);
-  if (!j.is_object())
-    r.fail("", "a recording is an object {\"recording\": {...}, \"deltas\": [...], ...}");
-  r.only(j, "", {"recording", "deltas", "entries", "script", "comment"});
-  InputRecording out;
-  out.file = file;
-
-  const json& h = r.member(j, "recording", "");
-  if (!h.is_object()) r.fail("/recording", "expected {\"seed\": N, \"scene\": NAME, ...}");
-  out.header.format = 1;
-  if (h.contains("version")) {
-    const json& v = h["version"];
-    if (!v.is_number_integer() || (!v.is_number_unsigned() && v.get<std::int64_t>() < 1) ||
-        v.get<std::uint64_t>() < 1)
-      r.fail("/recording/version", "expected a whole format number, 1 or more");
-    if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(kRecordingFormat))
-      r.fail("/recording/version", "a recording of format " +
-                                       std::to_string(v.get<std::uint64_t>()) +
-                                       ", made by a newer game (this one reads formats 1 to " +
-                                       std::to_string(kRecordingFormat) + ")");
-    out.header.format = static_cast<int>(v.get<std::uint64_t>());
-  }
-  if (out.header.format == 1) {
-    r.only(h, "/recording",
-           {"version", "seed", "scene", "ads", "ad_seconds", "offline", "start", "time_left"});
-  } else {
-    r.only(h, "/recording",
-           {"version", "seed", "scene", "ads", "ad_seconds", "offline", "start", "time_left",
-            "game", "fixed_step", "files", "fingerprint"});
-    out.header.game = read_game(h, r);
-  }
-  const json& seed = r.member(h, "seed", "/recording");
-  if (!seed.is_number_unsigned()) r.fail("/recording/seed", "expected a whole number, 0 or more");
-  out.header.seed = seed.get<std::uint64_t>();
-  out.header.scene = r.text(r.member(h, "scene", "/recording"), "/recording/scene");
-  if (h.contains("ads")) {
-    out.header.ads = r.text(h["ads"], "/recording/ads");
-    AdBehaviour b;
-    if (!parse_ad_behaviour(out.header.ads, b))
-      r.fail("/recording/ads", "expected \"finish\", \"skip\", \"fail\" or \"unsupported\"");
-  }
-  if (h.contains("ad_seconds"))
-    out.header.ad_seconds = r.number(h["ad_seconds"], "/recording/ad_seconds", 0.0, kMaxAdSeconds);
-  if (h.contains("offline")) out.header.offline = r.flag(h["offline"], "/recording/offline");
-  if (h.contains("start")) out.header.start = read_start(h["start"], "/recording/start", r);
-  if (h.contains("time_left"))
-    out.header.time_left =
-        static_cast<float>(r.number(h["time_left"], "/recording/time_left", -1e6, 1e6));
-
-  const json& deltas = r.member(j, "deltas", "");
-  if (!deltas.is_array()) r.fail("/deltas", "expected an array of frame deltas in seconds");
-  out.deltas.reserve(deltas.size());
-  for (std::size_t i = 0; i < deltas.size(); ++i)
-    out.deltas.push_back(
-        static_cast<float>(r.number(deltas[i], "/deltas/" + std::to_string(i), 0.0, 1.0)));
-
-  if (j.contains("entries")) {
-    const json& entries = j["entries"];
-    if (!entries.is_array()) r.fail("/entries", "expected an array of entries");
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const std::string path = "/entries/" + std::to_string(i);
-      out.entries.push_back(read_entry(entries[i], path, r, out.deltas.size()));
-      if (i > 0 && out.entries[i].frame < out.entries[i - 1].frame)
-        r.fail(path + "/frame",
-               "frame " + std::to_string(out.entries[i].frame) + " comes before frame " +
-                   std::to_string(out.entries[i - 1].frame) + " of entry " + std::to_string(i - 1));
-    }
-  }
-  if (j.contains("script") && !j["script"].is_null()) out.script = j["script"];
-  check_recording_scenes(out, known_scenes);
-  return out;
+  return RecordingChecks(file).finish(j, false, known_scenes);
 }
 
 void check_recording_scenes(const InputRecording& recording,
@@ -357,8 +403,24 @@ void check_recording_scenes(const InputRecording& recording,
 InputRecording load_input_recording(const std::filesystem::path& path,
                                     const std::vector<std::string>& known_scenes) {
   const std::string file = path.string();
-  const json j = read_json_file(path, file, kMaxRecordingBytes);
-  return parse_input_recording(j, file, known_scenes);
+  RecordingChecks checks(file);
+  bool deltas_streamed = false;
+  // The deltas and entries are checked one by one as they are read, never held as JSON values:
+  // a long recording takes a few bytes a frame.
+  const StreamedArrays streamed{{"deltas", "entries"},
+                                [&](const std::string& key, std::size_t i, json& value) {
+                                  if (key == "entries") {
+                                    if (deltas_streamed) checks.deltas_done();
+                                    checks.entry(i, value);
+                                  } else {
+                                    deltas_streamed = true;
+                                    checks.delta(i, value);
+                                  }
+                                }};
+  const json j =
+      parse_json_streaming(read_text_file(path, file, kMaxRecordingBytes), file, streamed,
+                           kMaxJsonDepth, kJsonMemoryPerByte * kMaxJsonFileBytes);
+  return checks.finish(j, true, known_scenes);
 }
 
 std::optional<json> input_script_json(const std::string& path) {

@@ -68,6 +68,7 @@ struct RecordingGame {
   std::map<std::string, std::uint64_t> files;  // asset path -> fingerprint of its bytes
   // The fingerprint over all three.
   std::uint64_t fingerprint() const;
+  friend bool operator==(const RecordingGame&, const RecordingGame&) = default;
 };
 
 // This game as a run in `engine` has played it so far.

@@ -21,7 +21,7 @@ LevelRuns::LevelRuns(Engine& engine, RecordingHeader session)
   session_.time_left.reset();
   // Made before the start scene's first frame: a level the game starts in is played from it.
   scene_loads_ = scene_loads(engine_);
-  level_pending_ = level_of_scene(engine_.scene_name()) != nullptr;
+  level_pending_ = level_catalogue(engine_).of_scene(engine_.scene_name()) != nullptr;
 }
 
 void LevelRuns::begin_frame(const InputService* input) {
@@ -66,7 +66,7 @@ void LevelRuns::frame(float dt, const InputService* fed) {
     start.frame = frame > 0 ? frame - 1 : 0;
     start.app_time = engine_.app_time();
     header.start = start;
-    win_before_ = g_last_win;
+    win_before_ = last_win(engine_);
     run_.emplace(std::move(header), std::nullopt);
     for (const PendingClick& c : pending_clicks_) run_->click_at(c.point, c.screen);
   }
@@ -79,17 +79,17 @@ void LevelRuns::after_frame() {
   // This frame's end loaded a scene: the run of the level it left is over.
   scene_loads_ = loads;
   if (run_) end_run();
-  level_pending_ = level_of_scene(engine_.scene_name()) != nullptr;
+  level_pending_ = level_catalogue(engine_).of_scene(engine_.scene_name()) != nullptr;
 }
 
 void LevelRuns::end_run() {
-  const LevelRow* row = level_of_scene(run_->recording().header.scene);
-  const bool won = row && engine_.scene_name() == row->win_scene &&
-                   g_last_win.level == row->level &&
-                   !(g_last_win.controller == win_before_.controller);
+  const LevelRow* row = level_catalogue(engine_).of_scene(run_->recording().header.scene);
+  const LevelResult& last = last_win(engine_);
+  const bool won = row && engine_.scene_name() == row->win_scene && last.level == row->level &&
+                   !(last.controller == win_before_.controller);
   if (won) {
     won_ = run_->recording();
-    won_->header.time_left = g_last_win.countdown;
+    won_->header.time_left = last.countdown;
     won_->header.game = recording_game(engine_);
   }
   run_.reset();

@@ -5,47 +5,41 @@
 // Needs on its object an Animator (bools "Idle", "Run", "Death"); the scene
 // sets `agent` (its NavAgent), `Timer` and `blood`, and holds an object with the target tag.
 //
-// Every class of the family (Anim1G1 ... Anim1G4, Anim2, AnimWinG1 ... AnimWinG3) is this
-// template over the index of its member table (contestant_members.hpp), registered under the
-// table's name; each keeps its own `Instance`. A class is named in code only through its table:
-// Contestant<contestant_index("Anim1G1")>.
+// Every class of the family (Anim1G1 ... Anim1G4, Anim2, AnimWinG1 ... AnimWinG3) is this class
+// registered under a contestant row's name (a level file's "contestants", level_catalogue.hpp)
+// with the row as its data; each keeps its own `Instance`.
 
-#include <cstddef>
-#include <string>
-
-#include "contestants/contestant_members.hpp"
-#include "contestants/contestant_table.hpp"
-#include "platform/animation/animator.hpp"
+#include "levels/level_catalogue.hpp"
 #include "platform/animation/animator_id.hpp"
 #include "platform/assets.hpp"
 #include "platform/component.hpp"
-#include "platform/engine.hpp"
-#include "platform/game_object.hpp"
 #include "platform/math.hpp"
 #include "platform/navigation/nav_agent.hpp"
 #include "platform/ref.hpp"
 #include "platform/scene_builder.hpp"
-#include "platform/type_registry.hpp"
 #include "platform/ui/text.hpp"
 
 namespace rl {
+
+class Animator;
+class Engine;
+class GameObject;
+class TypeRegistry;
 
 // Farther than this from its target (units, straight line) a contestant heads for it.
 inline constexpr float kContestantRunDistance = 10.0f;
 // How far above the contestant its blood is spawned, units.
 inline constexpr float kContestantBloodRaise = 1.0f;
 
-template <std::size_t Row>
 class Contestant : public Component {
  public:
-  static constexpr const ContestantTable& Table = kContestantRows[Row];
-  static constexpr const ContestantTable& kTable = Table;
-  static constexpr const char* kKindName = Table.name.data();
-  static void register_type(TypeRegistry& registry);
+  static constexpr const char* kKindName = "Contestant";
+  // Registers the class of `table` under its name.
+  static void register_kind(TypeRegistry& registry, const ContestantTable& table);
 
-  // The first contestant of this class to start while none registered is alive (each engine
-  // keeps its own). Nothing in the game reads it.
-  static Ref<Contestant> Instance(Engine& engine) { return engine.instance<Contestant>(); }
+  // The first contestant of a class to start while none registered is alive (each engine keeps
+  // its own). Nothing in the game reads it.
+  static Ref<Contestant> Instance(Engine& engine, const TypeInfo& kind);
 
  private:
   Ref<Animator> anim;  // the animator on the own object, found at start
@@ -80,13 +74,15 @@ class Contestant : public Component {
   // One blood copy 1 unit above the contestant, unrotated, not parented and not kept.
   void hit();
   // hit(), but only inside the blood window (an animation event's receiver). Runners only.
-  void bloodhit() requires(kContestantRows[Row].is_runner());
+  void bloodhit();
 
   // What the steps last saw, for tests and tools.
   float countdown() const { return CountDown; }
   float target_distance() const { return distance; }
   const Vec3& target_position() const { return target_position_; }
   GameObject* target() const { return target_.get(); }
+  // The class's row.
+  const ContestantTable& table() const;
 
  private:
   class FrameScope;
@@ -107,170 +103,11 @@ class Contestant : public Component {
   };
   Pending pending_;
   bool in_frame_ = false;
+  const ContestantTable* table_ = nullptr;  // table(), taken at start
 };
 
-// Registers every contestant class under its name, with its methods callable by name.
-void register_contestant_components(TypeRegistry& registry);
-
-namespace contestant_detail {
-inline constexpr int kIdleId = animator_id("Idle");
-inline constexpr int kRunId = animator_id("Run");
-inline constexpr int kDeathId = animator_id("Death");
-}  // namespace contestant_detail
-
-template <std::size_t Row>
-void Contestant<Row>::register_type(TypeRegistry& r) {
-  auto b = r.add<Contestant>(std::string(Table.name));
-  b.field("agent", &Contestant::agent)
-      .field("Timer", &Contestant::Timer)
-      .field("blood", &Contestant::blood)
-      .template method<&Contestant::SetAnimation>("SetAnimation")
-      .template method<&Contestant::Idle>("Idle")
-      .template method<&Contestant::Run>("Run")
-      .template method<&Contestant::Death>("Death")
-      .template method<&Contestant::hit>("hit");
-  if constexpr (Table.is_runner()) b.template method<&Contestant::bloodhit>("bloodhit");
-}
-
-template <std::size_t Row>
-void Contestant<Row>::start() {
-  engine().claim_instance(*this);
-  anim = object().template get_component<Animator>();
-  target_ = engine().find_with_tag(Table.target_tag);
-  CountDown = Table.countdown_start;
-}
-
-// Within one frame the steps set the bools and the stopped flag several times over: the distance
-// step runs and resumes, then every schedule entry at or above the countdown sets its state in
-// turn. Only the last of each counts: the animator and the crowd read them after the frame's
-// updates. So the steps' requests are gathered and handed over once, when the steps end (also
-// when one of them fails on an empty reference, so the frame leaves what the steps before it
-// asked for). The trace then shows each change once instead of every flip inside the frame, and
-// a frame costs a handful of calls instead of four per schedule entry.
-template <std::size_t Row>
-class Contestant<Row>::FrameScope {
- public:
-  explicit FrameScope(Contestant& c) : c_(c) { c_.in_frame_ = true; }
-  ~FrameScope() {
-    c_.in_frame_ = false;
-    c_.flush();
-  }
-  FrameScope(const FrameScope&) = delete;
-  FrameScope& operator=(const FrameScope&) = delete;
-
- private:
-  Contestant& c_;
-};
-
-template <std::size_t Row>
-void Contestant<Row>::update() {
-  FrameScope frame(*this);
-  // Every step reads the countdown as this frame found it; it falls only at the end.
-  SetAnimation();
-  show_countdown(*Timer, CountDown);
-  apply_schedule();
-  lower_countdown(CountDown, engine().delta_time());
-}
-
-template <std::size_t Row>
-void Contestant<Row>::SetAnimation() {
-  target_position_ = target_->position();
-  distance = glm::distance(target_position_, object().position());
-  if constexpr (Table.is_runner()) {
-    if (Table.blood_window()->holds(CountDown)) hit();
-  }
-  if (distance > kContestantRunDistance) {
-    Run();
-    set_stopped(false);
-    agent->set_destination(target_position_);
-  }
-}
-
-template <std::size_t Row>
-void Contestant<Row>::apply_schedule() {
-  // Each entry is tested on its own and every one at or above the countdown applies, in order;
-  // the thresholds fall, so the frame ends in the state of the last of them.
-  for (const ScheduleEntry& e : Table) {
-    if (!(CountDown <= e.threshold)) continue;
-    switch (e.action) {
-      case ContestantAction::Idle:
-        Idle();
-        set_stopped(true);
-        break;
-      case ContestantAction::Run:
-        Run();
-        set_stopped(false);
-        break;
-      case ContestantAction::Death:
-        Death();
-        break;
-    }
-  }
-}
-
-template <std::size_t Row>
-void Contestant<Row>::Idle() {
-  set_bools(true, false, false);
-}
-
-template <std::size_t Row>
-void Contestant<Row>::Run() {
-  set_bools(false, true, false);
-}
-
-template <std::size_t Row>
-void Contestant<Row>::Death() {
-  if (in_frame_) {
-    agent.checked();
-    pending_.halt = true;
-  } else {
-    agent->set_speed(0.0f);
-  }
-  set_bools(false, false, true);
-}
-
-template <std::size_t Row>
-void Contestant<Row>::hit() {
-  engine().spawn(*blood, object().position() + Vec3(0.0f, kContestantBloodRaise, 0.0f),
-                 identity_rotation());
-}
-
-template <std::size_t Row>
-void Contestant<Row>::bloodhit() requires(kContestantRows[Row].is_runner()) {
-  if (Table.blood_window()->holds(CountDown)) hit();
-}
-
-template <std::size_t Row>
-void Contestant<Row>::set_bools(bool idle, bool run, bool death) {
-  anim.checked();  // an empty animator fails the step here, as setting the bools would
-  pending_.idle = idle;
-  pending_.run = run;
-  pending_.death = death;
-  pending_.bools = true;
-  if (!in_frame_) flush();
-}
-
-template <std::size_t Row>
-void Contestant<Row>::set_stopped(bool stopped) {
-  agent.checked();
-  pending_.stopped = stopped;
-  pending_.stop = true;
-  if (!in_frame_) flush();
-}
-
-template <std::size_t Row>
-void Contestant<Row>::flush() noexcept {
-  const Pending p = pending_;
-  pending_ = {};
-  if (NavAgent* a = agent.get()) {
-    if (p.halt) a->set_speed(0.0f);
-    if (p.stop) a->set_stopped(p.stopped);
-  }
-  if (Animator* a = anim.get(); a && p.bools) {
-    a->set_bool(contestant_detail::kIdleId, p.idle);
-    a->set_bool(contestant_detail::kRunId, p.run);
-    a->set_bool(contestant_detail::kDeathId, p.death);
-  }
-}
+// Registers every contestant class of the catalogue under its name, with its methods callable by
+// name (after register_levels_components, which refuses the catalogue's names that are taken).
+void register_contestant_components(TypeRegistry& registry, const LevelCatalogue& catalogue);
 
 }  // namespace rl

@@ -1,178 +1,189 @@
 #pragma once
-// The level catalogue: one row per level variant (four levels, the first two with a retry
-// layout), the one place a level is described. A row gives the scene it plays in, its countdown
-// start, where the watcher robot turns, the win scene the red line leads to, the scene a retry
-// loads, the length of its field, and the names its level classes register under. Every
-// per-level family (the player's level controller, the watch schedule, the robot, the panel
-// holders, the game-over panels) is one template over a row's index, registered once per row
-// (levels_registration.cpp), each with its own Instance. The scene generator
-// (tools/scenes/generate.py) reads these rows from this file, so keep one `.field = value` list
-// per row.
+// The level catalogue: every level of the game as its level file describes it. A level is one
+// file under the assets folder's levels/ (format in docs/levels-data.md): its number, its win
+// scene and one or more layouts (levels 1 and 2 have a second one a retry switches to), each
+// with its scene, countdown start, watches, final cue, retry scene and advert, field length,
+// look and contestant rows. The game reads the files when it is installed into an engine
+// (install_game), checked whole, with the file, JSON path and reason of the first fault; the
+// scene generator and the docs read the same files. Levels are ordered by number, the layouts
+// of one level as the file lists them; a level's win scene leads to the next level's first
+// layout, and the last level's win scene ends the game.
 //
-// Adding a level: one row here, its contestant rows (contestants/contestant_members.hpp), a
-// next-level controller row for the win scene before it (levels/win_controller.hpp), then
-// `python3 tools/scenes/generate.py` writes its scenes.
+// Each layout's level classes (the player's controller, the robot, the watch schedule, the
+// panel holder, the game-over panel) and each contestant row are kinds of one C++ class per
+// family, registered under the names below with the row as their data (levels_registration.cpp,
+// contestant.cpp). A layout's class names follow from its code: Player<code>, Rebot<code>,
+// TimerSoundBlood<code>, Manager<n> and Over<n>, n being the code without its "G" ("G22":
+// PlayerG22, Over22); "panels" names another layout's panel holder to share it.
 
-#include <array>
 #include <cstddef>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "levels/countdown.hpp"
 
 namespace rl {
 
+class AssetStore;
+class Engine;
+class TypeRegistry;
+
 // What a retry from a level's game-over panel asks the ad controller for.
 enum class RetryAdvert { none, rewarded };
 
-struct LevelRow {
-  static constexpr std::size_t kMaxWatches = 3;
+enum class ContestantAction : unsigned char { Idle, Run, Death };
+// "Idle", "Run", "Death": as a level file's schedules write them.
+const char* to_string(ContestantAction action);
 
-  std::string_view code;         // level variant code: "G1", "G11", "G2", "G22", "G3", "G4"
-  std::string_view scene;        // the level scene: "Game1" ... "Game4", "Game11", "Game22"
-  int level = 0;                 // 1 to 4; G11 and G22 are the retry layouts of levels 1 and 2
+struct ScheduleEntry {
+  float threshold = 0.0f;  // seconds of the contestant's own countdown; applies at or below it
+  ContestantAction action = ContestantAction::Idle;
+};
+
+// One contestant class of a layout: the tag of the object it runs toward, its schedule of Idle,
+// Run and Death entries (the first entry's threshold is where its own countdown starts) and the
+// lane it starts in. Runners end their schedule with one Death entry and spray blood through the
+// second before it; finishers end with an Idle entry and never die.
+struct ContestantTable {
+  std::string name;              // the class name scene files use ("Anim1G1", "AnimWinG3")
+  std::string level;             // the layout's code ("G1", "G11", ...)
+  std::string target_tag;        // tag of the object run toward
+  float countdown_start = 0.0f;  // seconds: the first entry's threshold
+  float lane = 0.0f;             // x of its place on the start line (the scene generator's)
+  std::vector<ScheduleEntry> entries;
+
+  const ScheduleEntry* begin() const { return entries.data(); }
+  const ScheduleEntry* end() const { return entries.data() + entries.size(); }
+  const ScheduleEntry& last() const { return entries.back(); }
+  // A runner dies at the end of its schedule; a finisher does not.
+  bool is_runner() const { return !entries.empty() && last().action == ContestantAction::Death; }
+
+  // The second of blood that starts the death: [D - 1, D] for a Death entry at D ([0, 1] for
+  // D = 1). Finishers have none.
+  std::optional<Window> blood_window() const {
+    if (!is_runner()) return std::nullopt;
+    return Window{last().threshold - 1.0f, last().threshold};
+  }
+
+  // The entry whose state a frame at `countdown` leaves: the last one at or above it. The first
+  // threshold is the start value, so every countdown the contestant shows has one.
+  const ScheduleEntry* entry_at(float countdown) const {
+    const ScheduleEntry* held = nullptr;
+    for (const ScheduleEntry& e : *this)
+      if (countdown <= e.threshold) held = &e;
+    return held;
+  }
+};
+
+// The windows of one watch (see countdown.hpp).
+struct Watch {
+  float top = 0.0f;  // seconds of countdown: the watch window's upper end
+  Window watch, check, cue;
+};
+
+// One level layout.
+struct LevelRow {
+  std::string file;              // the level file it came from ("levels/level1.json")
+  std::size_t layout = 0;        // its place among the file's layouts
+  std::string code;              // level variant code: "G1", "G11", "G2", "G22", "G3", "G4"
+  std::string scene;             // the level scene: "Game1" ... "Game4", "Game11", "Game22"
+  int level = 0;                 // the level's number, 1 on; G11 and G22 are second layouts
   float countdown_start = 0.0f;  // seconds
-  // Upper ends of the watch windows, in descending order (seconds of countdown); the first
-  // watch_count of them are used.
-  std::array<float, kMaxWatches> watch_tops{};
-  std::size_t watch_count = 0;
+  std::vector<Watch> watches;    // in descending order of their tops
   Window final_cue;              // the cue before the end of the countdown
-  std::string_view win_scene;    // loaded one second after the red line is touched
-  std::string_view retry_scene;  // loaded by the game-over panel's retry button
+  std::string win_scene;         // loaded one second after the red line is touched
+  std::string retry_scene;       // loaded by the game-over panel's retry button
   RetryAdvert retry_advert = RetryAdvert::rewarded;
   float field_length = 0.0f;  // units from the start line to the red line (scene layout)
 
-  // The names the row's classes register under. The player's controller also has the over
+  // The names the layout's classes register under. The player's controller also has the over
   // method `over` ("Over1": the same name as the game-over panel class), the win method
-  // `win_scene` ("Win1"), and "Invoke" + each of them to schedule it. A row whose `panels`
-  // name an earlier row already uses shares that row's panel holder class.
-  std::string_view player;          // "PlayerG1"
-  std::string_view robot;           // "RebotG1"
-  std::string_view watch_schedule;  // "TimerSoundBloodG1"
-  std::string_view panels;          // "Manager1"
-  std::string_view over;            // "Over1"
+  // `win_scene` ("Win1"), and "Invoke" + each of them to schedule it.
+  std::string player;          // "PlayerG1"
+  std::string robot;           // "RebotG1"
+  std::string watch_schedule;  // "TimerSoundBloodG1"
+  std::string panels;          // "Manager1"
+  bool shares_panels = false;  // `panels` named in the file (another layout's holder)
+  std::string over;            // "Over1"
 
-  constexpr Window watch(std::size_t i) const { return watch_window(watch_tops[i]); }
-  constexpr Window check(std::size_t i) const { return check_window(watch_tops[i]); }
-  constexpr Window cue(std::size_t i) const { return cue_window(watch_tops[i]); }
+  std::size_t first_contestant = 0, contestant_count = 0;  // its rows in contestants()
+
+  std::size_t watch_count() const { return watches.size(); }
+  const Window& watch(std::size_t i) const { return watches[i].watch; }
+  const Window& check(std::size_t i) const { return watches[i].check; }
+  const Window& cue(std::size_t i) const { return watches[i].cue; }
 };
 
-// clang-format off
-inline constexpr auto kLevelRows = std::to_array<LevelRow>({
-    {.code = "G1", .scene = "Game1", .level = 1, .countdown_start = 50,
-     .watch_tops = {40, 30, 17}, .watch_count = 3, .final_cue = {2, 4},
-     .win_scene = "Win1", .retry_scene = "Game11", .retry_advert = RetryAdvert::none,
-     .field_length = 230,
-     .player = "PlayerG1", .robot = "RebotG1", .watch_schedule = "TimerSoundBloodG1",
-     .panels = "Manager1", .over = "Over1"},
-    {.code = "G11", .scene = "Game11", .level = 1, .countdown_start = 50,
-     .watch_tops = {45, 35, 22}, .watch_count = 3, .final_cue = {2, 4},
-     .win_scene = "Win1", .retry_scene = "Game1", .retry_advert = RetryAdvert::rewarded,
-     .field_length = 230,
-     .player = "PlayerG11", .robot = "RebotG11", .watch_schedule = "TimerSoundBloodG11",
-     .panels = "Manager11", .over = "Over11"},
-    {.code = "G2", .scene = "Game2", .level = 2, .countdown_start = 40,
-     .watch_tops = {30, 20, 7}, .watch_count = 3, .final_cue = {2, 4},
-     .win_scene = "Win2", .retry_scene = "Game22", .retry_advert = RetryAdvert::rewarded,
-     .field_length = 180,
-     .player = "PlayerG2", .robot = "RebotG2", .watch_schedule = "TimerSoundBloodG2",
-     .panels = "Manager2", .over = "Over2"},
-    // Its last watch window reaches down to 2, so its last cue comes later, at [0, 2]. It has no
-    // panel holder of its own: "Game22" carries a Manager2.
-    {.code = "G22", .scene = "Game22", .level = 2, .countdown_start = 40,
-     .watch_tops = {28, 18, 5}, .watch_count = 3, .final_cue = {0, 2},
-     .win_scene = "Win2", .retry_scene = "Game2", .retry_advert = RetryAdvert::rewarded,
-     .field_length = 180,
-     .player = "PlayerG22", .robot = "RebotG22", .watch_schedule = "TimerSoundBloodG22",
-     .panels = "Manager2", .over = "Over22"},
-    {.code = "G3", .scene = "Game3", .level = 3, .countdown_start = 30,
-     .watch_tops = {20, 10}, .watch_count = 2, .final_cue = {2, 4},
-     .win_scene = "Win3", .retry_scene = "Game3", .retry_advert = RetryAdvert::rewarded,
-     .field_length = 120,
-     .player = "PlayerG3", .robot = "RebotG3", .watch_schedule = "TimerSoundBloodG3",
-     .panels = "Manager3", .over = "Over3"},
-    {.code = "G4", .scene = "Game4", .level = 4, .countdown_start = 25,
-     .watch_tops = {15, 9}, .watch_count = 2, .final_cue = {2, 4},
-     .win_scene = "Win4", .retry_scene = "Game4", .retry_advert = RetryAdvert::rewarded,
-     .field_length = 90,
-     .player = "PlayerG4", .robot = "RebotG4", .watch_schedule = "TimerSoundBloodG4",
-     .panels = "Manager4", .over = "Over4"},
-});
-// clang-format on
+// A next-level controller of a win scene: the gated one of the scene's own name, and a level
+// file's "ungated_win_controller", both leading to the next level.
+struct WinRow {
+  std::string name;        // the class name scene files use ("Win1", "Win11")
+  std::string win_scene;   // the scene it serves
+  std::string next_scene;  // the level the button loads
+  bool gated = true;       // behind the network gate, with a no-internet panel
+};
 
-inline constexpr std::size_t kLevelCount = kLevelRows.size();
+class LevelCatalogue {
+ public:
+  // Every level file under levels/ of `assets`. Throws LoadError (file, JSON path, reason) for
+  // the first fault; a folder without levels/ holds no levels.
+  static LevelCatalogue load(const AssetStore& assets);
+  // The same from files already read: (asset path, its JSON) in any order.
+  static LevelCatalogue from_files(
+      const std::vector<std::pair<std::string, nlohmann::json>>& files);
 
-// The rows by address, in catalogue order.
-inline constexpr auto kLevels = [] {
-  std::array<const LevelRow*, kLevelCount> rows{};
-  for (std::size_t i = 0; i < kLevelCount; ++i) rows[i] = &kLevelRows[i];
-  return rows;
-}();
-
-// The index of the row of a level variant code; kLevelCount when there is none.
-constexpr std::size_t level_index(std::string_view code) {
-  for (std::size_t i = 0; i < kLevelCount; ++i)
-    if (kLevelRows[i].code == code) return i;
-  return kLevelCount;
-}
-
-// The row of a level variant code, for code that names a level on purpose (tests, benchmarks).
-// An unknown code does not compile where a constant is needed.
-constexpr const LevelRow& level_row(std::string_view code) {
-  const std::size_t i = level_index(code);
-  if (i == kLevelCount) throw "no level row with that code";
-  return kLevelRows[i];
-}
-
-// The row of a level scene ("Game22") or nullptr for any other scene.
-constexpr const LevelRow* level_of_scene(std::string_view scene) {
-  for (const LevelRow* row : kLevels)
-    if (row->scene == scene) return row;
-  return nullptr;
-}
-
-// Whether a level has that scene. The compile-time checks use this rather than comparing
-// level_of_scene() with null: under -fsanitize=undefined, GCC does not take an address compared
-// with null as a constant expression.
-constexpr bool is_level_scene(std::string_view scene) {
-  for (const LevelRow* row : kLevels)
-    if (row->scene == scene) return true;
-  return false;
-}
-
-// Whether a scene is a level's win scene ("Win1" ... "Win4"): the one its red line leads to.
-constexpr bool is_win_scene(std::string_view scene) {
-  for (const LevelRow* row : kLevels)
-    if (row->win_scene == scene) return true;
-  return false;
-}
-
-// The row whose panel holder class a row uses: the first with the same `panels` name.
-constexpr std::size_t panels_row(std::size_t row) {
-  for (std::size_t i = 0; i < row; ++i)
-    if (kLevelRows[i].panels == kLevelRows[row].panels) return i;
-  return row;
-}
-
-constexpr bool catalogue_well_formed() {
-  for (std::size_t i = 0; i < kLevelCount; ++i) {
-    const LevelRow& r = kLevelRows[i];
-    if (r.code.empty() || r.player.empty() || r.robot.empty() || r.watch_schedule.empty() ||
-        r.panels.empty() || r.over.empty() || r.watch_count == 0 ||
-        r.watch_count > LevelRow::kMaxWatches)
-      return false;
-    for (std::size_t w = 1; w < r.watch_count; ++w)
-      if (!(r.watch_tops[w] < r.watch_tops[w - 1])) return false;
-    if (!is_level_scene(r.retry_scene)) return false;
-    for (std::size_t j = 0; j < i; ++j) {
-      const LevelRow& o = kLevelRows[j];
-      if (o.code == r.code || o.scene == r.scene || o.player == r.player || o.robot == r.robot ||
-          o.watch_schedule == r.watch_schedule || o.over == r.over)
-        return false;
-    }
+  // Every layout in catalogue order: by level, then as its file lists them.
+  const std::vector<LevelRow>& levels() const { return rows_; }
+  // Every contestant row, layout by layout in catalogue order.
+  const std::vector<ContestantTable>& contestants() const { return contestants_; }
+  std::span<const ContestantTable> contestants_of(const LevelRow& row) const {
+    return {contestants_.data() + row.first_contestant, row.contestant_count};
   }
-  return true;
-}
-static_assert(catalogue_well_formed(),
-              "a level row repeats a code, scene or class name, or its watches do not fall");
+  // Every next-level controller, in level order.
+  const std::vector<WinRow>& win_controllers() const { return wins_; }
+  // The win scenes in level order, one per level.
+  const std::vector<std::string>& win_scenes() const { return win_scenes_; }
+  bool empty() const { return rows_.empty(); }
+  // The highest level number (levels are numbered 1, 2, ... without a gap).
+  int level_count() const { return rows_.empty() ? 0 : rows_.back().level; }
+
+  // The layout of a level scene ("Game22"), or nullptr for any other scene.
+  const LevelRow* of_scene(std::string_view scene) const;
+  // The layout of a code ("G3"), or nullptr.
+  const LevelRow* row(std::string_view code) const;
+  const ContestantTable* contestant(std::string_view name) const;
+  // The first layout of level 1: where the game starts and starts again.
+  const LevelRow& first() const { return rows_.front(); }
+  // Whether a scene is the win scene of a level, and whether it is the one that ends the game.
+  bool is_win_scene(std::string_view scene) const;
+  bool is_last_win_scene(std::string_view scene) const;
+  // Throws LoadError at the place a level file wrote a name (a class of a layout, a contestant
+  // row, a win controller) that `registry` already has as a kind: a contestant called "Menu"
+  // would take the place of the menu's class.
+  void refuse_known_kinds(const TypeRegistry& registry) const;
+
+ private:
+  struct Origin {
+    std::string file, path;
+  };
+  const LevelRow& first_of_level(int level) const;
+  std::map<std::string, Origin, std::less<>> origins_;
+  std::vector<LevelRow> rows_;
+  std::vector<ContestantTable> contestants_;
+  std::vector<WinRow> wins_;
+  std::vector<std::string> win_scenes_;
+};
+
+// The engine's catalogue: what install_game read from the engine's assets folder (an engine the
+// game was never installed into has none).
+LevelCatalogue& level_catalogue(Engine& engine);
+const LevelCatalogue& level_catalogue(const Engine& engine);
 
 }  // namespace rl

@@ -1,9 +1,8 @@
 #include "levels/level_glance.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <utility>
+#include <string>
 
 #include <glm/geometric.hpp>
 
@@ -14,66 +13,20 @@
 #include "platform/animation/animator.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/engine.hpp"
+#include "platform/type_registry.hpp"
 #include "player/player_controller.hpp"
 
 namespace rl {
-
-// One member of the level family: its controller, robot and watch schedule classes, reached
-// through plain function pointers so that read() needs no template.
-struct LevelMember {
-  const LevelRow* row;
-  Component* (*controller)(Engine&);
-  float (*countdown)(const Component&);
-  GameObject* (*panel_over)(const Component&);
-  const Text* (*clock)(const Component&);
-  bool (*reached_line)(const Component&, float& countdown);
-  Animator* (*robot)(Engine&);
-  AudioSource* (*cue)(Engine&);
-};
 
 namespace {
 
 // The engine's Instance of a kind while its object is active.
 template <class T>
-T* instance_in(Engine& engine) {
-  T* t = T::Instance(engine).get();
+T* active_instance(Engine& engine, const std::string& kind_name) {
+  const TypeInfo* kind = engine.registry().find(kind_name);
+  T* t = kind ? static_cast<T*>(engine.instance(*kind)) : nullptr;
   return t && t->object().active_in_hierarchy() ? t : nullptr;
 }
-
-// The member of one level catalogue row.
-template <std::size_t Row>
-constexpr LevelMember member() {
-  using Player = PlayerLevel<Row>;
-  using Schedule = WatchSchedule<Row>;
-  using Robot = typename Schedule::RobotClass;
-  return {
-      &kLevelRows[Row],
-      [](Engine& e) -> Component* { return instance_in<Player>(e); },
-      [](const Component& c) { return static_cast<const Player&>(c).countdown(); },
-      [](const Component& c) { return static_cast<const Player&>(c).PanelOver.get(); },
-      [](const Component& c) -> const Text* { return static_cast<const Player&>(c).Timer.get(); },
-      [](const Component& c, float& countdown) {
-        const auto& p = static_cast<const Player&>(c);
-        countdown = p.line_countdown();
-        return p.reached_line();
-      },
-      [](Engine& e) -> Animator* {
-        Robot* r = instance_in<Robot>(e);
-        return r ? r->object().template get_component<Animator>() : nullptr;
-      },
-      [](Engine& e) -> AudioSource* {
-        Schedule* s = e.find_first<Schedule>();
-        return s ? s->cue_sound.get() : nullptr;
-      },
-  };
-}
-
-template <std::size_t... Rows>
-constexpr std::array<LevelMember, kLevelCount> members(std::index_sequence<Rows...>) {
-  return {member<Rows>()...};
-}
-
-constexpr auto kMembers = members(std::make_index_sequence<kLevelCount>{});
 
 bool bool_parameter(const Animator& a, int id) {
   const AnimatorRuntime* r = a.runtime();
@@ -89,13 +42,13 @@ void announced_turn(const LevelRow& row, float c, LevelGlance& g) {
       g.last_turn = last;
     }
   };
-  for (std::size_t i = 0; i < row.watch_count; ++i) consider(row.watch(i).hi, row.cue(i).hi, false);
+  for (const Watch& w : row.watches) consider(w.watch.hi, w.cue.hi, false);
   consider(kFinalTurn, row.final_cue.hi, true);
 }
 }  // namespace
 
 void LevelGlancer::find(Engine& engine) {
-  kind_ = nullptr;
+  row_ = nullptr;
   controller_.reset();
   robot_.reset();
   character_.reset();
@@ -103,15 +56,17 @@ void LevelGlancer::find(Engine& engine) {
   line_.reset();
   motor_.reset();
   reason_ = CaughtReason::none;
-  for (const LevelMember& m : kMembers) {
-    Component* c = m.controller(engine);
+  for (const LevelRow& row : level_catalogue(engine).levels()) {
+    PlayerLevel* c = active_instance<PlayerLevel>(engine, row.player);
     if (!c) continue;
-    kind_ = &m;
+    row_ = &row;
     controller_ = c;
-    robot_ = m.robot(engine);
+    if (WatcherRobot* r = active_instance<WatcherRobot>(engine, row.robot))
+      robot_ = r->object().get_component<Animator>();
     character_ = c->object().get_component<Animator>();
     motor_ = c->object().get_component<PlayerController>();
-    cue_ = m.cue(engine);
+    if (const TypeInfo* kind = engine.registry().find(row.watch_schedule))
+      if (auto* s = static_cast<WatchSchedule*>(engine.find_first(*kind))) cue_ = s->cue_sound;
     line_ = engine.find_with_tag("LigneRed");
     start_ = c->object().position();
     return;
@@ -127,17 +82,16 @@ const LevelGlance& LevelGlancer::read(Engine& engine) {
   if (new_scene || !controller_) find(engine);
 
   glance_ = {};
-  Component* controller = controller_.get();
-  if (!kind_ || !controller) return glance_;
+  PlayerLevel* controller = controller_.get();
+  if (!row_ || !controller) return glance_;
   LevelGlance& g = glance_;
   g.in_level = true;
-  g.row = kind_->row;
-  g.countdown = kind_->countdown(*controller);
-  for (std::size_t i = 0; i < g.row->watch_count; ++i) {
-    const Window check = g.row->check(i);
-    if (check.holds(g.countdown)) {
+  g.row = row_;
+  g.countdown = controller->countdown();
+  for (const Watch& w : g.row->watches) {
+    if (w.check.holds(g.countdown)) {
       g.deadly = true;
-      g.deadly_left = g.countdown - check.lo;
+      g.deadly_left = g.countdown - w.check.lo;
     }
   }
   if (kTimeOutWindow.holds(g.countdown)) {
@@ -167,9 +121,10 @@ const LevelGlance& LevelGlancer::read(Engine& engine) {
                   : CaughtReason::moved;
   }
   g.reason = reason_;
-  g.finished = kind_->reached_line(*controller, g.finish_countdown);
-  g.clock = kind_->clock(*controller);
-  if (GameObject* panel = kind_->panel_over(*controller)) {
+  g.finished = controller->reached_line();
+  g.finish_countdown = controller->line_countdown();
+  g.clock = controller->Timer.get();
+  if (GameObject* panel = controller->PanelOver.get()) {
     g.panel_over = panel;
     g.game_over = panel->active_in_hierarchy();
   }

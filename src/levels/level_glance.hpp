@@ -18,9 +18,9 @@ class Animator;
 class AudioSource;
 class Component;
 class Engine;
+class PlayerLevel;
 class Scene;
 class Text;
-struct LevelMember;
 struct LevelRow;
 
 // Why the level was lost, as the rules decided it.
@@ -92,8 +92,8 @@ class LevelGlancer {
   const Scene* scene_ = nullptr;
   double scene_time_ = 0.0;
   // The level's components, found once per scene.
-  const LevelMember* kind_ = nullptr;  // which member of the level family runs
-  Ref<Component> controller_;
+  const LevelRow* row_ = nullptr;  // the layout whose controller runs
+  Ref<PlayerLevel> controller_;
   Ref<Animator> robot_;
   Ref<Animator> character_;
   Ref<AudioSource> cue_;

@@ -3,6 +3,7 @@
 // when the player first touched the red line. Written by the player's level controller at the
 // first contact of each level it runs; read by the front end. It drives nothing in the rules.
 
+#include "platform/engine.hpp"
 #include "platform/handle.hpp"
 
 namespace rl {
@@ -13,6 +14,13 @@ struct LevelResult {
   Handle controller{};  // the controller that wrote it (one record per level played)
 };
 
-inline LevelResult g_last_win;
+// The engine's record (each engine its own).
+inline LevelResult& last_win(Engine& engine) {
+  return engine.shared_state<LevelResult>();
+}
+inline LevelResult last_win(const Engine& engine) {
+  const LevelResult* r = engine.find_shared_state<LevelResult>();
+  return r ? *r : LevelResult{};
+}
 
 }  // namespace rl

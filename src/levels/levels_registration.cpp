@@ -1,6 +1,7 @@
 #include "levels/levels_registration.hpp"
 
-#include <utility>
+#include <set>
+#include <string>
 
 #include "levels/button_click_sound.hpp"
 #include "levels/game_over_panel.hpp"
@@ -19,40 +20,26 @@
 
 namespace rl {
 
-namespace {
-
-// Every family class of one level catalogue row; a panel holder only for the first row that
-// names it.
-template <std::size_t Row>
-void register_level_row(TypeRegistry& r) {
-  PlayerLevel<Row>::register_type(r);
-  WatcherRobot<Row>::register_type(r);
-  WatchSchedule<Row>::register_type(r);
-  if constexpr (panels_row(Row) == Row) LevelPanels<Row>::register_type(r);
-  GameOverPanel<Row>::register_type(r);
-}
-
-template <std::size_t... Rows>
-void register_level_rows(TypeRegistry& r, std::index_sequence<Rows...>) {
-  (register_level_row<Rows>(r), ...);
-}
-
-template <std::size_t... Rows>
-void register_win_rows(TypeRegistry& r, std::index_sequence<Rows...>) {
-  (WinController<Rows>::register_type(r), ...);
-}
-
-}  // namespace
-
-void register_levels_components(TypeRegistry& registry) {
-  register_level_rows(registry, std::make_index_sequence<kLevelCount>{});
-  register_win_rows(registry, std::make_index_sequence<kWinCount>{});
+void register_levels_components(TypeRegistry& registry, const LevelCatalogue& catalogue) {
   Menu::register_type(registry);
   LevelSound::register_type(registry);
   SceneSound::register_type(registry);
   ButtonClickSound::register_type(registry);
   VictoryPose::register_type(registry);
   SceneExit::register_type(registry);
+
+  // Nothing of the levels is registered while one of their names is taken.
+  catalogue.refuse_known_kinds(registry);
+  std::set<std::string, std::less<>> panels;
+  for (const LevelRow& row : catalogue.levels()) {
+    PlayerLevel::register_kind(registry, row);
+    WatcherRobot::register_kind(registry, row.robot);
+    WatchSchedule::register_kind(registry, row);
+    // Layouts naming the same holder share its one class.
+    if (panels.insert(row.panels).second) LevelPanels::register_kind(registry, row.panels);
+    GameOverPanel::register_kind(registry, row);
+  }
+  for (const WinRow& row : catalogue.win_controllers()) WinController::register_kind(registry, row);
 }
 
 }  // namespace rl

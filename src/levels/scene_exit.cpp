@@ -33,7 +33,12 @@ void SceneExit::leave_to_menu(Engine& engine) {
 }
 
 void SceneExit::PlayAgain() {
-  engine().load_scene(kLevelRows[0].scene);
+  const LevelCatalogue& catalogue = level_catalogue(engine());
+  if (catalogue.empty()) {
+    engine().log().error("no level to play again: the build has no level files");
+    return;
+  }
+  engine().load_scene(catalogue.first().scene);
 }
 
 }  // namespace rl

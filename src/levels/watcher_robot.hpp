@@ -3,34 +3,32 @@
 // (bool "Idle") and its turned, watching pose (bool "Rotation"), always setting the two as a pair,
 // and can schedule its own return to rest three seconds later. It decides nothing and does
 // nothing per frame: the watch schedule of its level calls it through Instance. Needs an Animator
-// on its object. The classes differ only in name (one per level catalogue row); each keeps its
-// own Instance.
+// on its object. The classes differ only in name (one per level layout, its `robot`); each keeps
+// its own Instance.
 
-#include <cstddef>
 #include <string>
 
-#include "levels/level_catalogue.hpp"
-#include "platform/animation/animator.hpp"
 #include "platform/animation/animator_id.hpp"
 #include "platform/component.hpp"
-#include "platform/engine.hpp"
-#include "platform/game_object.hpp"
 #include "platform/ref.hpp"
-#include "platform/type_registry.hpp"
 
 namespace rl {
+
+class Animator;
+class Engine;
+class TypeRegistry;
 
 // Seconds from reteurIdle() to the return to rest it schedules.
 inline constexpr float kReturnDelay = 3.0f;
 
-template <std::size_t Row>
 class WatcherRobot : public Component {
  public:
-  static constexpr const char* kKindName = kLevelRows[Row].robot.data();
-  static void register_type(TypeRegistry& registry);
+  static constexpr const char* kKindName = "WatcherRobot";
+  static void register_kind(TypeRegistry& registry, const std::string& name);
 
-  // The robot of the level: registered at start when none is alive (each engine keeps its own).
-  static Ref<WatcherRobot> Instance(Engine& engine) { return engine.instance<WatcherRobot>(); }
+  // The robot of a layout's kind: registered at start when none is alive (each engine keeps its
+  // own).
+  static Ref<WatcherRobot> Instance(Engine& engine, const TypeInfo& kind);
 
   void start() override;
   // Turns to watch: "Rotation" true, then "Idle" false.
@@ -41,7 +39,7 @@ class WatcherRobot : public Component {
   void reteurIdle();
 
   // The pose the animator holds now (true: turned to watch), for tools and tests.
-  bool turned() const { return anim && anim->get_bool(kHashRotation); }
+  bool turned() const;
 
   static constexpr int kHashRotation = animator_id("Rotation");
   static constexpr int kHashIdle = animator_id("Idle");
@@ -49,38 +47,5 @@ class WatcherRobot : public Component {
  private:
   Ref<Animator> anim;  // the own object's animator, found at start
 };
-
-template <std::size_t Row>
-void WatcherRobot<Row>::register_type(TypeRegistry& r) {
-  r.add<WatcherRobot>(std::string(kLevelRows[Row].robot))
-      .template method<&WatcherRobot::animRebot>("animRebot")
-      .template method<&WatcherRobot::idleRebot>("idleRebot")
-      .template method<&WatcherRobot::reteurIdle>("reteurIdle");
-}
-
-template <std::size_t Row>
-void WatcherRobot<Row>::start() {
-  engine().claim_instance(*this);
-  anim = object().template get_component<Animator>();
-  anim->set_bool(kHashRotation, false);
-  anim->set_bool(kHashIdle, true);
-}
-
-template <std::size_t Row>
-void WatcherRobot<Row>::animRebot() {
-  anim->set_bool(kHashRotation, true);
-  anim->set_bool(kHashIdle, false);
-}
-
-template <std::size_t Row>
-void WatcherRobot<Row>::idleRebot() {
-  anim->set_bool(kHashIdle, true);
-  anim->set_bool(kHashRotation, false);
-}
-
-template <std::size_t Row>
-void WatcherRobot<Row>::reteurIdle() {
-  invoke("idleRebot", kReturnDelay);
-}
 
 }  // namespace rl

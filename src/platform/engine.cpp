@@ -1,6 +1,7 @@
 #include "platform/engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <functional>
 #include <unordered_set>
@@ -49,6 +50,17 @@ Engine::~Engine() {
   unload_scene_objects(*scene_);
   unload_scene_objects(persistent_);
   flush_failure_counts();
+}
+
+Component* Engine::find_first(const TypeInfo& kind) const {
+  for (const Scene* s : running_scenes()) {
+    for (const auto& o : s->objects()) {
+      if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
+      for (const auto& c : o->components())
+        if (&c->type() == &kind) return c.get();
+    }
+  }
+  return nullptr;
 }
 
 Component* Engine::instance(const TypeInfo& kind) const {
@@ -104,7 +116,40 @@ GameObject& Engine::create_object(std::string name, GameObject* parent) {
   return o;
 }
 
+namespace {
+// Kind versions are drawn from one counter for all engines, so tables a reader built from one
+// engine's components never pass for another's (an engine made where an earlier one stood).
+std::atomic<std::uint64_t> g_kind_versions{0};
+}  // namespace
+
+std::uint64_t Engine::next_kind_version() {
+  return g_kind_versions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+Engine::KindTable& Engine::kind_table(std::size_t index) {
+  if (index >= kinds_.size()) kinds_.resize(index + 1);
+  return kinds_[index];
+}
+
+const std::vector<Component*>& Engine::components_of(const TypeInfo& kind) {
+  KindTable& t = kind_table(kind.index);
+  if (t.unsorted) {
+    std::sort(t.items.begin(), t.items.end(),
+              [](const Component* a, const Component* b) { return a->serial_ < b->serial_; });
+    t.unsorted = false;
+  }
+  return t.items;
+}
+
+std::uint64_t Engine::kind_version(const TypeInfo& kind) const {
+  return kind.index < kinds_.size() ? kinds_[kind.index].version : 0;
+}
+
 void Engine::enlist(Component& c) {
+  KindTable& kind = kind_table(c.type().index);
+  if (!kind.items.empty() && kind.items.back()->serial_ > c.serial_) kind.unsorted = true;
+  kind.items.push_back(&c);
+  kind.version = next_kind_version();
   if (c.type().hooks != 0) incoming_.push_back(&c);
   unstarted_.insert(std::upper_bound(unstarted_.begin(), unstarted_.end(), &c, by_order), &c);
 }
@@ -496,7 +541,10 @@ void Engine::retire(Component& c) {
     c.settle();
     guarded(c, "disable", [&] { c.disable(); });
   }
-  if (c.woken_) guarded(c, "destroyed", [&] { c.destroyed(); });
+  if (c.woken_) {
+    guarded(c, "destroyed", [&] { c.destroyed(); });
+    kinds_[c.type().index].has_gone = true;
+  }
   routines_.stop_all(c);
   c.expire();
 }
@@ -507,6 +555,12 @@ void Engine::drop_destroyed_from_lists() {
     if (std::erase_if(list.items, gone) != 0) list.find_runs();
   std::erase_if(incoming_, gone);
   std::erase_if(unstarted_, gone);
+  for (KindTable& kind : kinds_) {
+    if (!kind.has_gone) continue;
+    std::erase_if(kind.items, gone);
+    kind.has_gone = false;
+    kind.version = next_kind_version();
+  }
 }
 
 void Engine::run_timed_destroys() {

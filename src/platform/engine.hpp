@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <queue>
@@ -207,6 +208,17 @@ class Engine {
 
   template <class T>
   T* find_first() const;  // first active component of kind T in the scene (file order)
+  // The woken components of exactly `kind` in the running scenes (the current one and what is
+  // kept across loads), in creation order: a scene's file order, then what was added or spawned.
+  // Kept up to date as components wake and as the frame's destroy sweep takes them away, so a
+  // reader walks one kind and never tests the rest. Inactive, disabled and destroy-pending ones
+  // stay listed until the sweep (test them). Valid until the next frame's destroy sweep.
+  const std::vector<Component*>& components_of(const TypeInfo& kind);
+  // Changes whenever components_of(kind) gains or loses a member, to a value no other engine's
+  // tables have had: what a reader's own tables built from it are checked against.
+  std::uint64_t kind_version(const TypeInfo& kind) const;
+  // The first active component of a registered kind (one of a family's kinds) in the scene.
+  Component* find_first(const TypeInfo& kind) const;
   GameObject* find_with_tag(std::string_view tag) const;  // first active object with the tag
   void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) const;
   GameObject* find_object(std::string_view name) const;  // first object of that name
@@ -238,10 +250,14 @@ class Engine {
   bool claim_instance(Component& c);
   // Puts `c` in its kind's slot whatever it held ("the last one started").
   void set_instance(Component& c);
-  // State that every component of one kind shares within this engine, in place of a class-wide
-  // static: made (value-initialised) on first use, gone with the engine.
+  // State the game keeps for the whole engine, in place of a class-wide or process-wide static
+  // (the camera shakers' list, the level catalogue): made (value-initialised) on first use, gone
+  // with the engine.
   template <class T>
   T& shared_state();
+  // The same, or null while it was never made.
+  template <class T>
+  const T* find_shared_state() const;
 
   // --- errors ---
   // Reports an exception thrown by a component's hook: logged once per place, repeats counted.
@@ -363,6 +379,17 @@ class Engine {
 
   std::unordered_map<std::uint64_t, Failure> failures_;
 
+  // Woken components by TypeInfo::index (components_of).
+  struct KindTable {
+    std::vector<Component*> items;
+    std::uint64_t version = 0;
+    bool unsorted = false;  // a component woke after one created later than it
+    bool has_gone = false;  // one of them is retired and waits for the sweep
+  };
+  std::deque<KindTable> kinds_;  // a deque: a reader's reference stays good as kinds are added
+  KindTable& kind_table(std::size_t index);
+  static std::uint64_t next_kind_version();
+
   std::vector<Handle> instances_;  // by TypeInfo::index
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> shared_states_;
 };
@@ -392,9 +419,15 @@ Ref<T> Engine::instance(const TypeInfo& kind) const {
 }
 
 template <class T>
+const T* Engine::find_shared_state() const {
+  for (const auto& [type, state] : shared_states_)
+    if (type == std::type_index(typeid(T))) return static_cast<const T*>(state.get());
+  return nullptr;
+}
+
+template <class T>
 T& Engine::shared_state() {
-  for (auto& [type, state] : shared_states_)
-    if (type == std::type_index(typeid(T))) return *static_cast<T*>(state.get());
+  if (const T* found = find_shared_state<T>()) return *const_cast<T*>(found);
   auto state = std::make_shared<T>();
   T& out = *state;
   shared_states_.emplace_back(std::type_index(typeid(T)), std::move(state));

@@ -11,8 +11,9 @@
 namespace rl {
 
 // `text` safe to print on a terminal: control bytes (escape, carriage return, the C1 controls
-// of UTF-8) written as \xNN, so a name taken from a file or the command line cannot move the
-// cursor, recolour or retitle the terminal. Other UTF-8 text is kept.
+// of UTF-8) and bytes that are not UTF-8 (a UTF-16 file's, a stray 0xff) written as \xNN, so a
+// name taken from a file or the command line cannot move the cursor, recolour or retitle the
+// terminal, nor garble what follows. Other UTF-8 text is kept.
 inline std::string printable(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
@@ -22,17 +23,43 @@ inline std::string printable(std::string_view text) {
     out += kHex[b >> 4];
     out += kHex[b & 15];
   };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x20 || b == 0x7f) {
-      escape(b);
-    } else if (b == 0xc2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-      escape(b);
-      escape(static_cast<unsigned char>(text[++i]));
+  auto at = [&text](std::size_t i) -> unsigned {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned b = at(i);
+    if (b < 0x80) {
+      if (b < 0x20 || b == 0x7f)
+        escape(static_cast<unsigned char>(b));
+      else
+        out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // The length of a well-formed sequence starting here (0: none), by the lead byte and the
+    // range its second byte may take (no overlong forms, no surrogates, nothing past U+10FFFF).
+    std::size_t n = 0;
+    unsigned lo = 0x80, hi = 0xbf;
+    if (b >= 0xc2 && b <= 0xdf) n = 2;
+    if (b >= 0xe0 && b <= 0xef) n = 3;
+    if (b >= 0xf0 && b <= 0xf4) n = 4;
+    if (b == 0xe0) lo = 0xa0;
+    if (b == 0xed) hi = 0x9f;
+    if (b == 0xf0) lo = 0x90;
+    if (b == 0xf4) hi = 0x8f;
+    bool ok = n > 0 && at(i + 1) >= lo && at(i + 1) <= hi;
+    for (std::size_t k = 2; ok && k < n; ++k) ok = at(i + k) >= 0x80 && at(i + k) <= 0xbf;
+    if (!ok) {
+      escape(static_cast<unsigned char>(b));
+      ++i;
+    } else if (b == 0xc2 && at(i + 1) <= 0x9f) {
+      // U+0080..U+009F: the C1 controls.
+      escape(static_cast<unsigned char>(b));
+      escape(static_cast<unsigned char>(at(i + 1)));
+      i += 2;
     } else {
-      out += text[i];
+      out.append(text.substr(i, n));
+      i += n;
     }
   }
   return out;

@@ -29,9 +29,13 @@
 namespace rl {
 
 // What one scene file or one template copy may make, counting every object its templates bring
-// in: a few templates that each copy the next twenty times would otherwise make millions.
-inline constexpr std::size_t kMaxBuildObjects = 10000;
-inline constexpr std::size_t kMaxBuildComponents = 50000;
+// in: a few templates that each copy the next twenty times would otherwise make millions. Sized
+// for the largest scene a level may be: a crowd of 10,000 copies of a figure of three objects and
+// six components (a contestant: its capsule, agent, animator and class, its body and its clock),
+// beside 10,000 objects and 50,000 components of its own.
+inline constexpr std::size_t kMaxCrowd = 10000;
+inline constexpr std::size_t kMaxBuildObjects = 10000 + 3 * kMaxCrowd;     // 40,000
+inline constexpr std::size_t kMaxBuildComponents = 50000 + 6 * kMaxCrowd;  // 110,000
 
 class Engine;
 class GameObject;

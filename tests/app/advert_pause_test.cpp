@@ -13,6 +13,7 @@
 #include "app/autoplay.hpp"
 #include "hardening/game_run.hpp"
 #include "platform/adverts/advert_service.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
@@ -92,13 +93,14 @@ TEST(AdvertPause, TheMenuAndNextLevelFlowsWaitUnderTheAdvert) {
   std::fclose(out);
   const std::vector<json> lines = run.trace_lines();
   const std::vector<Span> spans = check_adverts_hold_the_scene(lines);
-  // Start on the menu, then next level from "Win1", "Win2" and "Win3". The menu's wait is shorter
-  // than this advert: "Game1" loads under it and waits.
-  ASSERT_EQ(spans.size(), 4u);
-  EXPECT_EQ(spans[0].scene_after, "Game1");
-  EXPECT_EQ(spans[1].scene_after, "Game2");
-  EXPECT_EQ(spans[2].scene_after, "Game3");
-  EXPECT_EQ(spans[3].scene_after, "Game4");
+  // Start on the menu, then next level from every win scene but the last ("Win1" to "Win3" as
+  // the game ships). The menu's wait is shorter than this advert: the first level loads under it
+  // and waits.
+  std::vector<std::string> after = {testing::shipped_levels().first().scene};
+  for (const WinRow& w : testing::shipped_levels().win_controllers())
+    if (w.gated) after.push_back(w.next_scene);
+  ASSERT_EQ(spans.size(), after.size());
+  for (std::size_t k = 0; k < spans.size(); ++k) EXPECT_EQ(spans[k].scene_after, after[k]) << k;
   for (std::size_t k = 0; k < spans.size(); ++k) {
     // The level loaded under the advert starts, clock and level sound, only after it.
     const std::size_t clock = first_of(lines, spans[k].show, "text", "Clock");

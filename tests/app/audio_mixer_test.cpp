@@ -239,6 +239,24 @@ TEST(SoundBank, ClipsSoundForTheirLengthAndDiffer) {
   EXPECT_EQ(bank.size(), 1u);
 }
 
+// Clips past the bank's room stay silent rather than take gigabytes; those that fit still sound.
+TEST(SoundBank, ClipsPastItsRoomStaySilent) {
+  AudioClip a;
+  a.path = "audio/a.json";
+  a.length = 2.0f;
+  a.frequency = 110;
+  AudioClip b = a, c = a;
+  b.path = "audio/b.json";
+  c.path = "audio/c.json";
+  c.length = 0.5f;
+  SoundBank bank(kRate, 3000);
+  EXPECT_EQ(bank.get(a).samples.size(), 2000u);
+  EXPECT_TRUE(bank.get(b).samples.empty());
+  EXPECT_EQ(bank.get(c).samples.size(), 500u);
+  EXPECT_EQ(bank.samples(), 2500u);
+  EXPECT_EQ(bank.refused(), std::vector<std::string>{"audio/b.json"});
+}
+
 // The step from a piece's last sample back to its first is no larger than the steps inside it
 // (but for the largest thousandth of them).
 void expect_no_seam(const std::vector<float>& s, const std::string& what) {

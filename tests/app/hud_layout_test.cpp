@@ -26,6 +26,7 @@
 #include "platform/ui/image.hpp"
 #include "platform/ui/text.hpp"
 #include "platform/ui/ui_element.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
@@ -61,7 +62,8 @@ UiRect around(const Vec2& c, float radius) {
 }
 
 TEST(HudLayout, NothingOverlapsAndAllStaysInTheSafeArea) {
-  for (const LevelRow* row : kLevels) {
+  for (const LevelRow& shipped : testing::shipped_levels().levels()) {
+    const LevelRow* row = &shipped;
     Engine engine(game_config());
     install_game(engine);
     engine.load_scene_list("scenes/scenes.json");

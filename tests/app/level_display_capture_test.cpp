@@ -17,6 +17,7 @@
 
 #include "app/windowed/screens/hud_layout.hpp"
 #include "picture.hpp"
+#include "real_levels.hpp"
 #include "temp_assets.hpp"
 
 namespace rl {
@@ -240,7 +241,7 @@ TEST_F(LevelDisplayCapture, TheFinishAndTheWinScenesLand) {
 // The arch stands above the horizon at the start of every level (the line itself is a thin
 // strip up to 230 units away).
 TEST_F(LevelDisplayCapture, TheFinishLineIsSeenAtTheStartOfEveryLevel) {
-  for (const char* scene : {"Game1", "Game11", "Game2", "Game22", "Game3", "Game4"}) {
+  for (const std::string& scene : testing::shipped_level_scenes()) {
     SCOPED_TRACE(scene);
     ASSERT_EQ(run(std::string("--size 1280x720 --dt 0.05 --scene ") + scene + " --screenshot 0.5 " +
                   shot("start.png") + " --frames 12"),

@@ -15,6 +15,7 @@
 #include "levels/level_catalogue.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
@@ -98,11 +99,11 @@ TEST(LevelRuns, EachLevelOfAWholeGameReplaysOnItsOwnToTheGamesOwnTrace) {
   for (std::uint64_t seed : {1u, 3u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const PlayedGame game = autoplay_game(seed);
-    ASSERT_EQ(game.won.size(), 4u);
+    ASSERT_EQ(game.won.size(), static_cast<std::size_t>(testing::shipped_levels().level_count()));
     for (std::size_t i = 0; i < game.won.size(); ++i) {
       const InputRecording& run = game.won[i];
       SCOPED_TRACE(run.header.scene);
-      const LevelRow* row = level_of_scene(run.header.scene);
+      const LevelRow* row = testing::shipped_levels().of_scene(run.header.scene);
       ASSERT_NE(row, nullptr);
       EXPECT_EQ(row->level, static_cast<int>(i) + 1);
       ASSERT_TRUE(run.header.start && run.header.time_left);

@@ -24,6 +24,7 @@
 #include "levels/menu.hpp"
 #include "platform/camera/free_look_rig.hpp"
 #include "platform/ui/ui_service.hpp"
+#include "real_levels.hpp"
 #include "temp_assets.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -165,8 +166,7 @@ TEST(MenuScreens, APauseMenuLeftBehindByItsLevelCloses) {
 // with the level just won (a level scene with a win recorded shows none), and Start pressed.
 TEST(MenuContext, ReadFromTheRunningGame) {
   testing::GameRun run;
-  const LevelResult kept = g_last_win;
-  g_last_win = {.level = 1, .countdown = 12.5f};
+  last_win(run.engine) = {.level = 1, .countdown = 12.5f};
   struct Case {
     const char* scene;
     bool on_menu, in_level;
@@ -176,7 +176,7 @@ TEST(MenuContext, ReadFromTheRunningGame) {
       {"Menu", true, false, 0},
       {"Game1", false, true, 0},
       {"Win1", false, false, 1},
-      {"Win4", false, false, 1},
+      {testing::shipped_levels().win_scenes().back().c_str(), false, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene);
@@ -191,7 +191,7 @@ TEST(MenuContext, ReadFromTheRunningGame) {
     EXPECT_FLOAT_EQ(m.won_left, c.won_level ? 12.5f : 0.0f);
     EXPECT_FALSE(m.starting);
   }
-  g_last_win = kept;
+  last_win(run.engine) = {};
 
   run.engine.load_scene_now("Menu");
   run.run(0.5);
@@ -236,7 +236,8 @@ class MenuPictures : public ::testing::Test {
     m.build(list);
     gl->draw(list);
     const std::string file = (out.root() / name).string();
-    EXPECT_TRUE(gl->save_png(file, list.width, list.height));
+    std::string error;
+    EXPECT_TRUE(gl->save_png(file, list.width, list.height, error)) << error;
     text->end_frame();
     return file;
   }
@@ -292,11 +293,12 @@ TEST_F(MenuPictures, PauseMenuSettingsStartFeedbackAndTheLastWinScene) {
   desktop.volume = 0.7f;
   const std::string settings = draw(run.engine, level, desktop, "settings.png");
 
-  run.engine.load_scene("Win4");
+  // The end of the game: the last level's win scene.
+  run.engine.load_scene(testing::shipped_levels().win_scenes().back());
   run.run(1.0);
   MenuScreens none;
   MenuContext won;
-  won.won_level = 4;
+  won.won_level = testing::shipped_levels().level_count();
   won.won_left = 6.4f;
   const std::string end = draw(run.engine, none, won, "win4.png");
   for (const std::string& f : {starting, playing, paused, settings, end}) {

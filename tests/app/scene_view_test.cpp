@@ -6,12 +6,16 @@
 
 #include <filesystem>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "app/setup/setup.hpp"
 #include "app/windowed/render/gl_renderer.hpp"
 #include "field_assets.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/engine.hpp"
 #include "platform/ui/ui_button.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
@@ -105,6 +109,31 @@ TEST_F(SceneViewTest, RunningMovesTheLimbsAndFocusRingsTheButton) {
 
 // Each level's look comes from its scene: the sky and light differ from level to level, the
 // floor is drawn as a mown field with lines, and the props of the look stand along its sides.
+// Limbs, cones and drops are placed by along(): the same turn as the shortest rotation from up,
+// built without angles, and as exact near straight down, where a half-way quaternion loses it.
+TEST(DrawListAlong, TurnsUpOntoTheDirectionAsTheShortestRotationDoes) {
+  const Vec3 centre{1.0f, 2.0f, -3.0f}, size{0.2f, 1.5f, 0.3f};
+  const Vec3 directions[] = {{0, 1, 0},           {0, -1, 0},          {1e-4f, -1, 0},
+                             {0, -1, 3e-3f},      {1, 0, 0},           {0, 0, -1},
+                             {0.3f, -0.9f, 0.2f}, {-0.5f, 0.5f, 0.7f}, {0.01f, 1, -0.02f}};
+  for (Vec3 d : directions) {
+    d = glm::normalize(d);
+    const glm::mat4 want = glm::scale(
+        glm::translate(glm::mat4(1.0f), centre) * glm::mat4_cast(from_to_rotation(kUp, d)), size);
+    const glm::mat4 got = along(centre, d, size);
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r)
+        EXPECT_NEAR(got[c][r], want[c][r], 2e-5f)
+            << "direction " << d.x << " " << d.y << " " << d.z << ", column " << c << " row " << r;
+    // Its y axis is the direction at the asked length, its other axes square to it.
+    const Vec3 y = Vec3(got[1]) / size.y, x = Vec3(got[0]) / size.x, z = Vec3(got[2]) / size.z;
+    EXPECT_NEAR(glm::length(y - d), 0.0f, 1e-6f);
+    EXPECT_NEAR(glm::dot(x, y), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::dot(z, y), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(x), 1.0f, 1e-5f);
+  }
+}
+
 TEST(SceneLooks, EveryLevelDrawsItsOwnSkyFieldAndProps) {
   EngineConfig config;
   config.assets_root = std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets";
@@ -114,7 +143,7 @@ TEST(SceneLooks, EveryLevelDrawsItsOwnSkyFieldAndProps) {
   SceneView view;
   DrawList list;
   std::vector<Colour> skies;
-  for (const char* scene : {"Game1", "Game11", "Game2", "Game22", "Game3", "Game4"}) {
+  for (const std::string& scene : testing::shipped_level_scenes()) {
     SCOPED_TRACE(scene);
     engine.load_scene_now(scene);
     engine.frame(1.0f / 60.0f);

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -229,6 +230,45 @@ TEST(Settings, TheFileIsWrittenOnlyWhenItSafelyCanBe) {
   EXPECT_EQ(read_text(path), good);
   for (const auto& e : fs::directory_iterator(dir.root()))
     EXPECT_EQ(e.path().filename().string().find(".new"), std::string::npos) << e.path();
+}
+
+// Two games running at once, each saving what its player changed: neither loses the other's
+// setting, whichever saves last; and an unfinished copy a killed game left beside the file goes.
+TEST(Settings, TwoGamesKeepEachOthersChanges) {
+  namespace fs = std::filesystem;
+  testing::TempAssets dir;
+  Log log;
+  const fs::path path = dir.root() / "settings.json";
+  std::ofstream(path) << "{\"volume\": 0.3}\n";
+  const fs::path stale = dir.root() / "settings.json.new-123456";
+  std::ofstream(stale) << "{\"vol";
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  Settings first = Settings::load(path, log);
+  Settings second = Settings::load(path, log);
+  first.muted = true;
+  ASSERT_TRUE(first.save(path, log));
+  second.fullscreen = true;
+  second.vibration = false;
+  second.ghosts = false;
+  ASSERT_TRUE(second.save(path, log));
+  // The first game goes on: a later change of its own keeps the second's fullscreen.
+  first.volume = 0.6f;
+  ASSERT_TRUE(first.save(path, log));
+
+  const Settings now = Settings::load(path, log);
+  EXPECT_TRUE(now.muted);
+  EXPECT_TRUE(now.fullscreen);
+  EXPECT_FALSE(now.vibration);
+  EXPECT_FALSE(now.ghosts);
+  EXPECT_FLOAT_EQ(now.volume, 0.6f);
+  EXPECT_FALSE(fs::exists(stale));
+
+  // A game saving over a file that stopped reading while it ran leaves it alone.
+  std::ofstream(path) << "{\"volume\": ";
+  first.muted = false;
+  EXPECT_FALSE(first.save(path, log));
+  EXPECT_EQ(read_text(path), "{\"volume\": ");
 }
 
 TEST(Settings, PlaceFollowsTheEnvironment) {

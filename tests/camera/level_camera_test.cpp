@@ -9,11 +9,11 @@
 #include "app/setup/setup.hpp"
 #include "camera/camera_settings.hpp"
 #include "camera/camera_shake.hpp"
-#include "levels/level_catalogue.hpp"
 #include "platform/camera/camera_placement.hpp"
 #include "platform/camera/free_look_rig.hpp"
 #include "platform/engine.hpp"
 #include "player/player_controller.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
@@ -75,13 +75,7 @@ TEST_P(LevelCamera, FollowsThePlayerAndShakesItsAim) {
   EXPECT_EQ(head->local_position(), rest);
 }
 
-std::vector<std::string> level_scenes() {
-  std::vector<std::string> scenes;
-  for (const LevelRow* row : kLevels) scenes.emplace_back(row->scene);
-  return scenes;
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, LevelCamera, ::testing::ValuesIn(level_scenes()));
+INSTANTIATE_TEST_SUITE_P(Levels, LevelCamera, ::testing::ValuesIn(testing::shipped_level_scenes()));
 
 }  // namespace
 }  // namespace rl

@@ -19,16 +19,16 @@
 #include "contestants/contestant.hpp"
 #include "contestants/level_timelines.hpp"
 #include "levels/countdown.hpp"
+#include "platform/animation/animator.hpp"
 #include "platform/engine.hpp"
 #include "platform/navigation/nav_agent.hpp"
+#include "platform/type_registry.hpp"
+#include "platform/ui/text.hpp"
+#include "real_levels.hpp"
 #include "temp_assets.hpp"
 
 namespace rl {
 namespace {
-
-using Anim1G1 = Contestant<contestant_index("Anim1G1")>;
-using Anim4G1 = Contestant<contestant_index("Anim4G1")>;
-using AnimWinG1 = Contestant<contestant_index("AnimWinG1")>;
 
 using json = nlohmann::json;
 using testing::Stance;
@@ -43,9 +43,7 @@ std::string read_file(const std::string& path) {
 }
 
 const ContestantTable* table_named(std::string_view name) {
-  for (const ContestantTable* t : kContestantTables)
-    if (t->name == name) return t;
-  return nullptr;
+  return testing::shipped_levels().contestant(name);
 }
 
 // A contestant's own countdown in frame k (what that frame's steps see): lowered by kDt while not
@@ -175,8 +173,8 @@ class ContestantField : public ::testing::Test {
     return c;
   }()};
   bool installed = [&] {
+    assets.copy_levels();
     install_game(engine);
-    if (!engine.registry().find("Anim1G1")) register_contestant_components(engine.registry());
     return true;
   }();
 };
@@ -234,7 +232,8 @@ TEST_P(LevelTimeline, EveryContestantStandsRunsAndFallsOnItsCue) {
   }
   // Every class of the level, and no other, is in the timeline.
   std::size_t members = 0;
-  for (const ContestantTable* t : kContestantTables) members += t->level == level.level;
+  for (const ContestantTable& t : testing::shipped_levels().contestants())
+    members += t.level == level.level;
   EXPECT_EQ(members, expected.size());
 
   load(entries, targets);
@@ -310,7 +309,7 @@ TEST_F(ContestantField, ADistanceOfExactlyTenGivesNoRunNoResumeNoDestination) {
     GameObject& me = object("Anim1G1");
     GameObject& target = object("TargetRebot");
     target.set_position(me.position() + Vec3(k.offset, 0.0f, 0.0f));  // off to the side (+x)
-    auto& c = *me.get_component<Anim1G1>();
+    auto& c = *me.get_component<Contestant>();
     ASSERT_TRUE(engine.call_method(c, "SetAnimation"));
     ASSERT_EQ(c.target_distance(), k.offset);
     EXPECT_EQ(animator("Anim1G1").get_bool("Run"), k.runs);
@@ -325,7 +324,7 @@ TEST_F(ContestantField, ADistanceOfExactlyTenGivesNoRunNoResumeNoDestination) {
 
 TEST_F(ContestantField, AFallenRunnerKeepsSettingItsDestinationAndStaysWhereItFell) {
   load({{"Anim1G1", Vec3(0.0f)}}, {{"Rebot", Vec3(0.0f, 0.0f, 200.0f)}}, 4.0f);
-  auto& c = *object("Anim1G1").get_component<Anim1G1>();
+  auto& c = *object("Anim1G1").get_component<Contestant>();
   do engine.frame(kDt);
   while (c.countdown() > 39.5f);
   ASSERT_EQ(stance("Anim1G1"), Stance::dies);
@@ -347,7 +346,7 @@ TEST_F(ContestantField, AFallenRunnerKeepsSettingItsDestinationAndStaysWhereItFe
 
 TEST_F(ContestantField, BloodhitSpraysOnlyInsideTheBloodWindowAndOnTopOfTheFramesOwn) {
   load({{"Anim1G1", Vec3(0.0f)}}, {{"Rebot", Vec3(0.0f, 0.0f, 200.0f)}});
-  auto& c = *object("Anim1G1").get_component<Anim1G1>();
+  auto& c = *object("Anim1G1").get_component<Contestant>();
   engine.trace().open_memory();
   int inside = 0;
   for (int k = 0; k < 12 * 64; ++k) {
@@ -355,10 +354,11 @@ TEST_F(ContestantField, BloodhitSpraysOnlyInsideTheBloodWindowAndOnTopOfTheFrame
     engine.frame(kDt);
     const int from_frame = spawns_in_trace()["Blood_Anim1G1"];
     // The frame's own copy was for the countdown before it fell by kDt.
-    EXPECT_EQ(from_frame,
-              contestant_table("Anim1G1").blood_window()->holds(c.countdown() + kDt) ? 1 : 0);
+    EXPECT_EQ(
+        from_frame,
+        testing::shipped_contestant("Anim1G1").blood_window()->holds(c.countdown() + kDt) ? 1 : 0);
     engine.trace().clear_memory();
-    const bool holds = contestant_table("Anim1G1").blood_window()->holds(c.countdown());
+    const bool holds = testing::shipped_contestant("Anim1G1").blood_window()->holds(c.countdown());
     ASSERT_TRUE(engine.call_method(c, "bloodhit"));
     ASSERT_TRUE(engine.call_method(c, "bloodhit"));
     EXPECT_EQ(spawns_in_trace()["Blood_Anim1G1"], holds ? 2 : 0) << c.countdown();
@@ -381,7 +381,7 @@ TEST_F(ContestantField, BloodhitSpraysOnlyInsideTheBloodWindowAndOnTopOfTheFrame
 TEST_F(ContestantField, TheDyingClipsBloodhitEventAddsOneCopy) {
   use_game_controller();
   load({{"Anim1G1", Vec3(0.0f)}}, {{"Rebot", Vec3(0.0f, 0.0f, 200.0f)}});
-  auto& c = *object("Anim1G1").get_component<Anim1G1>();
+  auto& c = *object("Anim1G1").get_component<Contestant>();
   engine.trace().open_memory();
   do engine.frame(kDt);
   while (c.countdown() > 30.0f);
@@ -390,12 +390,12 @@ TEST_F(ContestantField, TheDyingClipsBloodhitEventAddsOneCopy) {
 }
 
 TEST_F(ContestantField, FinishersHaveNoBloodhitAndEveryoneHasTheirMethodsByName) {
-  for (const ContestantTable* t : kContestantTables) {
-    const TypeInfo* info = engine.registry().find(t->name);
-    ASSERT_NE(info, nullptr) << t->name;
+  for (const ContestantTable& t : testing::shipped_levels().contestants()) {
+    const TypeInfo* info = engine.registry().find(t.name);
+    ASSERT_NE(info, nullptr) << t.name;
     for (const char* m : {"SetAnimation", "Idle", "Run", "Death", "hit"})
-      EXPECT_NE(info->find_method(m), nullptr) << t->name << "." << m;
-    EXPECT_EQ(info->find_method("bloodhit") != nullptr, t->is_runner()) << t->name;
+      EXPECT_NE(info->find_method(m), nullptr) << t.name << "." << m;
+    EXPECT_EQ(info->find_method("bloodhit") != nullptr, t.is_runner()) << t.name;
   }
 }
 
@@ -403,7 +403,7 @@ TEST_F(ContestantField, DeathByNameHoldsTheAgentAndShowsTheFall) {
   load({{"AnimWinG1", Vec3(0.0f)}}, {{"Rebot", Vec3(0.0f, 0.0f, 200.0f)}}, 4.0f);
   for (int k = 0; k < 2 * 64; ++k) engine.frame(kDt);  // running since 49
   ASSERT_EQ(stance("AnimWinG1"), Stance::runs);
-  auto& c = *object("AnimWinG1").get_component<AnimWinG1>();
+  auto& c = *object("AnimWinG1").get_component<Contestant>();
   ASSERT_TRUE(engine.call_method(c, "Death"));
   EXPECT_EQ(agent("AnimWinG1").speed, 0.0f);
   EXPECT_TRUE(animator("AnimWinG1").get_bool("Death"));
@@ -421,10 +421,10 @@ TEST_F(ContestantField, TwoOfOneClassRunOnTheirOwnClocksAndInstanceNamesTheFirst
        {{"Rebot", Vec3(0.0f, 0.0f, 200.0f)}});
   for (int k = 0; k < 2 * 64; ++k) engine.frame(kDt);
   object("second").set_active(true);  // starts two seconds after the first
-  auto& first = *object("first").get_component<Anim1G1>();
-  auto& second = *object("second").get_component<Anim1G1>();
+  auto& first = *object("first").get_component<Contestant>();
+  auto& second = *object("second").get_component<Contestant>();
   while (first.countdown() >= 40.0f) engine.frame(kDt);
-  EXPECT_EQ(Anim1G1::Instance(engine).get(), &first);
+  EXPECT_EQ(Contestant::Instance(engine, *engine.registry().find("Anim1G1")).get(), &first);
   EXPECT_EQ(stance("first"), Stance::dies);
   EXPECT_EQ(stance("second"), Stance::runs);
   EXPECT_EQ(second.countdown(), first.countdown() + 2.0f);
@@ -434,14 +434,15 @@ TEST_F(ContestantField, TwoOfOneClassRunOnTheirOwnClocksAndInstanceNamesTheFirst
 
   // A new load: the old first is gone, so the new scene's first takes over.
   engine.load_scene_now("Field");
-  EXPECT_FALSE(Anim1G1::Instance(engine));
+  EXPECT_FALSE(Contestant::Instance(engine, *engine.registry().find("Anim1G1")));
   engine.frame(kDt);
-  EXPECT_EQ(Anim1G1::Instance(engine).get(), object("first").get_component<Anim1G1>());
+  EXPECT_EQ(Contestant::Instance(engine, *engine.registry().find("Anim1G1")).get(),
+            object("first").get_component<Contestant>());
 }
 
 TEST_F(ContestantField, ACountdownLandingOnZeroSpraysItsLastSecondOnceAndRests) {
   load({{"Anim4G1", Vec3(0.0f)}}, {{"Robot3", Vec3(0.0f, 0.0f, 200.0f)}});
-  auto& c = *object("Anim4G1").get_component<Anim4G1>();
+  auto& c = *object("Anim4G1").get_component<Contestant>();
   engine.trace().open_memory();
   bool saw_zero = false;
   for (int k = 0; k < 60 * 64; ++k) {

@@ -1,7 +1,8 @@
-// The contestants of the game's own level scenes, played headless at 60 frames a second: each
-// level holds exactly its classes and their targets; the finisher crosses the red line before the
-// countdown runs out; every runner falls on the field and lies where it fell; nobody moves while
-// the robot looks; and the trace shows their bools, their blood and their poses.
+// The contestants of the game's own level scenes (every layout of the catalogue), played headless
+// at 60 frames a second: each level holds exactly its classes and their targets; the finisher
+// crosses the red line before the countdown runs out; every runner falls on the field and lies
+// where it fell; nobody moves while the robot looks; and the trace shows their bools, their blood
+// and their poses.
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,12 @@
 
 #include "app/setup/pose_trace.hpp"
 #include "app/setup/setup.hpp"
-#include "contestants/contestant_members.hpp"
 #include "levels/countdown.hpp"
 #include "levels/level_catalogue.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/engine.hpp"
 #include "platform/navigation/nav_agent.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
@@ -29,34 +30,15 @@ using json = nlohmann::json;
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kBraking = 0.4f;  // seconds a running contestant may take to stop
 
-struct Level {
-  const char* code;
-  const char* scene;
-  float start;
-  std::vector<float> watch_tops;
-};
-
-const Level kLevels[] = {
-    {"G1", "Game1", 50, {40, 30, 17}}, {"G11", "Game11", 50, {45, 35, 22}},
-    {"G2", "Game2", 40, {30, 20, 7}},  {"G22", "Game22", 40, {28, 18, 5}},
-    {"G3", "Game3", 30, {20, 10}},     {"G4", "Game4", 25, {15, 9}},
-};
-
-void PrintTo(const Level& l, std::ostream* os) {
-  *os << l.scene;
-}
-
 const ContestantTable* table_of(const Component& c) {
-  for (const ContestantTable* t : kContestantTables)
-    if (c.type().name == t->name) return t;
-  return nullptr;
+  return testing::shipped_levels().contestant(c.type().name);
 }
 
 // Whether a Run entry holds anywhere in [lo, hi] of the contestant's own countdown.
 bool runs_within(const ContestantTable& t, float lo, float hi) {
-  for (std::size_t i = 0; i < t.entry_count; ++i) {
+  for (std::size_t i = 0; i < t.entries.size(); ++i) {
     if (t.entries[i].action != ContestantAction::Run) continue;
-    const float below = i + 1 < t.entry_count ? t.entries[i + 1].threshold : -1e9f;
+    const float below = i + 1 < t.entries.size() ? t.entries[i + 1].threshold : -1e9f;
     if (below < hi && t.entries[i].threshold >= lo) return true;
   }
   return false;
@@ -72,10 +54,10 @@ struct Watched {
   float crossed_at = -1e9f;  // the level's countdown when it first stood past the line
 };
 
-class LevelScene : public ::testing::TestWithParam<Level> {};
+class LevelScene : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(LevelScene, ContestantsRunStandAndFallOnTheField) {
-  const Level& level = GetParam();
+  const LevelRow& level = testing::shipped_level_of_scene(GetParam());
   Engine engine;
   install_game(engine);
   engine.add_system<PoseTrace>(PoseTrace::game_kinds());
@@ -88,8 +70,8 @@ TEST_P(LevelScene, ContestantsRunStandAndFallOnTheField) {
   // Exactly the level's classes, each once, with every target tag they run to.
   std::vector<Watched> contestants;
   std::set<std::string> found, wanted;
-  for (const ContestantTable* t : kContestantTables)
-    if (t->level == level.code) wanted.insert(std::string(t->name));
+  for (const ContestantTable& t : testing::shipped_levels().contestants_of(level))
+    wanted.insert(t.name);
   for (const auto& o : engine.scene()->objects())
     for (const auto& c : o->components())
       if (const ContestantTable* t = table_of(*c)) {
@@ -106,8 +88,8 @@ TEST_P(LevelScene, ContestantsRunStandAndFallOnTheField) {
   const float line_z = line->position().z;
   for (const Watched& w : contestants) EXPECT_LT(w.object->position().z, line_z);
 
-  float countdown = level.start;  // the level's clock, lowered as every level component does
-  float longest = level.start;
+  float countdown = level.countdown_start;  // the level's clock, as every level component has it
+  float longest = level.countdown_start;
   for (const Watched& w : contestants) longest = std::max(longest, w.table->countdown_start);
   const int frames = static_cast<int>((longest + 2.0f) / kDt);
   for (int k = 0; k < frames; ++k) {
@@ -125,8 +107,9 @@ TEST_P(LevelScene, ContestantsRunStandAndFallOnTheField) {
       if (w.crossed_at < -1e8f && at.z > line_z) w.crossed_at = countdown;
       // Nobody moves while the robot looks (after a moment to brake), but a finisher that its
       // schedule sends off before the watch ends.
-      const float own = countdown + (w.table->countdown_start - level.start);
-      for (float hi : level.watch_tops) {
+      const float own = countdown + (w.table->countdown_start - level.countdown_start);
+      for (const Watch& watch : level.watches) {
+        const float hi = watch.top;
         if (hi - 3.0f <= countdown && countdown <= hi - kBraking &&
             !runs_within(*w.table, own, own + kBraking)) {
           ASSERT_LT(glm::length(w.agent->velocity()), 0.05f)
@@ -167,14 +150,14 @@ TEST_P(LevelScene, ContestantsRunStandAndFallOnTheField) {
   for (const Watched& w : contestants) {
     const std::string name = w.object->name();
     EXPECT_GE(bools[name], 3) << name;
-    EXPECT_GE(poses[name], static_cast<int>(level.start * 10) - 1) << name;
+    EXPECT_GE(poses[name], static_cast<int>(level.countdown_start * 10) - 1) << name;
     // About a second of blood at 60 frames a second, and the dying clip's own event.
     EXPECT_NEAR(spawns[name], w.table->is_runner() ? 61 : 0, w.table->is_runner() ? 2 : 0) << name;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelScene, ::testing::ValuesIn(kLevels),
-                         [](const auto& info) { return std::string(info.param.scene); });
+INSTANTIATE_TEST_SUITE_P(Levels, LevelScene, ::testing::ValuesIn(testing::shipped_level_scenes()),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace rl

@@ -1,6 +1,8 @@
 #pragma once
-// The levels' timelines as the level designers wrote them: at which value of the level's clock
-// each contestant stands, runs or falls. Runners row by row; finishers as their bands.
+// The designed levels' timelines as the level designers wrote them: at which value of the
+// level's clock each contestant stands, runs or falls. Runners row by row; finishers as their
+// bands. Restated on purpose for the six designed layouts only: a level added by a file has no
+// designed timeline to be held against (its rows are checked for their shape when read).
 
 #include <ostream>
 #include <string_view>

@@ -1,5 +1,7 @@
-// The member tables as the level designers wrote them down, one line per class, held against the
-// tables the game runs on.
+// The contestant rows of the four designed levels as the level designers wrote them down, one
+// line per class, held on purpose against the level files the game ships. Only these rows are
+// checked: rows a level file adds are not the design's to restate. (A level file's schedules are
+// checked for their shape when it is read: level_files_test.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "contestants/contestant_members.hpp"
+#include "levels/level_catalogue.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
@@ -52,18 +55,6 @@ constexpr Row kRows[] = {
 };
 // clang-format on
 
-std::string_view action_name(ContestantAction a) {
-  switch (a) {
-    case ContestantAction::Idle:
-      return "Idle";
-    case ContestantAction::Run:
-      return "Run";
-    case ContestantAction::Death:
-      return "Death";
-  }
-  return "?";
-}
-
 std::string format_threshold(float t) {
   std::string s = std::to_string(t);
   s.erase(s.find_last_not_of('0') + 1);
@@ -75,7 +66,7 @@ std::string schedule_text(const ContestantTable& t) {
   std::string s;
   for (const ScheduleEntry& e : t) {
     if (!s.empty()) s += ", ";
-    s += action_name(e.action);
+    s += to_string(e.action);
     s += ' ';
     s += format_threshold(e.threshold);
   }
@@ -87,18 +78,11 @@ std::string blood_text(const ContestantTable& t) {
   return w ? format_threshold(w->lo) + "-" + format_threshold(w->hi) : std::string();
 }
 
-const ContestantTable* table_named(std::string_view name) {
-  for (const ContestantTable* t : kContestantTables)
-    if (t->name == name) return t;
-  return nullptr;
-}
-
-TEST(ContestantTables, EveryClassMatchesItsRow) {
-  ASSERT_EQ(std::size(kRows), kContestantTables.size());
+TEST(ContestantTables, EveryDesignedClassMatchesItsRow) {
   std::set<std::string_view> names;
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::string(row.name));
-    const ContestantTable* t = table_named(row.name);
+    const ContestantTable* t = testing::shipped_levels().contestant(row.name);
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(names.insert(row.name).second);
     EXPECT_EQ(t->level, row.level);
@@ -107,42 +91,18 @@ TEST(ContestantTables, EveryClassMatchesItsRow) {
     EXPECT_EQ(schedule_text(*t), row.schedule);
     EXPECT_EQ(blood_text(*t), row.blood);
     EXPECT_EQ(t->is_runner(), !row.blood.empty());
-    EXPECT_TRUE(well_formed(*t));
   }
-}
-
-TEST(ContestantTables, ShapeCheckRefusesBrokenSchedules) {
-  using members::Death;
-  using members::Idle;
-  using members::make;
-  namespace m = members;
-  struct Case {
-    const char* what;
-    ContestantTable table;
-  };
-  const Case cases[] = {
-      {"first threshold is not the start", make("X", "G1", "Rebot", 50, {Idle(49), m::Run(40)})},
-      {"starts running", make("X", "G1", "Rebot", 50, {m::Run(50), Idle(40)})},
-      {"thresholds do not fall", make("X", "G1", "Rebot", 50, {Idle(50), m::Run(50), Death(40)})},
-      {"two Runs in a row",
-       make("X", "G1", "Rebot", 50, {Idle(50), m::Run(49), m::Run(40), Death(1)})},
-      {"Death before the end", make("X", "G1", "Rebot", 50, {Idle(50), Death(40), m::Run(30)})},
-      {"finisher ends running", make("X", "G1", "Rebot", 50, {Idle(50), m::Run(49)})},
-      {"no target tag", make("X", "G1", "", 50, {Idle(50), m::Run(49), Death(40)})},
-  };
-  for (const Case& c : cases) EXPECT_FALSE(well_formed(c.table)) << c.what;
-  EXPECT_TRUE(well_formed(make("X", "G1", "Rebot", 50, {Idle(50), m::Run(49), Idle(2), Death(1)})));
 }
 
 // The blood window is the second ending at the Death entry, both ends included.
 TEST(ContestantTables, BloodWindowEndsCount) {
-  const Window w = *contestant_table("Anim1G1").blood_window();
+  const Window w = *testing::shipped_contestant("Anim1G1").blood_window();
   EXPECT_TRUE(w.holds(40.0f));
   EXPECT_TRUE(w.holds(39.0f));
   EXPECT_FALSE(w.holds(40.001f));
   EXPECT_FALSE(w.holds(38.999f));
-  EXPECT_EQ(*contestant_table("Anim4G1").blood_window(), (Window{0.0f, 1.0f}));
-  EXPECT_FALSE(contestant_table("AnimWinG1").blood_window().has_value());
+  EXPECT_EQ(*testing::shipped_contestant("Anim4G1").blood_window(), (Window{0.0f, 1.0f}));
+  EXPECT_FALSE(testing::shipped_contestant("AnimWinG1").blood_window().has_value());
 }
 
 }  // namespace

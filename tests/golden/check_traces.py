@@ -19,7 +19,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent.parent / "tools" / "scenes"))
-import catalogue  # noqa: E402  (the level catalogue, read from the game's C++ header)
+import catalogue  # noqa: E402  (the level catalogue, read from the level files)
 
 LEVELS = [row["scene"] for row in catalogue.levels()]
 POSES = ["--trace-poses", "--trace-camera"]

@@ -1,8 +1,8 @@
 #pragma once
-// Seeded random input scripts over the six level scenes: the stick pushed about, jumps, attacks
-// and camera turns at random moments, a press on the retry button once the game-over panel could
-// be up, and more play in the scene that press loads. The same seed gives the same script on
-// every machine (only the generator's raw output is used, no library distributions).
+// Seeded random input scripts over the level scenes of the catalogue: the stick pushed about,
+// jumps, attacks and camera turns at random moments, a press on the retry button once the game-over
+// panel could be up, and more play in the scene that press loads. The same seed gives the same
+// script on every machine (only the generator's raw output is used, no library distributions).
 
 #include <cmath>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "levels/level_catalogue.hpp"
+#include "real_levels.hpp"
 
 namespace rl::testing {
 
@@ -38,7 +39,7 @@ class ScriptDice {
 inline bool near_rule_edge(const LevelRow& level, double t, double margin) {
   auto near = [&](double edge) { return std::abs(t - edge) < margin; };
   const double start = level.countdown_start;
-  for (std::size_t i = 0; i < level.watch_count; ++i) {
+  for (std::size_t i = 0; i < level.watch_count(); ++i) {
     const Window w = level.check(i);
     if (near(start - w.hi) || near(start - w.lo)) return true;
   }
@@ -80,7 +81,7 @@ inline RandomScript random_script(std::uint32_t seed, const LevelRow& level,
   const double press = start + 5.0 + std::round(dice.uniform(0.0, 2.0) * 100.0) / 100.0;
   entries.push_back({{"t", press}, {"click", "Restart"}});
   const std::string retry(level.retry_scene);
-  play(retry, 0.5, 20.0, level_of_scene(retry));
+  play(retry, 0.5, 20.0, shipped_levels().of_scene(retry));
   RandomScript out;
   out.script = json{{"entries", entries}};
   out.level = &level;
@@ -88,10 +89,11 @@ inline RandomScript random_script(std::uint32_t seed, const LevelRow& level,
   return out;
 }
 
-// Script i of a run of scripts: the six levels in turn.
+// Script i of a run of scripts: the levels of the catalogue in turn.
 inline RandomScript numbered_script(int i, double rule_margin = 0.0) {
+  const std::vector<LevelRow>& levels = shipped_levels().levels();
   return random_script(static_cast<std::uint32_t>(1000 + i),
-                       *kLevels[static_cast<std::size_t>(i) % kLevels.size()], rule_margin);
+                       levels[static_cast<std::size_t>(i) % levels.size()], rule_margin);
 }
 
 }  // namespace rl::testing

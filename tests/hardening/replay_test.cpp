@@ -76,8 +76,9 @@ struct FakeWindow {
 };
 
 TEST(Recording, AWindowLikeRunWithJitteryFramesReplaysToTheSameTrace) {
-  for (int i = 0; i < 6; ++i) {
-    const std::string scene(kLevels[static_cast<std::size_t>(i)]->scene);
+  const std::vector<std::string> scenes = shipped_level_scenes();
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    const std::string& scene = scenes[i];
     SCOPED_TRACE(scene);
     RecordingHeader header;
     header.seed = 40 + static_cast<std::uint64_t>(i);

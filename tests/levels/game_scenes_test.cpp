@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/setup/setup.hpp"
-#include "contestants/contestant_members.hpp"
 #include "level_fixture.hpp"
 #include "levels/game_over_panel.hpp"
 #include "levels/level_panels.hpp"
@@ -44,45 +43,39 @@ TEST(GameScenes, EverySceneLoadsAndRuns) {
   }
 }
 
-template <std::size_t Row>
-void expect_level() {
-  using Player = PlayerLevel<Row>;
-  using Panels = PanelsOf<Row>;
-  using Over = GameOverPanel<Row>;
-  const LevelRow& row = kLevelRows[Row];
-  SCOPED_TRACE(row.scene);
-  Engine engine(game_config());
-  install_game(engine);
-  engine.load_scene_list("scenes/scenes.json");
-  engine.load_scene_now(row.scene);
-  engine.frame(1.0f / 60.0f);
-  Player* player = engine.find_first<Player>();
-  ASSERT_NE(player, nullptr);
-  EXPECT_TRUE(player->Timer);
-  EXPECT_TRUE(player->blood);
-  ASSERT_TRUE(player->PanelOver);
-  EXPECT_NE(player->PanelOver->template get_component<Over>(), nullptr);
-  EXPECT_FALSE(player->PanelOver->active_self());
-  EXPECT_TRUE(player->Panel123->active_self());
-  EXPECT_TRUE(player->PanelText->active_self());
-  EXPECT_NE(engine.find_first<Panels>(), nullptr);
-  EXPECT_TRUE(LevelSound::Instance(engine));
-  // The red line is a trigger across the field, ahead of the player.
-  GameObject* line = engine.find_with_tag("LigneRed");
-  ASSERT_NE(line, nullptr);
-  auto* trigger = line->get_component<BoxCollider>();
-  ASSERT_NE(trigger, nullptr);
-  EXPECT_TRUE(trigger->is_trigger);
-  EXPECT_GT(line->position().z, player->object().position().z + 50.0f);
-}
-
-template <std::size_t... Rows>
-void expect_levels(std::index_sequence<Rows...>) {
-  (expect_level<Rows>(), ...);
-}
-
 TEST(GameScenes, LevelScenesCarryTheirLevelRules) {
-  expect_levels(std::make_index_sequence<kLevelCount>{});
+  for (const LevelRow& row : shipped_levels().levels()) {
+    SCOPED_TRACE(row.scene);
+    Engine engine(game_config());
+    install_game(engine);
+    engine.load_scene_list("scenes/scenes.json");
+    engine.load_scene_now(row.scene);
+    engine.frame(1.0f / 60.0f);
+    const TypeInfo* kind = engine.registry().find(row.player);
+    ASSERT_NE(kind, nullptr);
+    auto* player = static_cast<PlayerLevel*>(engine.find_first(*kind));
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->Timer);
+    EXPECT_TRUE(player->blood);
+    ASSERT_TRUE(player->PanelOver);
+    auto* over = player->PanelOver->get_component<GameOverPanel>();
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ(over->type().name, row.over);
+    EXPECT_FALSE(player->PanelOver->active_self());
+    EXPECT_TRUE(player->Panel123->active_self());
+    EXPECT_TRUE(player->PanelText->active_self());
+    const TypeInfo* panels = engine.registry().find(row.panels);
+    ASSERT_NE(panels, nullptr);
+    EXPECT_NE(engine.find_first(*panels), nullptr);
+    EXPECT_TRUE(LevelSound::Instance(engine));
+    // The red line is a trigger across the field, ahead of the player.
+    GameObject* line = engine.find_with_tag("LigneRed");
+    ASSERT_NE(line, nullptr);
+    auto* trigger = line->get_component<BoxCollider>();
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_TRUE(trigger->is_trigger);
+    EXPECT_GT(line->position().z, player->object().position().z + 50.0f);
+  }
 }
 
 // The component kinds a scene file names, objects and children alike.
@@ -93,34 +86,33 @@ void collect_kinds(const json& objects, std::multiset<std::string>& kinds) {
   }
 }
 
-// The committed scenes, the level catalogue and the contestant tables agree: each level scene
-// holds exactly one of each of its row's classes, the contestants of its code and no others, and
-// no class of another level.
+// The committed scenes and the level files agree: each level scene holds exactly one of each of
+// its layout's classes, the contestants of its layout and no others, and no class of another
+// level.
 TEST(GameScenes, LevelScenesHoldTheirCatalogueRowAndContestants) {
   const auto assets = std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets";
   const json list = json::parse(read_file(assets / "scenes/scenes.json"));
   const auto listed = list["scenes"].get<std::vector<std::string>>();
+  const LevelCatalogue& levels = shipped_levels();
   std::set<std::string> family;  // every level class and contestant class of the game
-  for (const LevelRow* row : kLevels)
-    for (std::string_view k :
-         {row->player, row->robot, row->watch_schedule, row->panels, row->over})
-      family.insert(std::string(k));
-  for (const ContestantTable* t : kContestantTables) family.insert(std::string(t->name));
+  for (const LevelRow& row : levels.levels())
+    for (const std::string* k :
+         {&row.player, &row.robot, &row.watch_schedule, &row.panels, &row.over})
+      family.insert(*k);
+  for (const ContestantTable& t : levels.contestants()) family.insert(t.name);
 
-  for (const LevelRow* row : kLevels) {
-    SCOPED_TRACE(row->scene);
-    EXPECT_NE(std::find(listed.begin(), listed.end(), row->scene), listed.end());
-    EXPECT_NE(std::find(listed.begin(), listed.end(), row->win_scene), listed.end());
+  for (const LevelRow& row : levels.levels()) {
+    SCOPED_TRACE(row.scene);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), row.scene), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), row.win_scene), listed.end());
     std::multiset<std::string> kinds;
-    collect_kinds(
-        json::parse(read_file(assets / "scenes" / (std::string(row->scene) + ".json")))["objects"],
-        kinds);
+    collect_kinds(json::parse(read_file(assets / "scenes" / (row.scene + ".json")))["objects"],
+                  kinds);
     std::multiset<std::string> want;
-    for (std::string_view k :
-         {row->player, row->robot, row->watch_schedule, row->panels, row->over})
-      want.insert(std::string(k));
-    for (const ContestantTable* t : kContestantTables)
-      if (t->level == row->code) want.insert(std::string(t->name));
+    for (const std::string* k :
+         {&row.player, &row.robot, &row.watch_schedule, &row.panels, &row.over})
+      want.insert(*k);
+    for (const ContestantTable& t : levels.contestants_of(row)) want.insert(t.name);
     std::multiset<std::string> have;
     for (const std::string& k : kinds)
       if (family.count(k)) have.insert(k);

@@ -19,18 +19,18 @@
 #include "app/setup/setup.hpp"
 #include "levels/level_catalogue.hpp"
 #include "levels/player_level.hpp"
-#include "levels/watch_schedule.hpp"
-#include "levels/watcher_robot.hpp"
+#include "platform/animation/animator.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
 #include "platform/network/network_reachability.hpp"
+#include "real_levels.hpp"
 #include "temp_assets.hpp"
 
 namespace rl::testing {
 
 using nlohmann::json;
 
-// The component kinds of one level variant, by the names scene files use.
+// The component kinds of one level layout, by the names scene files use.
 struct LevelKinds {
   const LevelRow* row;
   const char* player;
@@ -40,21 +40,30 @@ struct LevelKinds {
   const char* over;
 };
 
+inline LevelKinds kinds_of(const LevelRow& row) {
+  return {&row,
+          row.player.c_str(),
+          row.robot.c_str(),
+          row.watch_schedule.c_str(),
+          row.panels.c_str(),
+          row.over.c_str()};
+}
+
+// Every shipped layout's kinds, in catalogue order.
 inline const std::vector<LevelKinds>& all_level_kinds() {
   static const std::vector<LevelKinds> kinds = [] {
     std::vector<LevelKinds> k;
-    for (const LevelRow* row : kLevels)
-      k.push_back({row, row->player.data(), row->robot.data(), row->watch_schedule.data(),
-                   row->panels.data(), row->over.data()});
+    for (const LevelRow& row : shipped_levels().levels()) k.push_back(kinds_of(row));
     return k;
   }();
   return kinds;
 }
 
+// A shipped layout named on purpose; an unknown code fails the test that asked.
 inline const LevelKinds& level_kinds(std::string_view code) {
   for (const LevelKinds& k : all_level_kinds())
     if (k.row->code == code) return k;
-  throw std::invalid_argument("no level " + std::string(code));
+  throw std::invalid_argument("the shipped levels have no layout " + std::string(code));
 }
 
 inline std::string read_file(const std::filesystem::path& p) {
@@ -83,6 +92,7 @@ struct FrameRecord {
 class LevelHarness {
  public:
   LevelHarness() : engine(make_config()) {
+    assets.copy_levels();
     install_game(engine);
     engine.log().add_sink(log.sink());
     engine.trace().open_memory();
@@ -166,10 +176,8 @@ class LevelHarness {
   // the scene list and loads `first`.
   void install_scenes(const std::map<std::string, json>& scenes, const std::string& first) {
     std::vector<std::string> names = {"Menu"};
-    for (const LevelRow* row : kLevels) names.emplace_back(row->scene);
-    for (const LevelRow* row : kLevels)
-      if (std::find(names.begin(), names.end(), row->win_scene) == names.end())
-        names.emplace_back(row->win_scene);
+    for (const LevelRow& row : shipped_levels().levels()) names.push_back(row.scene);
+    for (const std::string& win : shipped_levels().win_scenes()) names.push_back(win);
     for (const auto& [name, file] : scenes) {
       if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
@@ -270,23 +278,11 @@ class LevelHarness {
   std::vector<json> lines;
 
  private:
-  static float read_countdown(const Component& c);
+  static float read_countdown(const Component& c) {
+    return static_cast<const PlayerLevel&>(c).countdown();
+  }
   const LevelKinds* kinds_ = nullptr;
   std::size_t read_ = 0;
 };
-
-template <std::size_t... Rows>
-float read_level_countdown(const Component& c, std::index_sequence<Rows...>) {
-  float countdown = 0.0f;
-  ((dynamic_cast<const PlayerLevel<Rows>*>(&c)
-        ? (countdown = static_cast<const PlayerLevel<Rows>&>(c).countdown(), true)
-        : false) ||
-   ...);
-  return countdown;
-}
-
-inline float LevelHarness::read_countdown(const Component& c) {
-  return read_level_countdown(c, std::make_index_sequence<kLevelCount>{});
-}
 
 }  // namespace rl::testing

@@ -12,6 +12,7 @@
 #include "platform/animation/animator.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
@@ -43,17 +44,19 @@ struct Level {
 };
 
 bool deadly_for(const LevelRow& row, float countdown) {
-  for (std::size_t i = 0; i < row.watch_count; ++i)
-    if (row.check(i).holds(countdown)) return true;
+  for (const Watch& w : row.watches)
+    if (w.check.holds(countdown)) return true;
   return kTimeOutWindow.holds(countdown);
 }
 
 // Standing still through a whole level: the signal rises once per watch, in the frame before the
 // one whose check catches a mover, and falls only once the robot's animator is at rest again.
 TEST(LevelGlance, SignalCoversEveryDeadlyFrameUntilTheRobotRests) {
-  for (const LevelRow* row : kLevels) {
-    SCOPED_TRACE(row->scene);
-    Level level(row->scene);
+  for (const LevelRow& shipped : testing::shipped_levels().levels()) {
+    SCOPED_TRACE(shipped.scene);
+    Level level(shipped.scene);
+    const LevelRow* row = level_catalogue(level.engine).of_scene(shipped.scene);
+    ASSERT_NE(row, nullptr);
     bool was = false;
     int rises = 0;
     const int frames = static_cast<int>((row->countdown_start + 2.0f) / kDt);
@@ -78,7 +81,7 @@ TEST(LevelGlance, SignalCoversEveryDeadlyFrameUntilTheRobotRests) {
       was = g.watching();
     }
     // One per watch and the final turn.
-    EXPECT_EQ(rises, static_cast<int>(row->watch_count) + 1);
+    EXPECT_EQ(rises, static_cast<int>(row->watch_count()) + 1);
     EXPECT_TRUE(was) << "the final turn holds to the end";
   }
 }
@@ -88,9 +91,11 @@ TEST(LevelGlance, SignalCoversEveryDeadlyFrameUntilTheRobotRests) {
 // frame the signal turns to watching; the final turn's warning says it is the last, so the
 // time-out never comes without one. The deadly second counts down from 1 to 0.
 TEST(LevelGlance, EveryTurnIsAnnouncedWithTheSecondsLeft) {
-  for (const LevelRow* row : kLevels) {
-    SCOPED_TRACE(row->scene);
-    Level level(row->scene);
+  for (const LevelRow& shipped : testing::shipped_levels().levels()) {
+    SCOPED_TRACE(shipped.scene);
+    Level level(shipped.scene);
+    const LevelRow* row = level_catalogue(level.engine).of_scene(shipped.scene);
+    ASSERT_NE(row, nullptr);
     Signal was = Signal::go;
     float warned = 0.0f, last_turn_in = 0.0f;
     bool warned_last = false;
@@ -128,7 +133,7 @@ TEST(LevelGlance, EveryTurnIsAnnouncedWithTheSecondsLeft) {
       }
       was = now;
     }
-    EXPECT_EQ(turns, static_cast<int>(row->watch_count) + 1);
+    EXPECT_EQ(turns, static_cast<int>(row->watch_count()) + 1);
     EXPECT_EQ(warnings, turns);
   }
 }
@@ -151,9 +156,9 @@ TEST(LevelGlance, TheReasonIsTheWindowThatCaughtThePlayer) {
   for (const CatchCase& c : cases) {
     SCOPED_TRACE(std::string(c.scene) + " moving from " + std::to_string(c.move_from));
     Level level(c.scene);
-    const LevelRow* row = level_of_scene(c.scene);
+    const LevelRow& row = testing::shipped_level_of_scene(c.scene);
     bool over = false;
-    for (int i = 0; i < static_cast<int>((row->countdown_start + 6.0f) / kDt) && !over; ++i) {
+    for (int i = 0; i < static_cast<int>((row.countdown_start + 6.0f) / kDt) && !over; ++i) {
       const LevelGlance& g = level.step();
       if (c.move_from >= 0.0f && g.countdown <= c.move_from && !g.caught) level.stick({0, 1});
       if (!g.caught) {

@@ -1,28 +1,28 @@
-// The member tables of the level families, held against the game design's tables: for all six
-// level variants the countdown start, the check windows of the player's controller, the watch
-// windows, their cue windows and the final cue of the watch schedule (all derived from the watch
-// windows in the code), the method names and scenes of the scene flow, and that every class is
-// registered under its name with the methods scene files and delayed calls use.
+// The shipped level files, held against the game design's tables on purpose: for the six layouts
+// of the four designed levels the countdown start, the check windows of the player's controller,
+// the watch windows, their cue windows and the final cue of the watch schedule (all derived from
+// the watch windows in the code), the method names and scenes of the scene flow, and that every
+// class is registered under its name with the methods scene files and delayed calls use. Only
+// those designed levels are checked: a level added by a file is not the design's to restate.
 
 #include <gtest/gtest.h>
 
-#include <iterator>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/setup/setup.hpp"
-#include "levels/game_over_panel.hpp"
 #include "levels/level_catalogue.hpp"
-#include "levels/level_panels.hpp"
-#include "levels/player_level.hpp"
-#include "levels/watch_schedule.hpp"
-#include "levels/win_controller.hpp"
 #include "platform/engine.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
+
+using testing::shipped_level;
+using testing::shipped_levels;
 
 struct DesignRow {
   const char* code;
@@ -115,78 +115,63 @@ const std::vector<DesignRow> kDesign = {
      true},
 };
 
-// The classes of one catalogue row, held against the design's row.
-template <std::size_t Row>
-void expect_member(const DesignRow& d) {
-  SCOPED_TRACE(d.code);
-  const LevelRow& row = PlayerLevel<Row>::kRow;
-  EXPECT_EQ(row.code, d.code);
-  EXPECT_EQ(row.scene, d.scene);
-  EXPECT_EQ(row.countdown_start, d.start);
-  ASSERT_EQ(row.watch_count, d.checks.size());
-  for (std::size_t i = 0; i < d.checks.size(); ++i) EXPECT_EQ(row.check(i), d.checks[i]) << i;
-  EXPECT_EQ(row.over, d.over);
-  EXPECT_EQ(row.win_scene, d.win);
-  EXPECT_EQ(row.win_scene, d.win_scene);
-  EXPECT_EQ(std::string_view(PlayerLevel<Row>::kKindName), std::string("Player") + d.code);
-
-  // The watch schedule counts from the same start as the player's controller.
-  EXPECT_EQ(&WatchSchedule<Row>::kRow, &row);
-  ASSERT_EQ(row.watch_count, d.watches.size());
-  for (std::size_t i = 0; i < d.watches.size(); ++i) {
-    EXPECT_EQ(row.watch(i), d.watches[i]) << i;
-    EXPECT_EQ(row.cue(i), d.cues[i]) << i;
-  }
-  EXPECT_EQ(row.final_cue, d.final_cue);
-
-  EXPECT_EQ(std::string_view(GameOverPanel<Row>::kKindName), d.over);
-  EXPECT_EQ(row.retry_scene, d.retry_scene);
-  EXPECT_EQ(row.retry_advert == RetryAdvert::rewarded, d.retry_rewarded);
-}
-
-template <std::size_t... Rows>
-void expect_members(std::index_sequence<Rows...>) {
-  (expect_member<Rows>(kDesign[Rows]), ...);
-}
-
-TEST(LevelTables, MembersMatchTheDesignTables) {
-  ASSERT_EQ(kLevelCount, kDesign.size());
-  expect_members(std::make_index_sequence<kLevelCount>{});
-}
-
-TEST(LevelTables, EveryLevelSceneHasOneRow) {
+TEST(LevelTables, TheDesignedLayoutsMatchTheDesignTables) {
   for (const DesignRow& d : kDesign) {
-    const LevelRow* row = level_of_scene(d.scene);
-    ASSERT_NE(row, nullptr) << d.scene;
-    EXPECT_EQ(row->code, d.code);
+    SCOPED_TRACE(d.code);
+    const LevelRow& row = shipped_level(d.code);
+    EXPECT_EQ(row.scene, d.scene);
+    EXPECT_EQ(shipped_levels().of_scene(d.scene), &row);
+    EXPECT_EQ(row.countdown_start, d.start);
+    ASSERT_EQ(row.watch_count(), d.checks.size());
+    for (std::size_t i = 0; i < d.checks.size(); ++i) {
+      EXPECT_EQ(row.check(i), d.checks[i]) << i;
+      EXPECT_EQ(row.watch(i), d.watches[i]) << i;
+      EXPECT_EQ(row.cue(i), d.cues[i]) << i;
+    }
+    EXPECT_EQ(row.final_cue, d.final_cue);
+    EXPECT_EQ(row.player, std::string("Player") + d.code);
+    EXPECT_EQ(row.over, d.over);
+    EXPECT_EQ(row.win_scene, d.win);
+    EXPECT_EQ(row.win_scene, d.win_scene);
+    EXPECT_EQ(row.retry_scene, d.retry_scene);
+    EXPECT_EQ(row.retry_advert == RetryAdvert::rewarded, d.retry_rewarded);
   }
-  EXPECT_EQ(level_of_scene("Menu"), nullptr);
-  EXPECT_EQ(level_of_scene("Win1"), nullptr);
+  EXPECT_EQ(shipped_levels().of_scene("Menu"), nullptr);
+  EXPECT_EQ(shipped_levels().of_scene("Win1"), nullptr);
 }
 
-TEST(LevelTables, WinScenesLeadToTheNextLevel) {
+TEST(LevelTables, TheDesignedWinScenesLeadToTheNextLevel) {
   struct Design {
     const char* name;
+    const char* scene;
     const char* next;
     bool gated;
   };
-  const Design design[] = {{"Win1", "Game2", true},
-                           {"Win11", "Game2", false},
-                           {"Win2", "Game3", true},
-                           {"Win22", "Game3", false},
-                           {"Win3", "Game4", true}};
-  ASSERT_EQ(kWinCount, std::size(design));
+  const Design design[] = {{"Win1", "Win1", "Game2", true},
+                           {"Win11", "Win1", "Game2", false},
+                           {"Win2", "Win2", "Game3", true},
+                           {"Win22", "Win2", "Game3", false},
+                           {"Win3", "Win3", "Game4", true}};
+  const std::vector<WinRow>& rows = shipped_levels().win_controllers();
   for (const Design& d : design) {
-    const std::size_t i = win_index(d.name);
-    ASSERT_LT(i, kWinCount) << d.name;
-    EXPECT_EQ(kWinRows[i].next_scene, d.next) << d.name;
-    EXPECT_EQ(kWinRows[i].gated, d.gated) << d.name;
+    SCOPED_TRACE(d.name);
+    auto it =
+        std::find_if(rows.begin(), rows.end(), [&](const WinRow& w) { return w.name == d.name; });
+    ASSERT_NE(it, rows.end());
+    EXPECT_EQ(it->win_scene, d.scene);
+    EXPECT_EQ(it->next_scene, d.next);
+    EXPECT_EQ(it->gated, d.gated);
   }
-  EXPECT_EQ(win_index("Win4"), kWinCount);  // the end of the game
+  // Whatever the last level is, its win scene ends the game: no controller leads out of it.
+  const std::string& last = shipped_levels().win_scenes().back();
+  EXPECT_TRUE(shipped_levels().is_last_win_scene(last));
+  for (const WinRow& w : rows) EXPECT_NE(w.win_scene, last) << w.name;
 }
 
 TEST(LevelTables, EveryClassIsRegisteredWithItsMethods) {
-  Engine engine;
+  EngineConfig config;
+  config.assets_root = testing::shipped_assets();
+  Engine engine(config);
   install_game(engine);
   const TypeRegistry& r = engine.registry();
   struct Kind {

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "ads/ad_controller.hpp"
 #include "hardening/game_run.hpp"
 #include "levels/scene_exit.hpp"
 #include "platform/ui/ui_service.hpp"
+#include "real_levels.hpp"
 #include "trace_lines.hpp"
 
 namespace rl {
@@ -20,12 +24,13 @@ int ad_controllers(Engine& engine) {
   return n;
 }
 
+// The scene's way out; a scene without one fails the test that asked.
 SceneExit& exit_of(Engine& engine) {
   SceneExit* exit = nullptr;
   engine.for_each_object([&](GameObject& o) {
     if (!exit) exit = o.get_component<SceneExit>();
   });
-  EXPECT_NE(exit, nullptr) << engine.scene_name();
+  if (!exit) throw std::runtime_error("no SceneExit in \"" + engine.scene_name() + "\"");
   return *exit;
 }
 
@@ -35,7 +40,9 @@ TEST(SceneExit, BackToTheMenuKeepsTheOneAdControllerAndPlayAgainStartsLevelOne) 
   run.run(1.0);
   const AdController* first = AdController::Instance(run.engine).get();
   ASSERT_NE(first, nullptr);
-  for (const char* from : {"Game1", "Game3", "Win4"}) {
+  const std::string& first_level = testing::shipped_levels().first().scene;
+  const std::string& the_end = testing::shipped_levels().win_scenes().back();
+  for (const std::string& from : {first_level, std::string("Game3"), the_end}) {
     SCOPED_TRACE(from);
     run.engine.load_scene(from);
     run.run(0.5);
@@ -54,13 +61,13 @@ TEST(SceneExit, BackToTheMenuKeepsTheOneAdControllerAndPlayAgainStartsLevelOne) 
   // The menu's start still works after coming back: the advert (5 s), then six seconds.
   run.engine.system<UiService>()->click("StartButton");
   run.run(12.0);
-  EXPECT_EQ(run.engine.scene_name(), "Game1");
+  EXPECT_EQ(run.engine.scene_name(), first_level);
 
-  run.engine.load_scene("Win4");
+  run.engine.load_scene(the_end);
   run.run(0.5);
   run.engine.system<UiService>()->click("PlayAgain");
   run.run(0.1);
-  EXPECT_EQ(run.engine.scene_name(), "Game1");
+  EXPECT_EQ(run.engine.scene_name(), first_level);
 }
 
 }  // namespace

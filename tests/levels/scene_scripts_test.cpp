@@ -7,6 +7,7 @@
 #include "levels/button_click_sound.hpp"
 #include "levels/scene_sound.hpp"
 #include "levels/victory_pose.hpp"
+#include "levels/watcher_robot.hpp"
 
 namespace rl::testing {
 namespace {
@@ -85,24 +86,25 @@ TEST(SceneScripts, WinirTakesTheVictoryPoseAtStart) {
 
 // Each newly loaded scene's level components take over Instance from those of the scene before.
 TEST(SceneScripts, ANewSceneTakesOverInstance) {
-  using RebotG3 = WatcherRobot<level_index("G3")>;
   LevelHarness h;
   h.load_level(level_kinds("G3"));
+  const TypeInfo& rebot_g3 = *h.engine.registry().find("RebotG3");
+  auto instance = [&] { return WatcherRobot::Instance(h.engine, rebot_g3); };
   h.step(kDt);
-  RebotG3* first = RebotG3::Instance(h.engine).get();
+  WatcherRobot* first = instance().get();
   ASSERT_NE(first, nullptr);
   h.engine.load_scene_now("Game3");
   h.step(kDt);
-  ASSERT_TRUE(RebotG3::Instance(h.engine));
-  EXPECT_NE(RebotG3::Instance(h.engine).get(), first);
-  EXPECT_EQ(&RebotG3::Instance(h.engine)->object(), &h.named("Robot"));
+  ASSERT_TRUE(instance());
+  EXPECT_NE(instance().get(), first);
+  EXPECT_EQ(&instance()->object(), &h.named("Robot"));
   // A second robot in the same scene does not replace the registered one.
   GameObject& extra = h.engine.create_object("Extra");
   h.engine.add_component<Animator>(extra);
-  h.engine.add_component<RebotG3>(extra);
-  RebotG3* registered = RebotG3::Instance(h.engine).get();
+  h.engine.add_component(extra, rebot_g3);
+  WatcherRobot* registered = instance().get();
   h.step(kDt);
-  EXPECT_EQ(RebotG3::Instance(h.engine).get(), registered);
+  EXPECT_EQ(instance().get(), registered);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "level_fixture.hpp"
+#include "levels/watcher_robot.hpp"
 
 namespace rl::testing {
 namespace {
@@ -16,7 +17,7 @@ constexpr float kEdge = 2.5f * kDt;
 
 int cues_holding(const LevelRow& row, float c) {
   int n = row.final_cue.holds(c) ? 1 : 0;
-  for (std::size_t i = 0; i < row.watch_count; ++i) n += row.cue(i).holds(c) ? 1 : 0;
+  for (std::size_t i = 0; i < row.watch_count(); ++i) n += row.cue(i).holds(c) ? 1 : 0;
   return n;
 }
 
@@ -30,7 +31,7 @@ TEST(WatchSchedule, WholeLevelTimelines) {
         h.run(static_cast<int>((row.countdown_start + 6.0f) / kDt), kDt);
 
     // The last return to rest falls due 3 s after the last frame of the last watch window.
-    const Window last = row.watch(row.watch_count - 1);
+    const Window last = row.watch(row.watch_count() - 1);
     const double last_return = row.countdown_start - last.lo + 3.0;
     int cue_frames = 0;
     bool red_shown = false;
@@ -57,9 +58,9 @@ TEST(WatchSchedule, WholeLevelTimelines) {
         continue;
       }
       ASSERT_FALSE(r.shows("PanelRed"));
-      for (std::size_t i = 0; i < row.watch_count; ++i) {
+      for (std::size_t i = 0; i < row.watch_count(); ++i) {
         const Window w = row.watch(i);
-        const float next = i + 1 < row.watch_count ? row.watch(i + 1).hi : kFinalTurn;
+        const float next = i + 1 < row.watch_count() ? row.watch(i + 1).hi : kFinalTurn;
         if (c >= w.lo + kEdge && c <= w.hi - kEdge) {
           ASSERT_TRUE(r.turned) << "watch " << i;
         }
@@ -74,8 +75,8 @@ TEST(WatchSchedule, WholeLevelTimelines) {
     EXPECT_TRUE(red_shown);
     // About 60 restarts per second of cue window.
     const float cue_seconds =
-        3.0f * static_cast<float>(row.watch_count) + (row.final_cue.hi - row.final_cue.lo);
-    EXPECT_NEAR(cue_frames, cue_seconds * 60.0f, 2.0f * static_cast<float>(row.watch_count + 1));
+        3.0f * static_cast<float>(row.watch_count()) + (row.final_cue.hi - row.final_cue.lo);
+    EXPECT_NEAR(cue_frames, cue_seconds * 60.0f, 2.0f * static_cast<float>(row.watch_count() + 1));
     // Panel holder start hid both panels; the red one stays shown once shown.
     EXPECT_EQ(frames.front().hidden,
               (std::vector<std::string>{"PanelOver", "PanelRed", "PanelWin"}));
@@ -146,7 +147,7 @@ TEST(WatcherRobot, ReturnsToRestThreeSecondsAfterReteurIdle) {
   LevelHarness h;
   h.load_level(level_kinds("G3"), false);
   h.step(kDt);
-  auto* robot = h.engine.find_first<WatcherRobot<level_index("G3")>>();
+  auto* robot = h.engine.find_first<WatcherRobot>();
   ASSERT_NE(robot, nullptr);
   EXPECT_FALSE(robot->turned());
   robot->animRebot();

@@ -391,6 +391,59 @@ TEST_F(EngineTest, ObjectsDestroyedInOneFrameGoInRequestOrderAndTheRestKeepTheir
             5);  // the five left, and no one else
 }
 
+TEST_F(EngineTest, EachKindsTableListsItsWokenComponentsInCreationOrderUntilTheSweep) {
+  scene("A", R"({"objects": [
+      {"name": "a", "components": [{"type": "Recorder", "fields": {"tag": "a"}}]},
+      {"name": "asleep", "active": false,
+       "components": [{"type": "Recorder", "fields": {"tag": "asleep"}}]},
+      {"name": "b", "components": [{"type": "Recorder", "fields": {"tag": "b"}},
+                                   {"type": "Holder"}]},
+      {"name": "kept", "components": [{"type": "Recorder", "fields": {"tag": "kept"}}]}]})");
+  scene("B", R"({"objects": [{"name": "c", "components": [{"type": "Recorder",
+      "fields": {"tag": "c"}}]}]})");
+  const TypeInfo& kind = engine.registry().info_of<Recorder>();
+  auto tags = [&] {
+    std::vector<std::string> out;
+    for (Component* c : engine.components_of(kind)) out.push_back(static_cast<Recorder*>(c)->tag);
+    return out;
+  };
+  using Tags = std::vector<std::string>;
+  engine.load_scene_now("A");
+  EXPECT_EQ(tags(), (Tags{"a", "b", "kept"})) << "only woken components are listed";
+  EXPECT_EQ(engine.components_of(engine.registry().info_of<Holder>()).size(), 1u);
+
+  // One that wakes late takes its place by creation, not by waking; a new one goes last.
+  std::uint64_t version = engine.kind_version(kind);
+  engine.find_object("asleep")->set_active(true);
+  engine.add_component<Recorder>(engine.create_object("new")).tag = "new";
+  EXPECT_EQ(tags(), (Tags{"a", "asleep", "b", "kept", "new"}));
+  EXPECT_NE(engine.kind_version(kind), version);
+
+  // A destroyed one stays listed (destroy pending) until the frame's sweep; a disabled one stays.
+  engine.find_object("b")->get_component<Recorder>()->set_enabled(false);
+  engine.destroy(*engine.find_object("a"));
+  version = engine.kind_version(kind);
+  EXPECT_EQ(tags().size(), 5u);
+  run(1);
+  EXPECT_EQ(tags(), (Tags{"asleep", "b", "kept", "new"}));
+  EXPECT_NE(engine.kind_version(kind), version);
+  version = engine.kind_version(kind);
+  run(1);
+  EXPECT_EQ(engine.kind_version(kind), version) << "nothing came or went";
+
+  // A scene load takes the old scene's away and keeps what is kept across loads.
+  engine.keep_across_loads(*engine.find_object("kept"));
+  engine.load_scene_now("B");
+  EXPECT_EQ(tags(), (Tags{"kept", "c"}));
+  EXPECT_TRUE(engine.components_of(engine.registry().info_of<Holder>()).empty());
+
+  // Another engine's versions never match this one's.
+  Engine other(make_config());
+  Recorder::register_type(other.registry());
+  other.add_component<Recorder>(other.create_object("x"));
+  EXPECT_NE(other.kind_version(other.registry().info_of<Recorder>()), engine.kind_version(kind));
+}
+
 TEST_F(EngineTest, ReferencesReadEmptyAfterASceneLoadButKeptObjectsSurvive) {
   scene("A", R"({"objects": [{"name": "stays"}, {"name": "goes",
       "components": [{"type": "Recorder"}]}]})");

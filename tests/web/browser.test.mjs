@@ -5,10 +5,16 @@
 import {after, before, test} from "node:test";
 import assert from "node:assert/strict";
 import {execFileSync} from "node:child_process";
+import fs from "node:fs";
 import path from "node:path";
 import {looks, open as openIn, phone, poses, repo, startBrowser, state, tap, traceOf, until} from "./harness.mjs";
 
 const exe = process.env.REDLIGHT_EXE || path.join(repo, "build/default/src/redlight");
+// Where the game ends: the last level's win scene, as the level files say (assets/levels/).
+const levelFiles = path.join(repo, "assets/levels");
+const lastWin = fs.readdirSync(levelFiles).filter((f) => f.endsWith(".json"))
+                    .map((f) => JSON.parse(fs.readFileSync(path.join(levelFiles, f), "utf8")))
+                    .reduce((a, b) => (b.level > a.level ? b : a)).win_scene;
 
 let web, browser, origin;
 before(async () => {
@@ -20,28 +26,34 @@ after(async () => {
 });
 const open = (query) => openIn(browser, origin, query);
 
-test("autoplay plays from the menu to Win4 as the native build does, frame for frame", async () => {
-  const {page, lines, problems} = await open("?autoplay&fast&trace&seed=3");
-  await until(page, "the end of the game", (s) => s.finished, 240);
-  const s = await state(page);
-  assert.equal(s.status, 0);
-  assert.equal(s.scene, "Win4");
-  assert.deepEqual(problems, []);
-  // Scene loads, state changes (catches, falls, wins), clicks and adverts: the same lines on
-  // the same frames. Poses and animation values may differ in their last digit (the browser's
-  // sine and cosine are not the desktop's), so they are left out.
-  const discrete = (text) => text.filter((l) => /"event":"(scene|state|click|ad)"/.test(l));
-  const native = execFileSync(exe, ["--headless", "--autoplay", "--seed", "3", "--trace", "-"],
-                              {maxBuffer: 1 << 28, env: {...process.env, REDLIGHT_ASSETS: path.join(repo, "assets")}})
-                     .toString().split("\n").filter((l) => l.startsWith('{"frame"'));
-  const web = lines.filter((l) => l.startsWith('{"frame"'));
-  assert.ok(discrete(native).some((l) => l.includes('"state":"Dying"')), "native run has catches");
-  assert.deepEqual(discrete(web), discrete(native));
-  const scenes = traceOf(web).filter((e) => e.event === "scene").map((e) => e.name);
-  assert.deepEqual(scenes.slice(0, 2), ["Menu", "Game1"]);
-  assert.equal(scenes.at(-1), "Win4");
-  await page.close();
-});
+// Both builds compute with the same maths functions (cmake/portable_maths.cmake), so the page's
+// run of the whole game is the native build's to the last bit: every line of its trace, poses,
+// sticks and animation values included, on the same frame.
+for (const seed of [1, 2, 3]) {
+  test(`autoplay, seed ${seed}: from the menu to the last win scene, the native build's trace byte for byte`, async () => {
+    const {page, lines, problems} = await open(`?autoplay&fast&trace&seed=${seed}`);
+    await until(page, "the end of the game", (s) => s.finished, 240);
+    const s = await state(page);
+    assert.equal(s.status, 0);
+    assert.equal(s.scene, lastWin);
+    assert.deepEqual(problems, []);
+    await page.close();
+    const native = execFileSync(exe, ["--headless", "--autoplay", "--seed", String(seed), "--trace", "-"],
+                                {maxBuffer: 1 << 28, env: {...process.env, REDLIGHT_ASSETS: path.join(repo, "assets")}})
+                       .toString().split("\n").filter((l) => l.startsWith('{"frame"'));
+    const web = lines.filter((l) => l.startsWith('{"frame"'));
+    assert.ok(native.some((l) => l.includes('"state":"Dying"')), "the native run has catches");
+    const first = web.findIndex((l, i) => l !== native[i]);
+    if (first >= 0 || web.length !== native.length) {
+      const at = first >= 0 ? first : Math.min(web.length, native.length);
+      assert.fail(`the traces part at line ${at + 1} of ${native.length} (native) and ${web.length} (page):\n` +
+                  `native: ${native[at]}\npage:   ${web[at]}`);
+    }
+    const scenes = traceOf(web).filter((e) => e.event === "scene").map((e) => e.name);
+    assert.deepEqual(scenes.slice(0, 2), ["Menu", "Game1"]);
+    assert.equal(scenes.at(-1), lastWin);
+  });
+}
 
 test("played by touch: Start, the advert's skip, Game1, the stick moves the player, pause", async () => {
   const {page, lines, problems} = await open("?trace=poses&ad-seconds=60");

@@ -10,8 +10,6 @@ aims there too, and its CameraShake jitters that point. The player's objects ref
 by RIG_ID (PlayerInput.keyboardAndMouseCamera1, PlayerController.camerafreelook).
 """
 
-import catalogue
-
 HEAD_TARGET = "HeadTarget"  # the player's child the camera aims at
 SETTINGS_ID = "camera_rig"
 RIG_ID = "camera_free_look"
@@ -26,9 +24,6 @@ START_HEADING = 0.0
 START_HEIGHT = 0.5
 FIELD_OF_VIEW = 60.0
 
-LEVEL_CODES = tuple(r["code"] for r in catalogue.levels())
-
-
 def ref(path):
     return {"ref": path}
 
@@ -42,8 +37,6 @@ def _check_ids(ids, ours):
 def objects_for_level(code, layout):
     """Scene objects of the camera rig for level variant `code` ("G1", "G11", ..., "G4"), following
     the player object layout["ids"]["player"]."""
-    if code not in LEVEL_CODES:
-        raise ValueError(f"unknown level code {code!r}; known: {', '.join(LEVEL_CODES)}")
     ids = layout["ids"]
     _check_ids(ids, (SETTINGS_ID, RIG_ID))
     player = ids["player"]

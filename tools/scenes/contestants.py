@@ -3,10 +3,11 @@
 generate.py calls objects_for_level() once per level scene and appends what it returns to the
 scene's objects.
 
-The classes, their target tags and schedules are read from the game's member tables
-(src/contestants/contestant_members.hpp), so the scenes always follow the code. Every contestant
-is a copy of templates/contestant.json standing on the start line in a lane of its own (LANES),
-a few units to the side of the player, who starts in the middle. The layout is worked out
+The classes, their target tags, schedules and lanes are the layout's contestant rows in its level
+file (catalogue.py), the rows the game runs on. Every contestant is a copy of
+templates/contestant.json standing on the start line in its lane, a few units to the side of the
+player, who starts in the middle (a runner sharing its target with another is on the same side
+of the field as that one). The layout is worked out
 against a careful player (generate.py's careful_path: straight up the middle, running only while
 the robot rests) and the contestants' own schedules, simulated frame by frame with the agent's
 acceleration and braking:
@@ -25,12 +26,6 @@ finisher would not cross the line, or a fall would happen out of the careful pla
 """
 
 import math
-import os
-import re
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-MEMBERS = os.path.normpath(
-    os.path.join(HERE, "..", "..", "src", "contestants", "contestant_members.hpp"))
 
 TEMPLATE = "templates/contestant.json"
 # The agent's acceleration (also its braking), units per second squared, and the distance from
@@ -41,18 +36,6 @@ RUN_DISTANCE = 10.0  # the contestants' distance limit (kContestantRunDistance)
 MAX_SPEED = 14.0  # no contestant is asked to run faster, units per second
 DT = 1.0 / 60.0
 
-# x of each contestant's lane on the start line. The player runs up the middle (x = 0); a
-# runner sharing its target with another is on the same side of the field as that one.
-LANES = {
-    "G1": {"AnimWinG1": -2.0, "Anim1G1": -4.0, "Anim2G1": 2.5, "Anim3G1": 4.5, "Anim4G1": -6.0},
-    "G11": {"AnimWinG11": -2.0, "Anim1G11": 2.0, "Anim2G11": 5.5, "Anim3G11": -4.5,
-            "Anim4G11": -6.5},
-    "G2": {"AnimWinG2": -2.0, "Anim1G2": -4.0, "Anim2": 2.5, "Anim3G2": 4.5, "Anim4G2": -6.0},
-    "G22": {"AnimWinG22": -2.0, "Anim1G22": -4.0, "Anim2G22": 2.5, "Anim3G22": 4.5,
-            "Anim4G22": -6.0},
-    "G3": {"AnimWinG3": -2.0, "Anim1G3": -4.0, "Anim2G3": 2.0, "Anim3G3": 5.5, "Anim4G3": -6.0},
-    "G4": {"Anim1G4": 2.5},
-}
 FALL_AHEAD = 8.0  # units in front of the careful player where a runner falls
 FALL_AHEAD_STEP = 3.5  # further for each other runner falling in the same frame
 LINE_MARGIN = 6.0  # a runner falls at least this far short of the red line
@@ -62,25 +45,6 @@ FINISHER_STOP_PAST = 4.0  # units past the red line where the finisher stands fo
 # player, up to MAX_SIDE units to either side; the player's own run keeps |x| < CORRIDOR free.
 MIN_AHEAD, MAX_AHEAD, MAX_SIDE = 3.0, 20.0, 8.0
 CORRIDOR = 1.2
-
-_ROW = re.compile(r'make\("(\w+)",\s*"(\w+)",\s*"(\w+)",\s*([\d.]+),\s*\{([^}]*)\}\)')
-_ENTRY = re.compile(r"members::(Idle|Run|Death)\(([\d.]+)\)")
-
-
-def member_tables(path=MEMBERS):
-    """Every contestant class as {name, level, tag, start, schedule: [(action, threshold)]}, in
-    the order of the header."""
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
-    rows = []
-    for name, level, tag, start, body in _ROW.findall(text):
-        schedule = [(a, float(t)) for a, t in _ENTRY.findall(body)]
-        rows.append({"name": name, "level": level, "tag": tag, "start": float(start),
-                     "schedule": schedule})
-    if not rows:
-        raise ValueError("%s: no contestant tables read" % path)
-    return rows
-
 
 def _state(schedule, countdown):
     """The action a frame at `countdown` leaves: the last entry at or above it."""
@@ -157,15 +121,12 @@ def _finisher_speed(table, stop_z):
     return round(hi, 3)
 
 
-def plan(code, layout):
-    """The level's contestants, runners in member order then the finisher, each as a dict:
+def plan(row, layout):
+    """The layout's contestants, runners in file order then the finishers, each as a dict:
     table, start (x, z), target (x, z), speed, and for a runner where it falls (x, z) and the
     level's countdown then."""
-    tables = [t for t in member_tables() if t["level"] == code]
-    lanes = LANES[code]
-    if sorted(lanes) != sorted(t["name"] for t in tables):
-        raise ValueError("%s: LANES names %s, the member tables %s" % (
-            code, sorted(lanes), sorted(t["name"] for t in tables)))
+    tables = row["contestants"]
+    lanes = {t["name"]: t["lane"] for t in tables}
     line = layout["line_z"]
     start_z = layout["start_z"]
     level_start = layout["countdown_start"]
@@ -212,13 +173,13 @@ def _z_at(entry, own_countdown):
     return z0 + covered * (tz - z0) / math.hypot(tx - x0, tz - z0)
 
 
-def check(code, layout):
-    """Problems with the level's contestant layout (empty when it is sound)."""
+def check(row, layout):
+    """Problems with the layout's contestants (empty when they are sound)."""
     problems = []
     line = layout["line_z"]
-    for e in plan(code, layout):
+    for e in plan(row, layout):
         t = e["table"]
-        name = "%s %s" % (code, t["name"])
+        name = "%s %s" % (row["code"], t["name"])
         if "fall" in e:
             end = _z_at(e, -t["start"])  # long after every countdown has run out
             if end >= line:
@@ -240,10 +201,10 @@ def check(code, layout):
     return problems
 
 
-def report(code, layout):
+def report(row, layout):
     """Lines telling where each contestant falls or stops, against the careful player."""
     lines = []
-    for e in plan(code, layout):
+    for e in plan(row, layout):
         t = e["table"]
         if "fall" in e:
             seen_from = _player_z(layout, e["fall_moment"])
@@ -265,20 +226,20 @@ def _clock_for(table, layout):
     return layout["ids"]["clock" if same else "hidden_clock"]
 
 
-def objects_for_level(code, layout):
-    """Scene objects for the contestants of level variant `code` ("G1", "G11", ..., "G4").
+def objects_for_level(row, layout):
+    """Scene objects for the contestants of a layout (a catalogue row: "G1", "G11", ..., "G4").
 
     `layout` is the level's layout dictionary from generate.py (see generate.level_layout).
     Returns the contestant objects, then one target object per tag the level's contestants use
     (the agents walk the level floor's NavSurface).
     """
-    problems = check(code, layout)
+    problems = check(row, layout)
     if problems:
         raise ValueError("; ".join(problems))
     ids = set(layout["ids"].values())
     objects = []
     targets = {}
-    for e in plan(code, layout):
+    for e in plan(row, layout):
         t = e["table"]
         object_id = "contestant_" + t["name"]
         assert object_id not in ids

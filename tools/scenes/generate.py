@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the game's scene files: the menu, the six level scenes, the four win scenes and the
-scene list (assets/scenes/*.json). The files are committed; run this after changing it:
+"""Writes the game's scene files: the menu, a scene for every level layout, a win scene for every
+level and the scene list (assets/scenes/*.json), from the level files (assets/levels/*.json, read
+by catalogue.py). The files are committed; run this after changing a level file or this tool:
 
-    python3 tools/scenes/generate.py            # writes the files
-    python3 tools/scenes/generate.py --check    # exits 1 if a committed file differs
-                                                # (ctest scene_generator runs it)
+    python3 tools/scenes/generate.py                 # writes the files
+    python3 tools/scenes/generate.py --check         # exits 1 if a committed file differs
+                                                     # (ctest scene_generator runs it)
+    python3 tools/scenes/generate.py --assets DIR    # the scenes of another assets folder
 
-The level rules' objects are built here from the game's level catalogue, which catalogue.py reads
-from the C++ headers; contestants.py adds each level's contestants (from the contestant member
-tables), camera.py each scene's camera rig (and the player's references to it,
+The level rules' objects are built here from each layout's row; contestants.py adds its
+contestants, camera.py each scene's camera rig (and the player's references to it,
 player_overrides) and looks.py each scene's look (sky, light, grass, props), so those parts
 change without touching this file.
 
@@ -34,8 +35,6 @@ import catalogue  # noqa: E402
 import contestants  # noqa: E402
 import looks  # noqa: E402
 
-ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
-
 # The player character's running (its motor and animator): units per second, per second squared.
 PLAYER_SPEED = 8.0
 PLAYER_ACCELERATION = 20.0
@@ -47,26 +46,6 @@ MIN_SPARE_SECONDS = 5.0
 MIN_SHORTFALL = 8.0
 # How early before a watch window the careful runner stops (seconds of countdown).
 STOP_LEAD = 0.5
-
-# One row per level variant, from the game's level catalogue (src/levels/level_catalogue.hpp):
-# its scene, level number, countdown start, the upper ends of its watch windows, its win scene
-# and field length (units from the start line to the red line).
-LEVELS = [
-    {"code": r["code"], "scene": r["scene"], "level": r["level"], "start": r["countdown_start"],
-     "watches": r["watches"], "win": r["win_scene"], "length": r["field_length"]}
-    for r in catalogue.levels()
-]
-
-# Per level variant: the class names of its level components (the player's controller, the robot,
-# the watch schedule, the panel holder, the game-over panel), from the same rows. Level G22 uses
-# Manager2.
-CLASSES = {r["code"]: (r["player"], r["robot"], r["watch_schedule"], r["panels"], r["over"])
-           for r in catalogue.levels()}
-
-# Win scenes: the next-level controller each uses (the gated one of the scene's own name, from
-# src/levels/win_controller.hpp) and the level it ends. The last level's win scene ends the game
-# and has none.
-WINS = catalogue.win_scenes()
 
 FIELD_WIDTH = 30.0
 ROBOT_BEYOND_LINE = 8.0  # units from the red line to the robot
@@ -156,15 +135,16 @@ def no_internet_panel(object_id, message, offset):
 
 
 def level_layout(row):
-    """Where things stand on a level's field. Shared with contestants.py and camera.py."""
-    length = float(row["length"])
+    """Where things stand on a level's field (a catalogue row: its scene, level number,
+    countdown start, watch tops and field length). Shared with contestants.py and camera.py."""
+    length = float(row["field_length"])
     careful_path = []
     _run(row, length, careful=True, path=careful_path)
     return {
         "code": row["code"],
         "scene": row["scene"],
         "level": row["level"],
-        "countdown_start": row["start"],
+        "countdown_start": row["countdown_start"],
         "watch_tops": list(row["watches"]),
         "field_length": length,
         "field_width": FIELD_WIDTH,
@@ -192,8 +172,10 @@ def level_layout(row):
 
 
 def level_scene(row):
-    code = row["code"]
-    player_class, robot_class, watch_class, panel_class, over_class = CLASSES[code]
+    # The class names of its level components: the player's controller, the robot, the watch
+    # schedule, the panel holder (Game22 uses Manager2) and the game-over panel.
+    player_class, robot_class, watch_class, panel_class, over_class = (
+        row["player"], row["robot"], row["watch_schedule"], row["panels"], row["over"])
     layout = level_layout(row)
     length = layout["field_length"]
     margin = 20.0  # floor beyond the start and the line
@@ -233,7 +215,7 @@ def level_scene(row):
             tag="LigneRed", position=[0.0, 0.0, layout["line_z"]]),
         click_sound(),
         obj("ui", "Canvas", children=[
-            text("clock", "Clock", "00:%02d" % row["start"], anchor="top", offset=(0, -16),
+            text("clock", "Clock", "00:%02d" % row["countdown_start"], anchor="top", offset=(0, -16),
                  size=(260, 72), font=56),
             text("hidden_clock", "HiddenClock", "", active=False),
             obj("panel123", "Panel123", children=[
@@ -271,9 +253,9 @@ def level_scene(row):
     panel_over["components"].append(component(over_class, PanelInternet=ref("over_internet")))
     panel_over["components"].append(component("SceneExit"))
 
-    objects += contestants.objects_for_level(code, layout)
-    objects += camera.objects_for_level(code, layout)
-    objects += looks.objects_for_level(code, layout)
+    objects += contestants.objects_for_level(row, layout)
+    objects += camera.objects_for_level(row["code"], layout)
+    objects += looks.objects_for_level(row, layout)
     return {"objects": objects}
 
 
@@ -281,7 +263,7 @@ def level_scene(row):
 # Menu and win scenes
 
 
-def menu_scene():
+def menu_scene(first_level):
     objects = [
         # The ad controller marks its object to survive every later scene load; built only the
         # first time the menu loads, so going back to the menu makes no second one.
@@ -302,12 +284,12 @@ def menu_scene():
         ]),
     ]
     objects += camera.objects_for_scene("Menu", {"kind": "menu", "ids": {"ui": "ui"}})
-    objects += looks.objects_for_scene("menu", {"ids": {}})
+    objects += looks.objects_for_scene("menu", {"ids": {}}, first_level)
     # The menu's six-second wait after Start runs while the Start advert plays over it.
     return {"runs_while_held": True, "objects": objects}
 
 
-def win_scene(win):
+def win_scene(win, rows):
     level = win["level"]
     last = win["controller"] is None
     canvas = [
@@ -355,7 +337,7 @@ def win_scene(win):
     objects.append(obj("ui", "Canvas", children=canvas))
     objects += camera.objects_for_scene(win["scene"], {"kind": "win",
                                                       "ids": {"winner": "winner", "ui": "ui"}})
-    objects += looks.objects_for_win(next(r["code"] for r in LEVELS if r["level"] == level),
+    objects += looks.objects_for_win(next(r for r in rows if r["level"] == level),
                                      {"ids": {"floor": "floor"}})
     # A win scene is never held by an advert: the level its button loads waits under it instead.
     return {"runs_while_held": True, "objects": objects}
@@ -370,7 +352,7 @@ def _run(row, length, careful, path=None):
     check window. A careful runner stops STOP_LEAD before each watch window until it ends.
     `path`, when given, gets (countdown, distance) of every frame until the line."""
     dt = 1.0 / 60.0
-    c = float(row["start"])
+    c = float(row["countdown_start"])
     z = 0.0
     v = 0.0
     at_first_check = None
@@ -394,58 +376,30 @@ def _run(row, length, careful, path=None):
     return None, at_first_check
 
 
-def check_field_sizes():
+def check_field_sizes(cat):
     problems = []
-    for row in LEVELS:
-        arrival, _ = _run(row, row["length"], careful=True)
-        _, reach = _run(row, row["length"], careful=False)
+    for row in cat.rows:
+        arrival, _ = _run(row, row["field_length"], careful=True)
+        _, reach = _run(row, row["field_length"], careful=False)
         if arrival is None or arrival - 1.0 < MIN_SPARE_SECONDS:
             problems.append("%s: a careful runner reaches the line %s" % (
                 row["scene"], "never" if arrival is None else
                 "only %.1f s before the time-out" % (arrival - 1.0)))
-        if reach is None or row["length"] - reach < MIN_SHORTFALL:
+        if reach is None or row["field_length"] - reach < MIN_SHORTFALL:
             problems.append("%s: a runner who never stops is at %.1f of %.0f at the first check" %
-                            (row["scene"], reach or 0.0, row["length"]))
+                            (row["scene"], reach or 0.0, row["field_length"]))
     return problems
 
 
-def check_catalogue():
-    """Problems between the level catalogue, the next-level controllers and the contestant
-    tables (empty when they agree): every contestant plays in a level of the catalogue, every
-    level has contestants, retries and next-level buttons lead to levels of the catalogue."""
-    problems = []
-    codes = [r["code"] for r in LEVELS]
-    scenes = [r["scene"] for r in LEVELS]
-    tables = contestants.member_tables()
-    for t in tables:
-        if t["level"] not in codes:
-            problems.append("contestant %s plays in level %s, which the catalogue lacks" %
-                            (t["name"], t["level"]))
-    for row in catalogue.levels():
-        if not any(t["level"] == row["code"] for t in tables):
-            problems.append("level %s has no contestants" % row["code"])
-        if row["retry_scene"] not in scenes:
-            problems.append("level %s retries into %s, not a level" % (row["code"],
-                                                                       row["retry_scene"]))
-    for c in catalogue.win_controllers():
-        if c["next_scene"] not in scenes:
-            problems.append("next-level controller %s leads to %s, not a level" %
-                            (c["name"], c["next_scene"]))
-    ends = [w["scene"] for w in WINS if w["controller"] is None]
-    if len(ends) != 1:
-        problems.append("expected one win scene that ends the game, found %s" % (ends or "none"))
-    return problems
-
-
-def field_report():
+def field_report(cat):
     lines = []
-    for row in LEVELS:
-        arrival, _ = _run(row, row["length"], careful=True)
-        _, reach = _run(row, row["length"], careful=False)
+    for row in cat.rows:
+        arrival, _ = _run(row, row["field_length"], careful=True)
+        _, reach = _run(row, row["field_length"], careful=False)
         lines.append("%-7s field %3.0f: careful runner arrives at countdown %4.1f (%.1f s spare); "
                      "non-stop runner at %.1f when the first check opens" %
-                     (row["scene"], row["length"], arrival, arrival - 1.0, reach))
-        lines += ["        " + line for line in contestants.report(row["code"], level_layout(row))]
+                     (row["scene"], row["field_length"], arrival, arrival - 1.0, reach))
+        lines += ["        " + line for line in contestants.report(row, level_layout(row))]
     return lines
 
 
@@ -453,18 +407,18 @@ def field_report():
 # Output
 
 
-def scene_files():
-    files = {"Menu": menu_scene()}
-    for row in LEVELS:
+def scene_files(cat):
+    files = {"Menu": menu_scene(cat.rows[0])}
+    for row in cat.rows:
         files[row["scene"]] = level_scene(row)
-    for win in WINS:
-        files[win["scene"]] = win_scene(win)
+    for win in cat.win_scenes:
+        files[win["scene"]] = win_scene(win, cat.rows)
     return files
 
 
-def scene_list(names):
+def scene_list(assets, names):
     """The build's scene list: the menu first, then ours, then scenes others added (kept)."""
-    path = os.path.join(ASSETS, "scenes", "scenes.json")
+    path = os.path.join(assets, "scenes", "scenes.json")
     extra = []
     if os.path.exists(path):
         with open(path, encoding="utf-8") as f:
@@ -497,20 +451,35 @@ def main():
     parser.add_argument("--check", action="store_true",
                         help="compare with the committed files instead of writing them")
     parser.add_argument("--report", action="store_true", help="print the field size figures")
+    parser.add_argument("--assets", default=catalogue.ASSETS,
+                        help="the assets folder whose levels/ to read and scenes/ to write")
     args = parser.parse_args()
 
-    problems = check_catalogue() + check_field_sizes()
+    try:
+        cat = catalogue.load(args.assets)
+    except catalogue.LevelFileError as e:
+        print("generate.py: %s" % e, file=sys.stderr)
+        return 1
+    if not cat.rows:
+        print("generate.py: no level files in %s" % os.path.join(args.assets, "levels"),
+              file=sys.stderr)
+        return 1
+    try:
+        problems = check_field_sizes(cat)
+        files = scene_files(cat)
+    except ValueError as e:  # a contestant layout the field cannot hold
+        problems = [str(e)]
     if problems:
         for p in problems:
             print("generate.py: " + p, file=sys.stderr)
         return 1
     if args.report:
-        print("\n".join(field_report()))
+        print("\n".join(field_report(cat)))
 
-    files = scene_files()
-    order = ["Menu"] + [r["scene"] for r in LEVELS] + [w["scene"] for w in WINS]
-    outputs = {os.path.join(ASSETS, "scenes", n + ".json"): dump(files[n]) for n in order}
-    outputs[os.path.join(ASSETS, "scenes", "scenes.json")] = dump(scene_list(order))
+    order = ["Menu"] + [r["scene"] for r in cat.rows] + [w["scene"] for w in cat.win_scenes]
+    scenes = os.path.join(args.assets, "scenes")
+    outputs = {os.path.join(scenes, n + ".json"): dump(files[n]) for n in order}
+    outputs[os.path.join(scenes, "scenes.json")] = dump(scene_list(args.assets, order))
 
     stale = []
     for path, content in outputs.items():
@@ -521,7 +490,7 @@ def main():
         if old == content:
             continue
         if args.check:
-            stale.append(os.path.relpath(path, ASSETS))
+            stale.append(os.path.relpath(path, args.assets))
         else:
             with open(path, "w", encoding="utf-8") as f:
                 f.write(content)

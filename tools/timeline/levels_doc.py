@@ -12,7 +12,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 sys.path.insert(0, str(ROOT / "tools" / "scenes"))
-import catalogue  # noqa: E402  (the level catalogue, read from the game's C++ header)
+import catalogue  # noqa: E402  (the level catalogue, read from the level files)
 
 
 def _levels():
@@ -34,9 +34,10 @@ Each level as one picture over its countdown (the start value at the left, 0 at 
 cue sound, the watcher robot's watches and final turn, the seconds in which the player is caught
 (the check windows, the first second of each watch, and the time-out window), and every
 contestant's stand, run and fall entries with its second of blood. The plan comes from the
-tables the game runs on; the second picture of each level lays a run of the autoplay player over
-it: the thin bar under each lane is what the run did, the speed lane the player's forward speed,
-and the marks its catches, the red line and the win.
+level files the game runs on (assets/levels/, one a level: [level-files.md](level-files.md));
+every level of them is drawn here. The second picture of each level lays a run of the autoplay
+player over it: the thin bar under each lane is what the run did, the speed lane the player's
+forward speed, and the marks its catches, the red line and the win.
 
 Draw your own (`.svg` or `.png`):
 

@@ -7,6 +7,7 @@
 #include "ads/ads_registration.hpp"
 #include "camera/camera_components.hpp"
 #include "contestants/contestant.hpp"
+#include "levels/level_catalogue.hpp"
 #include "levels/levels_registration.hpp"
 #include "platform/adverts/advert_service.hpp"
 #include "platform/animation/animator.hpp"
@@ -29,6 +30,9 @@
 namespace rl {
 
 void install_game(Engine& engine) {
+  // The levels first: a faulty level file stops the install before anything is added.
+  LevelCatalogue& catalogue = level_catalogue(engine);
+  catalogue = LevelCatalogue::load(engine.assets());
   TypeRegistry& registry = engine.registry();
   // Platform services and their component kinds.
   engine.add_system<InputService>(engine);
@@ -55,8 +59,8 @@ void install_game(Engine& engine) {
   TracePose::register_type(registry);
   register_camera_components(registry);
   register_ads_components(registry);
-  register_levels_components(registry);
-  register_contestant_components(registry);
+  register_levels_components(registry, catalogue);
+  register_contestant_components(registry, catalogue);
 }
 
 void configure_services(Engine& engine, const HeadlessOptions& options) {

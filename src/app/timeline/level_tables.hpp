@@ -1,6 +1,6 @@
 #pragma once
-// The one place the timeline reaches the game's tables (the level catalogue and the contestant
-// member tables): it turns them into a LevelPlan. When those tables change shape, this file's source is the one to follow.
+// The one place the timeline reaches the game's level data (the level catalogue and its
+// contestant rows): it turns a layout into a LevelPlan.
 
 #include <optional>
 #include <string>
@@ -9,12 +9,16 @@
 
 #include "app/timeline/timeline_model.hpp"
 
+namespace rl {
+class LevelCatalogue;
+}
+
 namespace rl::timeline {
 
 // The plan of the level played in `scene` ("Game22"); nullopt for a scene that is no level.
-std::optional<LevelPlan> level_plan(std::string_view scene);
+std::optional<LevelPlan> level_plan(const LevelCatalogue& catalogue, std::string_view scene);
 
-// The level scenes in catalogue order: "Game1", "Game11", "Game2", "Game22", "Game3", "Game4".
-std::vector<std::string> level_scenes();
+// The level scenes in catalogue order ("Game1", "Game11", "Game2", ... as the game ships).
+std::vector<std::string> level_scenes(const LevelCatalogue& catalogue);
 
 }  // namespace rl::timeline

@@ -9,8 +9,8 @@ namespace rl::timeline {
 bool find_scene_objects(const LevelPlan& plan, SceneObjects& out, std::string& error) {
   out = SceneObjects{};
   Engine engine{EngineConfig{}};
-  install_game(engine);
   try {
+    install_game(engine);
     engine.load_scene_list("scenes/scenes.json");
     engine.load_scene_now(plan.scene);
   } catch (const LoadError& e) {

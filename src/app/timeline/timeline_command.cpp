@@ -11,8 +11,12 @@
 #include "app/timeline/scene_objects.hpp"
 #include "app/timeline/svg.hpp"
 #include "app/timeline/trace_overlay.hpp"
+#include "levels/level_catalogue.hpp"
+#include "platform/assets.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/file_write.hpp"
+#include "platform/json_file.hpp"
+#include "platform/load_error.hpp"
 
 namespace rl::timeline {
 
@@ -21,14 +25,15 @@ namespace {
 constexpr int kBadFlags = 2;
 constexpr int kFailed = 1;
 
+// Everything it prints passes through printable(): names and lines come from outside.
 bool fail(const std::string& message) {
-  std::cerr << "redlight: " << message << "\n";
+  std::cerr << "redlight: " << printable(message) << "\n";
   return false;
 }
 
-std::string known_levels() {
+std::string known_levels(const LevelCatalogue& catalogue) {
   std::string s;
-  for (const std::string& scene : level_scenes()) s += (s.empty() ? "" : ", ") + scene;
+  for (const std::string& scene : level_scenes(catalogue)) s += (s.empty() ? "" : ", ") + scene;
   return s;
 }
 
@@ -54,11 +59,18 @@ bool timeline_data(const HeadlessOptions& options, const TimelineOptions& timeli
       return fail("--timeline: " + timeline.file + " is also one of the run's files");
   }
   const bool played = options.autoplay || !options.input.empty() || !options.replay.empty();
-  if (!options.scene.empty() && !level_plan(options.scene))
+  LevelCatalogue catalogue;
+  try {
+    catalogue = LevelCatalogue::load(AssetStore(default_assets_root()));
+  } catch (const LoadError& e) {
+    exit_code = kFailed;
+    return fail(e.what());
+  }
+  if (!options.scene.empty() && !level_plan(catalogue, options.scene))
     return fail("--timeline: \"" + options.scene + "\" is no level scene (the levels are " +
-                known_levels() + ")");
+                known_levels(catalogue) + ")");
   if (options.scene.empty() && !played && timeline.from_trace.empty())
-    return fail("--timeline: which level? Give --scene (" + known_levels() +
+    return fail("--timeline: which level? Give --scene (" + known_levels(catalogue) +
                 "), or a run or a trace to take its first level from");
 
   exit_code = kFailed;
@@ -77,25 +89,24 @@ bool timeline_data(const HeadlessOptions& options, const TimelineOptions& timeli
              : !options.replay.empty() ? "replay " + options.replay
                                        : "input script " + options.input;
   } else if (!timeline.from_trace.empty()) {
-    std::ifstream in(timeline.from_trace, std::ios::binary);
-    if (!in) return fail("--from-trace: cannot read " + timeline.from_trace);
-    std::ostringstream all;
-    all << in.rdbuf();
-    lines = all.str();
+    try {
+      lines = read_text_file(timeline.from_trace, timeline.from_trace, kMaxTraceBytes);
+    } catch (const LoadError& e) {
+      return fail("--from-trace: " + std::string(e.what()));
+    }
     source = "trace " + timeline.from_trace;
   }
 
   std::string scene = options.scene;
   if (scene.empty()) {
-    std::istringstream in(lines);
     std::vector<std::string> levels;
     std::string error;
-    if (!trace_levels(in, source, levels, error)) return fail(error);
+    if (!trace_levels(lines, source, level_scenes(catalogue), levels, error)) return fail(error);
     if (levels.empty())
-      return fail(source + " enters no level (the levels are " + known_levels() + ")");
+      return fail(source + " enters no level (the levels are " + known_levels(catalogue) + ")");
     scene = levels.front();
   }
-  out.plan = *level_plan(scene);
+  out.plan = *level_plan(catalogue, scene);
   if (!played && timeline.from_trace.empty()) {
     exit_code = 0;
     return true;
@@ -103,9 +114,8 @@ bool timeline_data(const HeadlessOptions& options, const TimelineOptions& timeli
   SceneObjects objects;
   std::string error;
   if (!find_scene_objects(out.plan, objects, error)) return fail(error);
-  std::istringstream in(lines);
   RunOverlay run;
-  if (!read_overlay(in, source, out.plan, objects, run, error)) return fail(error);
+  if (!read_overlay(lines, source, out.plan, objects, run, error)) return fail(error);
   out.run = std::move(run);
   exit_code = 0;
   return true;
@@ -131,7 +141,7 @@ int run_timeline(const HeadlessOptions& options, const TimelineOptions& timeline
     return kFailed;
   }
   std::cerr << "redlight: drew " << data.plan.scene << (data.run ? " with the run" : "") << " to "
-            << timeline.file << "\n";
+            << printable(timeline.file) << "\n";
   return data.run_exit;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // What a level timeline shows, as plain data in seconds of the level's countdown: the plan of a
 // level (its cue, watch, check and time-out windows and every contestant's schedule, taken from
-// the tables the game runs on) and, when a run was played, what the run did (the player's speed,
-// each catch and the window that caught it, the red line, the win, and every contestant's state
-// changes). chart.hpp turns both into lanes, drawing.hpp lays them out as a picture.
+// the level files the game runs on) and, when a run was played, what the run did (the player's
+// speed, each catch and the window that caught it, the red line, the win, and every contestant's
+// state changes). chart.hpp turns both into lanes, drawing.hpp lays them out as a picture.
 
 #include <optional>
 #include <string>
@@ -36,7 +36,7 @@ struct ContestantPlan {
 struct LevelPlan {
   std::string scene;  // "Game1"
   std::string code;   // "G1"
-  int level = 0;      // 1 to 4
+  int level = 0;      // the level's number (1 on)
   float countdown_start = 0.0f;
   std::vector<Window> cues;  // before each watch, in falling order
   Window final_cue;

@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "app/timeline/level_tables.hpp"
+#include "platform/json_file.hpp"
+#include "platform/load_error.hpp"
 
 namespace rl::timeline {
 
@@ -27,39 +29,66 @@ struct Line {
   nlohmann::json json;
 };
 
-// Reads the next trace line; false at the end, or with `error` set for a line that is none.
-bool next_line(std::istream& in, const std::string& source, std::size_t& number, Line& out,
-               std::string& error) {
-  std::string text;
-  while (std::getline(in, text)) {
-    ++number;
-    if (text.empty()) continue;
-    const std::string where = source + " line " + std::to_string(number) + ": ";
-    try {
-      out.json = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-      error = where + "not JSON (" + e.what() + ")";
-      return false;
+// The lines of a trace one by one, each checked as a trace line.
+class TraceLines {
+ public:
+  TraceLines(std::string_view text, const std::string& source) : rest_(text), source_(source) {}
+
+  // Reads the next trace line; false at the end, or with `error` set for a line that is none.
+  bool next(Line& out, std::string& error) {
+    while (!rest_.empty()) {
+      const std::size_t end = rest_.find('\n');
+      const std::string_view text = rest_.substr(0, end);
+      rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+      ++number_;
+      if (text.empty()) continue;
+      const std::string where = source_ + " line " + std::to_string(number_);
+      if (text.size() > kMaxTraceLineBytes) {
+        error = where + ": longer than " + byte_size_text(kMaxTraceLineBytes);
+        return false;
+      }
+      try {
+        out.json = parse_json_text(text, where, kMaxTraceLineDepth,
+                                   kJsonMemoryPerByte * kMaxTraceLineBytes);
+      } catch (const LoadError& e) {
+        error = where + ": " + (e.path().empty() ? "" : e.path() + ": ") + e.reason();
+        return false;
+      }
+      if (!check(out, where, error)) return false;
+      return true;
     }
+    return false;
+  }
+
+ private:
+  static bool check(Line& out, const std::string& where, std::string& error) {
     const auto& j = out.json;
     if (!j.is_object() || !j.contains("frame") || !j["frame"].is_number_unsigned() ||
         !j.contains("t") || !j["t"].is_number() || !j.contains("scene") ||
         !j["scene"].is_string() || !j.contains("event") || !j["event"].is_string()) {
-      error = where + "not a trace line (it needs \"frame\", \"t\", \"scene\" and \"event\")";
+      error = where + ": not a trace line (it needs \"frame\", \"t\", \"scene\" and \"event\")";
       return false;
     }
     out.frame = j["frame"].get<std::uint64_t>();
     out.t = j["t"].get<double>();
     out.scene = j["scene"].get<std::string>();
     out.event = j["event"].get<std::string>();
-    if (!std::isfinite(out.t)) {
-      error = where + "\"t\" is not a finite number";
+    if (!(out.t >= 0.0 && out.t <= kMaxTraceSeconds)) {
+      error = where + ": \"t\" is not a number of seconds from 0 to 10000000";
+      return false;
+    }
+    if (const auto value = j.find("value"); value != j.end() && value->is_number() &&
+                                            !(std::fabs(value->get<double>()) <= kMaxTraceValue)) {
+      error = where + ": \"value\" is not a number from -1000000 to 1000000";
       return false;
     }
     return true;
   }
-  return false;
-}
+
+  std::string_view rest_;
+  const std::string& source_;
+  std::size_t number_ = 0;
+};
 
 std::string string_field(const nlohmann::json& j, const char* key) {
   auto it = j.find(key);
@@ -88,13 +117,13 @@ struct Bools {
 
 }  // namespace
 
-bool trace_levels(std::istream& in, const std::string& source, std::vector<std::string>& levels,
+bool trace_levels(std::string_view lines, const std::string& source,
+                  const std::vector<std::string>& known, std::vector<std::string>& levels,
                   std::string& error) {
-  const std::vector<std::string> known = level_scenes();
-  std::size_t number = 0;
+  TraceLines in(lines, source);
   Line line;
   error.clear();
-  while (next_line(in, source, number, line, error)) {
+  while (in.next(line, error)) {
     if (line.event != "scene") continue;
     const std::string name = string_field(line.json, "name");
     if (std::find(known.begin(), known.end(), name) != known.end() &&
@@ -104,7 +133,7 @@ bool trace_levels(std::istream& in, const std::string& source, std::vector<std::
   return error.empty();
 }
 
-bool read_overlay(std::istream& in, const std::string& source, const LevelPlan& plan,
+bool read_overlay(std::string_view lines, const std::string& source, const LevelPlan& plan,
                   const SceneObjects& objects, RunOverlay& out, std::string& error) {
   out = RunOverlay{};
   out.source = source;
@@ -138,10 +167,10 @@ bool read_overlay(std::istream& in, const std::string& source, const LevelPlan& 
   std::uint64_t frame = 0;
   float c = start;
   std::vector<std::string> visited;
-  std::size_t number = 0;
+  TraceLines in(lines, source);
   Line line;
   error.clear();
-  while (next_line(in, source, number, line, error)) {
+  while (in.next(line, error)) {
     if (line.event == "scene") {
       const std::string name = string_field(line.json, "name");
       if (std::find(visited.begin(), visited.end(), name) == visited.end()) visited.push_back(name);

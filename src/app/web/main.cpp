@@ -4,7 +4,6 @@
 
 #include <emscripten.h>
 
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.hpp"
 #include "app/headless.hpp"
 #include "app/stored_text.hpp"
 #include "app/windowed/frame_cost_log.hpp"
 #include "app/windowed/windowed.hpp"
-#include "levels/level_catalogue.hpp"
 
 namespace {
 
@@ -89,7 +88,7 @@ void tell_page() {
   for (const auto& t : run.tappables)
     taps.push_back({{"name", t.name}, {"rect", {t.min_x, t.min_y, t.max_x, t.max_y}}});
   // A level played: the page keeps the screen awake.
-  const bool level = rl::is_level_scene(run.told_scene);
+  const bool level = run.game->in_level();
   const std::string state = nlohmann::json{
       {"scene", run.told_scene},
       {"level", level},
@@ -195,36 +194,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* redlight_run_link() {
 }
 
 int main(int argc, char** argv) {
-  CLI::App app{"redlight in a browser"};
-  rl::HeadlessOptions opt;
-  app.add_option("--scene", opt.scene, "Start in this scene");
-  auto* dt =
-      app.add_option("--dt", opt.dt, "Seconds of game time per step")->check(CLI::Range(1e-4, 1.0));
-  app.add_option("--seed", opt.seed, "Seed of the random generator");
-  auto* trace = app.add_option("--trace", opt.trace, "Write the trace (- for the console)");
-  app.add_flag("--trace-poses", opt.trace_poses, "Add poses to the trace")->needs(trace);
-  app.add_flag("--autoplay", opt.autoplay, "Let the autoplay player play the whole game");
-  app.add_option("--ads", opt.ads, "How video adverts end")
-      ->check(CLI::IsMember({"finish", "skip", "fail", "unsupported"}));
-  app.add_option("--ad-seconds", opt.ad_seconds, "Seconds a video advert lasts")
-      ->check(CLI::NonNegativeNumber);
-  app.add_flag("--offline", opt.offline, "Start with no network reachable");
-  app.add_option("--replay", opt.replay, "Play a run's link back (the page's #run=...)");
-  app.add_flag("--fast", run.fast, "Fixed steps of --dt, as many per animation frame as fit");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "redlight: %s\n", e.what());
-    page_failed(e.what());
-    return 2;
+  // The page's URL parameters, as the command line the page made of them: the same checks and
+  // messages as the desktop's flags; a refusal is shown on the page and starts no game.
+  rl::CommandLine line;
+  const rl::CommandLineOutcome outcome =
+      rl::parse_command_line(argc, argv, rl::CommandLineBuild::browser, {}, line);
+  if (!outcome.run) {
+    std::fprintf(stderr, "%s\n", outcome.message.c_str());
+    page_failed(outcome.message.c_str());
+    return outcome.exit_code;
   }
+  rl::HeadlessOptions opt = line.game;
+  run.fast = line.fast;
   restore_settings();
   rl::WindowedOptions win;
   win.settings_file = kSettingsFile;
   win.settings_saved = store_settings;
   win.can_quit = false;  // a page cannot close itself
   if (page_can_vibrate()) win.vibrate = page_vibrate;
-  win.fixed_step = run.fast || dt->count() > 0;
+  win.fixed_step = run.fast || line.dt_given;
   // The canvas fills the page: its size comes from the page, not from here.
   run.game = rl::WindowedGame::start(opt, win);
   if (!run.game) {

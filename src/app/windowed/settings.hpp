@@ -5,7 +5,9 @@
 // naming the file, the field and the reason, never a crash, and is then never written over (the
 // user's values in it are theirs to fix) unless the player resets the settings on the settings
 // screen, which shows why the file could not be read. Saved when the player changes a setting
-// and when the game quits, and only when a setting differs from the file.
+// and when the game quits, and only when a setting differs from the file; another game may have
+// saved since this one started, so only the values this game changed are written over what the
+// file holds then.
 //
 //   {"volume": 0.8, "muted": false, "fullscreen": false, "vibration": true, "ghosts": true}
 //
@@ -37,10 +39,13 @@ struct Settings {
   // settings as not to be saved over that file).
   static Settings load(const std::filesystem::path& path, Log& log);
   // Writes `path` (creating its folder) when a value differs from what load() gave (or the last
-  // save wrote) and the file was missing or readable, or reset() was called: beside it, synced,
-  // renamed over it; through a symbolic link to its target; never over a read-only file. True
-  // when there was nothing to write or it was written; a failure is a warning and the old file
-  // stays as it was.
+  // save wrote) and the file was missing or readable: the file read again (under a lock on its
+  // folder, against another game saving at the same moment), the changed values put over it, and
+  // the whole written beside, synced, renamed over it; through a symbolic link to its target;
+  // never over a read-only file, nor over one that no longer reads. After reset() the defaults
+  // are written whole over the file that could not be read. Unfinished copies beside it
+  // (NAME.new-NNN) older than this game are removed. True when there was nothing to write or it
+  // was written; a failure is a warning and the old file stays as it was.
   bool save(const std::filesystem::path& path, Log& log);
 
   bool changed() const {
@@ -70,6 +75,7 @@ struct Settings {
   bool as_read_vibration_ = true;
   bool as_read_ghosts_ = true;
   bool may_save_ = true;  // false when the file could not be used at load: it is left alone
+  bool reset_ = false;    // reset() since the last save: the whole is written, nothing merged
   std::string problem_;
 };
 

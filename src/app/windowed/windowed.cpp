@@ -38,6 +38,7 @@
 #include "platform/load_error.hpp"
 #include "platform/network/network_reachability.hpp"
 #include "platform/render/pose_blend.hpp"
+#include "platform/signals.hpp"
 #include "platform/ui/ui_service.hpp"
 
 namespace rl {
@@ -287,7 +288,7 @@ void WindowedGame::Parts::share_last_won() {
 // "Play this level" under a replay: the player takes over in a fresh start of its level.
 void WindowedGame::Parts::play_replayed_level() {
   if (!replay) return;
-  const LevelRow* row = level_of_scene(game.scene);
+  const LevelRow* row = level_catalogue(engine).of_scene(game.scene);
   replay.reset();
   events->watch_only(false);
   engine.load_scene(row ? std::string(row->scene) : game.scene);
@@ -342,7 +343,7 @@ void WindowedGame::Parts::draw() {
   context.settings_problem = settings.problem();
   context.ghosts = settings.ghosts;
   if (last_won) {
-    const LevelRow* row = level_of_scene(last_won->header.scene);
+    const LevelRow* row = level_catalogue(engine).of_scene(last_won->header.scene);
     context.can_share = row && engine.scene_name() == row->win_scene;
   }
   context.shared = shared;
@@ -414,7 +415,9 @@ bool WindowedGame::frame(bool draw) {
   }
   ++p.frames;
   const bool more_frames = p.options.frames < 0 || p.frames < p.options.frames;
-  return !p.events->quit_asked() && !p.ended && more_frames;
+  // SIGINT, SIGTERM or SIGHUP end the run here as a quit does: settings, recording and trace
+  // saved by finish(), which says so and exits as a shell expects.
+  return !p.events->quit_asked() && !p.ended && more_frames && !stop_signal();
 }
 
 const WindowedGame::FrameCost& WindowedGame::last_frame_cost() const {
@@ -423,6 +426,10 @@ const WindowedGame::FrameCost& WindowedGame::last_frame_cost() const {
 
 const std::string& WindowedGame::scene() const {
   return p_->engine.scene_name();
+}
+
+bool WindowedGame::in_level() const {
+  return level_catalogue(p_->engine).of_scene(p_->engine.scene_name()) != nullptr;
 }
 
 bool WindowedGame::paused() const {

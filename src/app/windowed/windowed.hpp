@@ -75,6 +75,7 @@ class WindowedGame {
   // pause menu or a lost focus), and where the player can tap now (screens/tappables.hpp).
   using Tappable = rl::Tappable;
   const std::string& scene() const;
+  bool in_level() const;  // the scene is a level's (not the menu nor a win scene)
   bool paused() const;
   void tappables(std::vector<Tappable>& out);
   // Writes the settings file now when a setting changed (done at every change; a browser page

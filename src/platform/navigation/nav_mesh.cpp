@@ -77,6 +77,90 @@ void check_settings(const NavMeshSettings& s) {
   }
 }
 
+// Every index inside a tile's data in range, so that Detour, which trusts its tiles, reads only
+// what the tile holds: polygon vertices and neighbours, the detail meshes and their triangles,
+// the bounding-volume tree. Single-tile meshes of ground polygons only, as the builder makes.
+// Detour also assumes what any built tile has: each polygon's detail mesh has a triangle with an
+// edge on the polygon's outline (its nearest-point search starts from one), and coordinates
+// small enough that their squared distances are finite.
+void check_tile(const dtMeshHeader& h, const unsigned char* data) {
+  auto fail = [](const std::string& why) { throw NavBuildError("navigation tile: " + why); };
+  auto al = [](std::size_t n) { return (n + 3) & ~std::size_t(3); };
+  constexpr float kFarthest = 1.0e6f;  // metres from the origin; a field is a few hundred
+  auto finite3 = [](const float* v) {
+    auto near = [](float x) { return std::isfinite(x) && std::fabs(x) <= kFarthest; };
+    return near(v[0]) && near(v[1]) && near(v[2]);
+  };
+  if (h.x != 0 || h.y != 0 || h.layer != 0) fail("not the single tile of a mesh");
+  if (h.offMeshConCount != 0 || h.offMeshBase != h.polyCount) fail("has off-mesh connections");
+  if (h.polyCount > 0 && h.maxLinkCount < 1) fail("has polygons but no room for links");
+  if (h.detailMeshCount != h.polyCount) fail("detail meshes do not match its polygons");
+  if (!finite3(h.bmin) || !finite3(h.bmax) || !std::isfinite(h.walkableHeight) ||
+      !std::isfinite(h.walkableRadius) || !std::isfinite(h.walkableClimb) ||
+      !(std::isfinite(h.bvQuantFactor) && h.bvQuantFactor > 0.0f))
+    fail("has a bound or setting that is not a finite number or is too far out");
+  // Detour takes the tile's size for the size of the grid it looks tiles up in: a sliver of a tile
+  // would have a search walk millions of empty grid cells.
+  if (!(h.bmax[0] - h.bmin[0] >= 0.25f && h.bmax[2] - h.bmin[2] >= 0.25f && h.bmax[1] >= h.bmin[1]))
+    fail("is narrower than 0.25 m or its bounds cross");
+
+  // The parts in the order of their offsets (the size check before made sure they fit).
+  std::size_t at = al(sizeof(dtMeshHeader));
+  auto part = [&](std::size_t size) {
+    const unsigned char* p = data + at;
+    at += al(size);
+    return p;
+  };
+  const auto* verts = reinterpret_cast<const float*>(part(sizeof(float) * 3 * h.vertCount));
+  const auto* polys = reinterpret_cast<const dtPoly*>(part(sizeof(dtPoly) * h.polyCount));
+  part(sizeof(dtLink) * h.maxLinkCount);  // written by Detour when the tile is added
+  const auto* details =
+      reinterpret_cast<const dtPolyDetail*>(part(sizeof(dtPolyDetail) * h.detailMeshCount));
+  const auto* detail_verts =
+      reinterpret_cast<const float*>(part(sizeof(float) * 3 * h.detailVertCount));
+  const unsigned char* detail_tris = part(4 * std::size_t(h.detailTriCount));
+  const auto* nodes = reinterpret_cast<const dtBVNode*>(part(sizeof(dtBVNode) * h.bvNodeCount));
+
+  for (int i = 0; i < h.vertCount; ++i)
+    if (!finite3(verts + 3 * i))
+      fail("vertex " + std::to_string(i) + " is not finite or lies too far out");
+  for (int i = 0; i < h.detailVertCount; ++i)
+    if (!finite3(detail_verts + 3 * i))
+      fail("detail vertex " + std::to_string(i) + " is not finite or lies too far out");
+  for (int i = 0; i < h.polyCount; ++i) {
+    const dtPoly& p = polys[i];
+    const std::string which = "polygon " + std::to_string(i);
+    if (p.getType() != DT_POLYTYPE_GROUND) fail(which + " is not a ground polygon");
+    if (p.vertCount < 3 || p.vertCount > DT_VERTS_PER_POLYGON)
+      fail(which + " has a bad corner count");
+    for (int k = 0; k < p.vertCount; ++k) {
+      if (p.verts[k] >= h.vertCount) fail(which + " names a vertex beyond the tile's");
+      const unsigned short n = p.neis[k];
+      if (n != 0 && !(n & DT_EXT_LINK) && n - 1 >= h.polyCount)
+        fail(which + " names a neighbour beyond the tile's polygons");
+    }
+    const dtPolyDetail& d = details[i];
+    if (std::size_t(d.vertBase) + d.vertCount > std::size_t(h.detailVertCount) ||
+        std::size_t(d.triBase) + d.triCount > std::size_t(h.detailTriCount))
+      fail("the detail mesh of " + which + " reaches beyond the tile's");
+    bool outlined = false;
+    for (unsigned t = 0; t < d.triCount; ++t) {
+      const unsigned char* tri = detail_tris + 4 * (std::size_t(d.triBase) + t);
+      for (int k = 0; k < 3; ++k) {
+        if (tri[k] >= p.vertCount + d.vertCount)
+          fail("a detail triangle of " + which + " names a vertex it does not have");
+        if (dtGetDetailTriEdgeFlags(tri[3], k) & DT_DETAIL_EDGE_BOUNDARY) outlined = true;
+      }
+    }
+    if (!outlined) fail("the detail mesh of " + which + " has no edge on its outline");
+  }
+  for (int i = 0; i < h.bvNodeCount; ++i) {
+    const int n = nodes[i].i;
+    if (n >= 0 ? n >= h.polyCount : -static_cast<long long>(n) > h.bvNodeCount - i)
+      fail("bounding-volume node " + std::to_string(i) + " points outside the tile");
+  }
+}
+
 // Outline of a box seen from above: the convex hull of its eight corners in the x-z plane,
 // written as Recast wants polygon vertices (x, y, z triples; y unused).
 int box_footprint(const NavObstacleBox& box, float (&out)[8 * 3], float& min_y, float& max_y) {
@@ -437,6 +521,12 @@ NavMesh NavMesh::deserialize(std::span<const std::uint8_t> bytes) {
   auto* data = static_cast<unsigned char*>(dtAlloc(header.tile_size, DT_ALLOC_PERM));
   if (data == nullptr) throw NavBuildError("out of memory for the navigation mesh");
   std::memcpy(data, bytes.data() + sizeof(header), header.tile_size);
+  try {
+    check_tile(th, data);
+  } catch (...) {
+    dtFree(data);
+    throw;
+  }
   const float origin[3] = {0.0f, 0.0f, 0.0f};
   impl->init(data, header.tile_size, origin);
   return NavMesh(std::move(impl));

@@ -70,8 +70,9 @@ class NavMesh {
   // gives an empty mesh on which nothing can be placed; that is not an error.
   static NavMesh build(const NavGeometry& geometry, const NavMeshSettings& settings = {});
 
-  // The mesh as bytes, and back. For bytes this engine wrote itself (a bake step of the build):
-  // the header and sizes are checked, the polygon data inside is trusted.
+  // The mesh as bytes, and back (a mesh baked into the assets). Reading checks the header, the
+  // sizes and every index inside the polygon data, so bytes from a damaged or hostile file throw
+  // NavBuildError instead of reaching Detour, which trusts its data.
   std::vector<std::uint8_t> serialize() const;
   static NavMesh deserialize(std::span<const std::uint8_t> bytes);
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
+#include "platform/checksum.hpp"
+#include "platform/navigation/baked_nav_mesh.hpp"
 #include "platform/navigation/nav_agent.hpp"
 #include "platform/navigation/nav_obstacle.hpp"
 #include "platform/navigation/nav_surface.hpp"
@@ -72,40 +75,69 @@ void NavigationSystem::scene_unloading(Engine&) {
 }
 
 void NavigationSystem::scene_loaded(Engine& engine) {
-  build(engine);
+  build(engine, true);
 }
 
-void NavigationSystem::build(Engine& engine) {
-  drop();
-  dirty_ = false;
-
-  NavGeometry geometry;
+NavigationSystem::Source NavigationSystem::source() const {
+  Source src;
   for (const NavSurface* s : surfaces_) {
     const GameObject& o = s->object();
-    geometry.add_box_top(o.transform_point(s->center), abs(0.5f * s->size * o.lossy_scale()),
-                         o.rotation());
+    src.geometry.add_box_top(o.transform_point(s->center), abs(0.5f * s->size * o.lossy_scale()),
+                             o.rotation());
   }
   for (const NavObstacle* b : obstacles_) {
     const GameObject& o = b->object();
-    geometry.obstacles.push_back(
+    src.geometry.obstacles.push_back(
         {o.transform_point(b->center), abs(0.5f * b->size * o.lossy_scale()), o.rotation()});
   }
-
   // The mesh keeps the widest agent's radius clear of edges and obstacles.
-  NavMeshSettings settings;
   float widest = 0.0f, tallest = 0.0f;
   for (const NavAgent* a : agents_) {
     if (std::isfinite(a->radius)) widest = std::max(widest, a->radius);
     if (std::isfinite(a->height)) tallest = std::max(tallest, a->height);
   }
-  if (widest > 0.0f) settings.agent_radius = widest;
-  if (tallest > 0.0f) settings.agent_height = tallest;
+  if (widest > 0.0f) src.settings.agent_radius = widest;
+  if (tallest > 0.0f) src.settings.agent_height = tallest;
+  return src;
+}
+
+std::unique_ptr<NavMesh> NavigationSystem::baked_mesh(Engine& engine, const Source& src) const {
+  if (!use_baked_ || surfaces_.empty()) return nullptr;
+  const std::string path = BakedNavMesh::path_of(engine.scene_name());
+  const std::filesystem::path file = engine.assets().root() / path;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return nullptr;  // none baked: build it
   try {
-    mesh_ = std::make_unique<NavMesh>(NavMesh::build(geometry, settings));
+    const auto baked = engine.assets().load<BakedNavMesh>(path);
+    const std::uint64_t scene = nav_source_checksum(src.geometry, src.settings);
+    if (baked->source != scene)
+      throw LoadError(path, "/source",
+                      "baked from other geometry (" + checksum_hex(baked->source) +
+                          ") than the scene's floors, obstacles and agents (" +
+                          checksum_hex(scene) + "); bake it again with redlight_navbake");
+    return std::make_unique<NavMesh>(NavMesh::deserialize(baked->bytes));
+  } catch (const LoadError& e) {
+    engine.log().warning(std::string(e.what()) + "; the mesh is built at load instead");
   } catch (const NavBuildError& e) {
-    engine.log().error("navigation mesh of scene " + engine.scene_name() + ": " + e.what() +
-                       "; its agents will not move");
-    mesh_ = std::make_unique<NavMesh>(NavMesh::build(NavGeometry{}, NavMeshSettings{}));
+    engine.log().warning(path + ": " + e.what() + "; the mesh is built at load instead");
+  }
+  return nullptr;
+}
+
+void NavigationSystem::build(Engine& engine, bool scene_load) {
+  drop();
+  dirty_ = false;
+  const Source src = source();
+  mesh_ = scene_load ? baked_mesh(engine, src) : nullptr;
+  baked_ = mesh_ != nullptr;
+  if (!mesh_) {
+    try {
+      mesh_ = std::make_unique<NavMesh>(NavMesh::build(src.geometry, src.settings));
+    } catch (const NavBuildError& e) {
+      engine.log().error("navigation mesh of scene " + engine.scene_name() + ": " + e.what() +
+                         "; its agents will not move");
+      mesh_ = std::make_unique<NavMesh>(NavMesh::build(NavGeometry{}, NavMeshSettings{}));
+    }
   }
   if (surfaces_.empty() && !agents_.empty()) {
     engine.log().warning("scene " + engine.scene_name() +
@@ -114,13 +146,13 @@ void NavigationSystem::build(Engine& engine) {
 
   NavCrowdSettings crowd;
   crowd.max_agents = std::max(kMinCrowdSize, 2 * static_cast<int>(agents_.size()));
-  crowd.max_agent_radius = std::max(1.0f, widest);
+  crowd.max_agent_radius = std::max(1.0f, src.settings.agent_radius);
   crowd_ = std::make_unique<NavCrowd>(*mesh_, crowd);
   for (NavAgent* a : agents_) a->join(*crowd_);
 }
 
 void NavigationSystem::frame(Engine& engine) {
-  if (dirty_) build(engine);
+  if (dirty_) build(engine, false);
   const float dt = engine.frame_delta_time();
   for (NavAgent* a : agents_) a->push_settings();
   crowd_->update(dt);

@@ -1,7 +1,9 @@
 #pragma once
-// The engine's navigation service. When a scene loads it builds the scene's navigation mesh from
-// its NavSurface floors with its NavObstacle boxes carved out (about 30 ms for the largest level,
-// so it is built at load rather than baked), and sets up a crowd holding every enabled NavAgent;
+// The engine's navigation service. When a scene loads it takes the scene's navigation mesh baked
+// into the assets (navmeshes/<Scene>.json, see baked_nav_mesh.hpp) when there is one baked from
+// the scene's geometry as it is, or else builds it from its NavSurface floors with its NavObstacle
+// boxes carved out (about 30 ms for the largest level), and sets up a crowd holding every enabled
+// NavAgent;
 // once per frame, in the systems' frame work after the animators, it updates the crowd and moves
 // each agent's object. Unloading a scene drops both. A surface or obstacle enabled or disabled
 // later has the mesh and crowd built again at the start of the next frame's navigation work
@@ -41,6 +43,18 @@ class NavigationSystem : public System {
   // The running scene's mesh and crowd (null before a scene loaded and between scenes).
   const NavMesh* mesh() const { return mesh_.get(); }
   NavCrowd* crowd() const { return crowd_.get(); }
+  // Whether the mesh was read from the scene's baked file rather than built.
+  bool mesh_was_baked() const { return baked_; }
+
+  // What the scene's mesh is built from: its enabled surfaces and obstacles, cut for the widest
+  // and tallest of its agents (what a bake writes, and what a baked file must have come from).
+  struct Source {
+    NavGeometry geometry;
+    NavMeshSettings settings;
+  };
+  Source source() const;
+  // Off: scene loads build the mesh whatever is baked (the bake tool).
+  void use_baked_meshes(bool on) { use_baked_ = on; }
 
   // Used by the components from their enable, disable and destroy hooks.
   void add(NavAgent& agent);
@@ -51,10 +65,13 @@ class NavigationSystem : public System {
   void remove(NavObstacle& obstacle);
 
  private:
-  void build(Engine& engine);
+  void build(Engine& engine, bool scene_load);
+  std::unique_ptr<NavMesh> baked_mesh(Engine& engine, const Source& source) const;
   void drop();
 
   bool dirty_ = true;  // surfaces or obstacles changed since the mesh was built
+  bool use_baked_ = true;
+  bool baked_ = false;
   std::vector<NavAgent*> agents_;
   std::vector<NavSurface*> surfaces_;
   std::vector<NavObstacle*> obstacles_;

@@ -40,7 +40,7 @@ TEST(TimelineBadInput, IsRefusedWithNoFileLeft) {
       {"a trace that is no trace", "Game1", "out.svg", "trace.jsonl", "{\"frame\": 1}\n", 1,
        "trace.jsonl line 1: not a trace line"},
       {"a trace that is no JSON", "", "out.svg", "trace.jsonl", "frame 1\n", 1,
-       "trace.jsonl line 1: not JSON"},
+       "trace.jsonl line 1: malformed JSON"},
       {"the trace as the output", "Game1", "trace.svg", "trace.svg", game1_line, 2,
        "is also one of the run's files"},
       {"an output in a missing folder", "Game1", "missing/out.svg", "", "", 1, "cannot write"},

@@ -12,6 +12,7 @@
 #include "app/timeline/drawing.hpp"
 #include "app/timeline/level_tables.hpp"
 #include "app/timeline/raster.hpp"
+#include "real_levels.hpp"
 #include "timeline_runs.hpp"
 
 namespace rl::timeline {
@@ -20,7 +21,7 @@ namespace {
 // A long level: a watch every 20 seconds and 50 contestants, each stopping at every watch and
 // 40 of them falling at one; the names are as long as the game's longest.
 LevelPlan long_level() {
-  LevelPlan p = *level_plan("Game1");
+  LevelPlan p = *level_plan(rl::testing::shipped_levels(), "Game1");
   p.scene = "Game300";
   p.code = "G300";
   p.countdown_start = 300.0f;
@@ -81,9 +82,9 @@ TEST(TimelineLayout, NoTextOverlapsOnAnyLevelPlanOrRun) {
   FontFiles fonts;
   std::string error;
   ASSERT_TRUE(find_fonts(fonts, error)) << error;
-  for (const std::string& scene : level_scenes()) {
+  for (const std::string& scene : level_scenes(rl::testing::shipped_levels())) {
     SCOPED_TRACE(scene);
-    const LevelPlan plan = *level_plan(scene);
+    const LevelPlan plan = *level_plan(rl::testing::shipped_levels(), scene);
     HeadlessOptions options;
     options.scene = scene;
     options.autoplay = true;
@@ -118,7 +119,8 @@ TEST(TimelineLayout, ALongLevelWithFiftyContestantsStaysReadable) {
 
 // Greyscale keeps what colour keeps: styles of one brightness differ in their pattern.
 TEST(TimelineLayout, StylesDifferInBrightnessOrPattern) {
-  const Drawing d = draw_chart(make_chart(*level_plan("Game1"), nullptr));
+  const Drawing d =
+      draw_chart(make_chart(*level_plan(rl::testing::shipped_levels(), "Game1"), nullptr));
   std::set<std::tuple<int, int>> looks;
   int swatches = 0;
   for (const Item& item : d.items) {

@@ -9,8 +9,8 @@
 
 #include "app/timeline/chart.hpp"
 #include "app/timeline/level_tables.hpp"
-#include "contestants/contestant_members.hpp"
 #include "levels/level_catalogue.hpp"
+#include "real_levels.hpp"
 
 namespace rl::timeline {
 namespace {
@@ -21,17 +21,20 @@ std::vector<Window> windows_of(const std::vector<Bar>& bars) {
   return out;
 }
 
+using rl::testing::shipped_levels;
+
 TEST(TimelinePlan, EveryLevelsLanesHoldItsTables) {
-  ASSERT_EQ(level_scenes().size(), kLevels.size());
-  for (const LevelRow* row : kLevels) {
-    SCOPED_TRACE(std::string(row->scene));
-    const auto plan = level_plan(row->scene);
+  ASSERT_EQ(level_scenes(shipped_levels()), rl::testing::shipped_level_scenes());
+  for (const LevelRow& shipped : shipped_levels().levels()) {
+    const LevelRow* row = &shipped;
+    SCOPED_TRACE(row->scene);
+    const auto plan = level_plan(shipped_levels(), row->scene);
     ASSERT_TRUE(plan);
     const Chart chart = make_chart(*plan, nullptr);
     EXPECT_EQ(chart.start, row->countdown_start);
 
     std::vector<Window> cues, watches, checks;
-    for (std::size_t i = 0; i < row->watch_count; ++i) {
+    for (std::size_t i = 0; i < row->watch_count(); ++i) {
       cues.push_back(row->cue(i));
       watches.push_back(row->watch(i));
       checks.push_back(row->check(i));
@@ -46,12 +49,10 @@ TEST(TimelinePlan, EveryLevelsLanesHoldItsTables) {
     EXPECT_EQ(chart.lanes[2].plan.back().style, Style::time_out);
 
     // One lane per contestant class of the level, in table order.
-    std::vector<const ContestantTable*> tables;
-    for (const ContestantTable* t : kContestantTables)
-      if (t->level == row->code) tables.push_back(t);
+    const auto tables = shipped_levels().contestants_of(*row);
     ASSERT_EQ(chart.lanes.size(), 3 + tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i) {
-      const ContestantTable& t = *tables[i];
+      const ContestantTable& t = tables[i];
       const Lane& lane = chart.lanes[3 + i];
       SCOPED_TRACE(std::string(t.name));
       EXPECT_EQ(lane.title, t.name);
@@ -59,10 +60,10 @@ TEST(TimelinePlan, EveryLevelsLanesHoldItsTables) {
       // Every entry of the schedule that falls on the axis is a bar from its moment to the next.
       std::vector<Window> want;
       std::vector<Style> styles;
-      for (std::size_t e = 0; e < t.entry_count; ++e) {
+      for (std::size_t e = 0; e < t.entries.size(); ++e) {
         const float at = t.entries[e].threshold - offset;
         if (at <= 0.0f) continue;
-        const float next = e + 1 < t.entry_count ? t.entries[e + 1].threshold - offset : 0.0f;
+        const float next = e + 1 < t.entries.size() ? t.entries[e + 1].threshold - offset : 0.0f;
         want.push_back({next, at});
         styles.push_back(t.entries[e].action == ContestantAction::Idle  ? Style::stand
                          : t.entries[e].action == ContestantAction::Run ? Style::run
@@ -87,7 +88,7 @@ TEST(TimelinePlan, EveryLevelsLanesHoldItsTables) {
 // Two contestants of level 3 count from 50 while the level counts from 30: their moments fall
 // 20 seconds earlier on the level's clock, and what falls after its end is told in a note.
 TEST(TimelinePlan, AContestantOnItsOwnClockIsMovedOntoTheLevels) {
-  const Chart chart = make_chart(*level_plan("Game3"), nullptr);
+  const Chart chart = make_chart(*level_plan(shipped_levels(), "Game3"), nullptr);
   const Lane* lane = nullptr;
   for (const Lane& l : chart.lanes)
     if (l.title == "Anim4G3") lane = &l;
@@ -101,7 +102,8 @@ TEST(TimelinePlan, AContestantOnItsOwnClockIsMovedOntoTheLevels) {
 }
 
 TEST(TimelinePlan, OnlyLevelScenesHaveAPlan) {
-  for (const char* scene : {"Menu", "Win1", "Game5", ""}) EXPECT_FALSE(level_plan(scene)) << scene;
+  for (const char* scene : {"Menu", "Win1", "NoSuchScene", ""})
+    EXPECT_FALSE(level_plan(shipped_levels(), scene)) << scene;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/timeline/drawing.hpp"
 #include "app/timeline/level_tables.hpp"
 #include "app/timeline/svg.hpp"
+#include "real_levels.hpp"
 #include "timeline_runs.hpp"
 
 namespace rl::timeline {
@@ -26,7 +27,7 @@ using testing::timeline_of;
 constexpr float kFrame = 1.0f / 60.0f + 1e-3f;
 
 TEST(TimelineRun, AutoplayIsNeverCaughtAndItsContestantsKeepTheirSchedules) {
-  for (const std::string& scene : level_scenes()) {
+  for (const std::string& scene : level_scenes(rl::testing::shipped_levels())) {
     SCOPED_TRACE(scene);
     HeadlessOptions options;
     options.scene = scene;
@@ -84,7 +85,7 @@ TEST(TimelineRun, AStickHeldInACheckWindowIsCaughtInThatWindow) {
     HeadlessOptions options;
     options.scene = c.scene;
     options.input = stick_script(folder, c.scene, c.on, c.off);
-    options.seconds = level_plan(c.scene)->countdown_start + 2.0;
+    options.seconds = level_plan(rl::testing::shipped_levels(), c.scene)->countdown_start + 2.0;
     const TimelineData data = timeline_of(options);
     ASSERT_TRUE(data.run);
     std::vector<int> caught_in;

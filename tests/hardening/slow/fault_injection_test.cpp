@@ -15,6 +15,7 @@
 #include "hardening/game_run.hpp"
 #include "levels/level_catalogue.hpp"
 #include "platform/type_registry.hpp"
+#include "real_levels.hpp"
 
 namespace rl::testing {
 namespace {
@@ -345,7 +346,7 @@ TEST_P(SceneFaults, EveryReferenceLostOrDestroyedIsSurvived) {
 
   const Outcome clean = run_scene(scene, original, nullptr);
   ASSERT_TRUE(clean.errors.empty()) << scene << " logs errors without a fault: " << clean.errors[0];
-  const LevelRow* level = level_of_scene(scene);
+  const LevelRow* level = shipped_levels().of_scene(scene);
   if (level) {
     ASSERT_FALSE(clean.clock.empty()) << scene << ": no clock in the trace";
     ASSERT_FALSE(clean.robot.empty()) << scene << ": the robot never turns";

@@ -1,6 +1,6 @@
 // The same seed, frame deltas and input script give the same trace, byte for byte: fifty random
-// scripts over the six levels, each played twice in one process (every object, handle, pool and
-// cache of the second run starts where the first left them).
+// scripts over the levels of the catalogue, each played twice in one process (every object, handle,
+// pool and cache of the second run starts where the first left them).
 
 #include <gtest/gtest.h>
 

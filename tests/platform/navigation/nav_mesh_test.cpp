@@ -1,5 +1,6 @@
 #include "platform/navigation/nav_mesh.hpp"
 
+#include <DetourNavMesh.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -203,6 +204,94 @@ TEST(NavMeshTest, DamagedMeshDataIsRefused) {
     SCOPED_TRACE(c.name);
     EXPECT_THROW((void)NavMesh::deserialize(c.bytes), NavBuildError);
   }
+}
+
+// A tile of the right size whose indices point outside it (a hostile or badly damaged file) is
+// refused before Detour, which trusts its tiles, reads it.
+TEST(NavMeshTest, ATileWhoseIndicesLeaveItIsRefused) {
+  NavGeometry g = floor_10_by_30();
+  g.obstacles.push_back({{0, 1, 15}, {2, 1, 0.5f}, angle_axis(30, kUp)});
+  const std::vector<std::uint8_t> good = NavMesh::build(g).serialize();
+  const std::size_t tile = 8 + sizeof(NavMeshSettings) + 4;
+  dtMeshHeader h;
+  std::memcpy(&h, good.data() + tile, sizeof h);
+  ASSERT_GT(h.polyCount, 2);
+  auto al = [](std::size_t n) { return (n + 3) & ~std::size_t(3); };
+  const std::size_t verts = tile + al(sizeof(dtMeshHeader));
+  const std::size_t polys = verts + al(sizeof(float) * 3 * h.vertCount);
+  const std::size_t details =
+      polys + al(sizeof(dtPoly) * h.polyCount) + al(sizeof(dtLink) * h.maxLinkCount);
+  const std::size_t tris = details + al(sizeof(dtPolyDetail) * h.detailMeshCount) +
+                           al(sizeof(float) * 3 * h.detailVertCount);
+  const std::size_t nodes = tris + al(4 * std::size_t(h.detailTriCount));
+  auto edit = [&](std::size_t at, const auto& value) {
+    std::vector<std::uint8_t> b = good;
+    std::memcpy(b.data() + at, &value, sizeof value);
+    return b;
+  };
+  auto poly = [&](int i) {
+    dtPoly p;
+    std::memcpy(&p, good.data() + polys + sizeof(dtPoly) * i, sizeof p);
+    return p;
+  };
+  dtPoly far_vertex = poly(1);
+  far_vertex.verts[0] = static_cast<unsigned short>(h.vertCount);
+  dtPoly far_neighbour = poly(1);
+  far_neighbour.neis[0] = static_cast<unsigned short>(h.polyCount + 1);
+  dtPoly off_mesh = poly(0);
+  off_mesh.setType(DT_POLYTYPE_OFFMESH_CONNECTION);
+  dtPoly too_many_corners = poly(0);
+  too_many_corners.vertCount = DT_VERTS_PER_POLYGON + 1;
+  dtPolyDetail far_detail;
+  std::memcpy(&far_detail, good.data() + details, sizeof far_detail);
+  far_detail.triBase = static_cast<unsigned>(h.detailTriCount);
+  const std::uint8_t far_corner[4] = {200, 0, 0, 0};
+  dtBVNode far_node;
+  std::memcpy(&far_node, good.data() + nodes, sizeof far_node);
+  far_node.i = -(h.bvNodeCount + 1);
+  dtPolyDetail no_triangles = far_detail;
+  no_triangles.triBase = 0;
+  no_triangles.triCount = 0;
+  // Polygon 0's triangles with their outline flags cleared: nothing to start a nearest-point
+  // search from.
+  std::vector<std::uint8_t> no_outline = good;
+  {
+    dtPolyDetail d;
+    std::memcpy(&d, good.data() + details, sizeof d);
+    for (unsigned t = 0; t < d.triCount; ++t) no_outline[tris + 4 * (d.triBase + t) + 3] = 0;
+  }
+  const float far = 1.0e30f;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"vertex", edit(polys + sizeof(dtPoly), far_vertex), "names a vertex beyond"},
+      {"neighbour", edit(polys + sizeof(dtPoly), far_neighbour), "names a neighbour beyond"},
+      {"off-mesh", edit(polys, off_mesh), "is not a ground polygon"},
+      {"corners", edit(polys, too_many_corners), "bad corner count"},
+      {"detail", edit(details, far_detail), "detail mesh of polygon 0 reaches beyond"},
+      {"detail triangle", edit(tris, far_corner), "names a vertex it does not have"},
+      {"tree", edit(nodes, far_node), "bounding-volume node 0 points outside"},
+      {"not finite", edit(verts, nan), "vertex 0 is not finite"},
+      {"far vertex", edit(verts + 4, far), "vertex 0 is not finite or lies too far out"},
+      {"no detail triangles", edit(details, no_triangles), "polygon 0 has no edge on its outline"},
+      {"no outline", no_outline, "polygon 0 has no edge on its outline"},
+      {"sliver", edit(tile + offsetof(dtMeshHeader, bmax), h.bmin[0] + 1.0e-6f),
+       "is narrower than 0.25 m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      (void)NavMesh::deserialize(c.bytes);
+      ADD_FAILURE() << "loaded anyway";
+    } catch (const NavBuildError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+  }
+  EXPECT_EQ(NavMesh::deserialize(good).polygon_count(), h.polyCount);
 }
 
 }  // namespace

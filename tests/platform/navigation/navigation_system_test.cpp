@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/base64.hpp"
+#include "platform/checksum.hpp"
 #include "platform/engine.hpp"
+#include "platform/navigation/baked_nav_mesh.hpp"
 #include "platform/navigation/nav_agent.hpp"
 #include "platform/navigation/nav_obstacle.hpp"
 #include "platform/navigation/nav_surface.hpp"
@@ -225,6 +229,88 @@ TEST_F(NavigationSystemTest, DisabledAgentLeavesTheCrowdAndComesBackWhereItStand
   EXPECT_EQ(nav().crowd()->agent_count(), 2);
   run(3);
   EXPECT_LT(glm::length(object("Runner").position() - Vec3{-3, 0, 25}), 0.5f);
+}
+
+// Bakes the Field scene's mesh as the bake tool does, from what the loaded scene has.
+nlohmann::json bake(NavigationSystem& nav, const std::string& scene) {
+  const NavigationSystem::Source src = nav.source();
+  return BakedNavMesh::to_json(scene, nav_source_checksum(src.geometry, src.settings),
+                               NavMesh::build(src.geometry, src.settings));
+}
+
+TEST_F(NavigationSystemTest, ABakedMeshIsLoadedInPlaceOfTheBuildAndTheCrowdMovesTheSame) {
+  nav().use_baked_meshes(false);
+  engine.load_scene_now("Field");
+  EXPECT_FALSE(nav().mesh_was_baked());
+  const nlohmann::json baked = bake(nav(), "Field");
+  auto path_of_runner = [&] {
+    std::vector<Vec3> path;
+    for (int i = 0; i < 6 * 60; ++i) {
+      engine.frame(kDt);
+      path.push_back(object("Runner").position());
+    }
+    return path;
+  };
+  engine.load_scene_now("Field");
+  const std::vector<Vec3> built = path_of_runner();
+
+  assets.write("navmeshes/Field.json", baked.dump());
+  nav().use_baked_meshes(true);
+  engine.load_scene_now("Field");
+  EXPECT_TRUE(nav().mesh_was_baked());
+  EXPECT_EQ(path_of_runner(), built) << "the same mesh, so the same steps, frame by frame";
+  EXPECT_EQ(log.count(LogLevel::warning), 0u);
+}
+
+// A baked file that does not fit the scene is refused with its file, field and reason, and the
+// mesh is built as if there were none: the runner still gets round the wall.
+TEST_F(NavigationSystemTest, AStaleOrDamagedBakedMeshIsRefusedAndTheMeshBuiltInstead) {
+  engine.load_scene_now("Field");
+  const nlohmann::json good = bake(nav(), "Field");
+  auto with = [&](const char* key, const std::string& value) {
+    nlohmann::json j = good;
+    j[key] = value;
+    return j;
+  };
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(base64_decode(good["mesh"].get<std::string>(), bytes));
+  // Bytes cut short but with a checksum to match: they arrive "whole" and still do not load.
+  std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 8);
+  nlohmann::json truncated = with("mesh", base64_encode(cut));
+  truncated["checksum"] = checksum_hex(checksum(cut));
+  std::string flipped = good["mesh"].get<std::string>();
+  flipped[40] = flipped[40] == 'A' ? 'B' : 'A';
+  nlohmann::json extra = good;
+  extra["floor"] = 1;
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"stale", with("source", "0123456789abcdef").dump(),
+       "navmeshes/Field.json: /source: baked from other geometry (0123456789abcdef)"},
+      {"damaged", with("mesh", flipped).dump(), "navmeshes/Field.json: /mesh: damaged"},
+      {"not base64", with("mesh", "@@@@").dump(), "navmeshes/Field.json: /mesh: not base64"},
+      {"truncated", truncated.dump(), "navmeshes/Field.json: /mesh: navigation mesh data"},
+      {"bad checksum", with("checksum", "xyz").dump(),
+       "navmeshes/Field.json: /checksum: expected 16 lower-case hex digits"},
+      {"unknown key", extra.dump(), "navmeshes/Field.json: /floor: unknown key"},
+      {"not JSON", "{\"scene\": ", "navmeshes/Field.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.lines.clear();
+    engine.assets().clear_cache();
+    assets.write("navmeshes/Field.json", c.text);
+    engine.load_scene_now("Field");
+    EXPECT_FALSE(nav().mesh_was_baked());
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_THAT(log.lines[0].message, ::testing::HasSubstr(c.message));
+    EXPECT_THAT(log.lines[0].message, ::testing::EndsWith("; the mesh is built at load instead"));
+    run(8);
+    EXPECT_LT(glm::length(object("Runner").position() - Vec3{-3, 0, 25}), 0.5f);
+  }
 }
 
 }  // namespace

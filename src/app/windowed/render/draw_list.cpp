@@ -5,6 +5,30 @@
 
 namespace rl {
 
+glm::mat4 along(const Vec3& centre, const Vec3& dir, const Vec3& size) {
+  // The turn from up onto dir about up x dir: I + K + K^2 / (1 + dir.y), K the cross-product
+  // matrix of (dir.z, 0, -dir.x). Below the horizon 1 / (1 + y) is taken as (1 - y) / (x^2 + z^2),
+  // which keeps its digits as dir nears straight down.
+  const float x = dir.x, y = dir.y, z = dir.z;
+  const float across = x * x + z * z;
+  float h;
+  if (y >= 0.0f) {
+    h = 1.0f / (1.0f + y);
+  } else if (across > 1e-12f) {
+    h = (1.0f - y) / across;
+  } else {
+    glm::mat4 m =
+        glm::translate(glm::mat4(1.0f), centre) * glm::mat4_cast(from_to_rotation(kUp, dir));
+    return glm::scale(m, size);
+  }
+  glm::mat4 m(1.0f);
+  m[0] = glm::vec4(Vec3(1.0f - h * x * x, -x, -h * x * z) * size.x, 0.0f);
+  m[1] = glm::vec4(dir * size.y, 0.0f);
+  m[2] = glm::vec4(Vec3(-h * x * z, -z, 1.0f - h * z * z) * size.z, 0.0f);
+  m[3] = glm::vec4(centre, 1.0f);
+  return m;
+}
+
 void DrawList::clear() {
   for (auto& v : instances_) v.clear();
   for (auto& v : ghost_instances_) v.clear();
@@ -45,9 +69,8 @@ void DrawList::cone(const Vec3& base, const Vec3& tip, float diameter, const Col
   const Vec3 d = tip - base;
   const float length = glm::length(d);
   if (length < 1e-5f) return;
-  const Quat r = from_to_rotation(kUp, d / length);
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), (base + tip) * 0.5f) * glm::mat4_cast(r);
-  add(Shape::cone, glm::scale(m, Vec3(diameter, length, diameter)), colour);
+  add(Shape::cone, along((base + tip) * 0.5f, d / length, Vec3(diameter, length, diameter)),
+      colour);
 }
 
 void DrawList::shadow(const Vec3& centre, float diameter, float darkness) {
@@ -73,9 +96,7 @@ void DrawList::capsule(const Vec3& a, const Vec3& b, float diameter, const Colou
   sphere(a, diameter, colour);
   sphere(b, diameter, colour);
   if (length < 1e-5f) return;
-  const Quat r = from_to_rotation(kUp, d / length);
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), (a + b) * 0.5f) * glm::mat4_cast(r);
-  add(Shape::cylinder, glm::scale(m, Vec3(diameter, length, diameter)), colour);
+  add(Shape::cylinder, along((a + b) * 0.5f, d / length, Vec3(diameter, length, diameter)), colour);
 }
 
 std::size_t DrawList::instance_count() const {

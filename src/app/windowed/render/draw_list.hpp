@@ -45,6 +45,11 @@ struct Instance {
   glm::vec4 params{0.0f};  // Surface and its parameters
 };
 
+// The model matrix of a unit shape standing along y (cylinder, cone, droplet), centred at `centre`,
+// its y axis turned onto the unit direction `dir` by the shortest turn, then scaled by `size`
+// along its own axes. Built straight from the direction, with no angle or quaternion on the way.
+glm::mat4 along(const Vec3& centre, const Vec3& dir, const Vec3& size);
+
 enum class Align : std::uint8_t { left, centre, right };
 
 struct OverlayRect {

@@ -736,7 +736,8 @@ void GlRenderer::read_pixels(int width, int height, std::vector<std::uint8_t>& r
   for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
 }
 
-bool GlRenderer::save_png(const std::string& file, int width, int height) const {
+bool GlRenderer::save_png(const std::string& file, int width, int height,
+                          std::string& error) const {
   std::vector<std::uint8_t> rgba;
   read_pixels(width, height, rgba);
   // Encoded in memory, then written and renamed with every step checked: stb's own file writer
@@ -746,9 +747,10 @@ bool GlRenderer::save_png(const std::string& file, int width, int height) const 
     static_cast<std::string*>(out)->append(static_cast<const char*>(data),
                                            static_cast<std::size_t>(size));
   };
-  if (stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) == 0)
+  if (stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) == 0) {
+    error = "cannot encode " + file + " as a PNG";
     return false;
-  std::string error;
+  }
   return write_file_replacing(file, png, error);
 }
 

@@ -41,8 +41,9 @@ class GlRenderer {
 
   // The frame just drawn (before the swap), RGBA rows top first.
   void read_pixels(int width, int height, std::vector<std::uint8_t>& rgba) const;
-  // Writes the frame just drawn to a PNG; false (and nothing written) when it cannot.
-  bool save_png(const std::string& file, int width, int height) const;
+  // Writes the frame just drawn to a PNG; false (and nothing written), with `error` saying why
+  // ("cannot write FILE: No space left on device"), when it cannot.
+  bool save_png(const std::string& file, int width, int height, std::string& error) const;
 
   // The version line and precision header the shaders get: "#version 330 core" on desktop GL,
   // "#version 300 es" with default precisions on GL ES.

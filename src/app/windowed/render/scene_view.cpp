@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -54,12 +55,12 @@ SceneView::Motion& SceneView::motion_of(const GameObject& o) {
 
 void SceneView::clickable_buttons(Engine& engine, std::vector<UiButton*>& out) {
   out.clear();
-  if (!engine.scene()) return;
-  for (const auto& o : engine.scene()->objects()) {
-    if (!o->active_in_hierarchy()) continue;
-    for (const auto& c : o->components()) {
-      if (auto* b = dynamic_cast<UiButton*>(c.get()); b && b->clickable()) out.push_back(b);
-    }
+  const Scene* scene = engine.scene();
+  if (!scene) return;
+  for (Component* c : engine.components_of(engine.registry().info_of<UiButton>())) {
+    auto* b = static_cast<UiButton*>(c);
+    if (b->object().scene() == scene && b->object().active_in_hierarchy() && b->clickable())
+      out.push_back(b);
   }
 }
 
@@ -191,13 +192,47 @@ void SceneView::camera(Engine& engine, DrawList& out) {
   out.camera_position = pose.position;
 }
 
+void SceneView::refresh_tables(Engine& engine) {
+  TypeRegistry& kinds = engine.registry();
+  const TypeInfo& animator_kind = kinds.info_of<Animator>();
+  const TypeInfo& renderer_kind = kinds.info_of<Renderer>();
+  const std::uint64_t animators = engine.kind_version(animator_kind);
+  const std::uint64_t renderers = engine.kind_version(renderer_kind);
+  if (animators == animators_seen_ && renderers == renderers_seen_) return;
+  animators_seen_ = animators;
+  renderers_seen_ = renderers;
+  renderers_.clear();
+  figures_.clear();
+  body_rows_.clear();
+  arches_.clear();
+  std::unordered_map<const Component*, std::uint32_t> row_of;
+  for (Component* c : engine.components_of(renderer_kind)) {
+    row_of.emplace(c, static_cast<std::uint32_t>(renderers_.size()));
+    renderers_.push_back({static_cast<const Renderer*>(c)});
+  }
+  auto add_bodies = [&](const GameObject& holder) {
+    for (const auto& c : holder.components())
+      if (auto it = row_of.find(c.get()); it != row_of.end()) body_rows_.push_back(it->second);
+  };
+  for (Component* c : engine.components_of(animator_kind)) {
+    FigureRow f{&c->object(), static_cast<const Animator*>(c)};
+    f.bodies_begin = static_cast<std::uint32_t>(body_rows_.size());
+    add_bodies(*f.object);
+    for (const GameObject* child : f.object->children()) add_bodies(*child);
+    f.bodies_end = static_cast<std::uint32_t>(body_rows_.size());
+    figures_.push_back(f);
+  }
+  for (const auto& o : engine.scene()->objects())
+    if (o->compare_tag("LigneRed")) arches_.emplace_back(*o);
+}
+
 void SceneView::world(Engine& engine, DrawList& out) {
-  if (!engine.scene()) return;
+  const Scene* scene = engine.scene();
+  if (!scene) return;
   const double now = engine.time();
   const float dt = engine.frame_delta_time();
-  bodies_.clear();
   celebrating_.reset();
-  celebration_ = g_last_win.level;
+  celebration_ = last_win(engine).level;
   const SceneLook* look = scene_look(engine);
   apply_look(look, out);
   if (look) {
@@ -216,86 +251,83 @@ void SceneView::world(Engine& engine, DrawList& out) {
   } else if (!glance.finished) {
     finish_player_ = nullptr;
   }
-  for (const auto& holder : engine.scene()->objects()) {
-    GameObject& o = *holder;
-    if (!o.active_in_hierarchy() || o.destroy_pending()) continue;
-    if (o.compare_tag("LigneRed")) add_finish_arch(o, out);
-    const Animator* animator = nullptr;
+  refresh_tables(engine);
+  auto drawable = [scene](const GameObject& o) {
+    return o.scene() == scene && o.active_in_hierarchy() && !o.destroy_pending();
+  };
+  for (const Ref<GameObject>& arch : arches_)
+    if (GameObject* line = arch.get(); line && drawable(*line)) add_finish_arch(*line, out);
+
+  // Figures, each in place of its body (the first enabled capsule on its object or a child),
+  // which gives its colour and height.
+  for (const FigureRow& f : figures_) {
+    const GameObject& o = *f.object;
+    const Animator& animator = *f.animator;
+    if (!drawable(o) || !animator.active_and_enabled()) continue;
     const Renderer* body = nullptr;
-    auto find_body = [&body](const GameObject& holder) {
-      for (const auto& c : holder.components()) {
-        if (auto* r = dynamic_cast<const Renderer*>(c.get());
-            r && r->active_and_enabled() && r->shape == RenderShape::capsule && !body)
-          body = r;
+    for (std::uint32_t i = f.bodies_begin; i < f.bodies_end && !body; ++i) {
+      RendererRow& row = renderers_[body_rows_[i]];
+      if (row.renderer->active_and_enabled() && row.renderer->shape == RenderShape::capsule) {
+        body = row.renderer;
+        row.body_frame = frame_;
       }
-    };
-    for (const auto& c : o.components()) {
-      if (auto* a = dynamic_cast<const Animator*>(c.get()); a && a->active_and_enabled())
-        animator = a;
     }
-    if (animator) {
-      // The figure's capsule (on the object or a direct child) gives its colour and height, and
-      // the figure is drawn in its place.
-      find_body(o);
-      for (const GameObject* child : o.children())
-        if (child->active_in_hierarchy()) find_body(*child);
-      if (body) bodies_.push_back(body);
-    }
-    if (animator && animator->runtime()) {
-      const Colour colour = body && body->shared_material()
-                                ? opaque(body->shared_material()->colour)
-                                : Colour{0.15f, 0.55f, 0.45f, 1.0f};
-      Motion& m = motion_of(o);
-      if (has_bool(*animator, "Rotation"))
-        robot(o, *animator, colour, body ? body->size.y : 3.2f, m, dt, out);
-      else
-        figure(o, *animator, colour, drawn(o), m, now, dt, out);
-    }
-    for (const auto& c : o.components()) {
-      if (!c->active_and_enabled()) continue;
-      if (auto* r = dynamic_cast<const Renderer*>(c.get())) {
-        if (std::find(bodies_.begin(), bodies_.end(), r) != bodies_.end()) continue;
-        const Colour colour = r->shared_material() ? opaque(r->shared_material()->colour) : kGrey;
-        const DrawnPose at = drawn(o);
-        const bool field = look && look->field.get() == &o;
-        const Colour colour_drawn = field ? opaque(look->field_colour) : colour;
-        const glm::vec4 surface = field ? field_surface(*look, field_) : glm::vec4(0.0f);
-        glm::mat4 model =
-            glm::translate(glm::mat4(1.0f), at.position) * glm::mat4_cast(at.rotation);
-        model = glm::scale(model, o.lossy_scale());
-        switch (r->shape) {
-          case RenderShape::box: {
-            // Markings laid flat on the floor (the finish line) get a little thickness above it,
-            // so they never flicker into the floor's top face far away.
-            Vec3 size = r->size;
-            if (size.y < 0.05f) {
-              model = glm::translate(model, Vec3(0.0f, 0.03f - size.y * 0.5f, 0.0f));
-              size.y = 0.06f;
-            }
-            out.add(Shape::box, glm::scale(model, size), colour_drawn, surface);
-            break;
-          }
-          case RenderShape::sphere:
-            out.add(Shape::sphere, glm::scale(model, Vec3(r->size.x)), colour);
-            break;
-          case RenderShape::plane:
-            out.add(Shape::quad, glm::scale(model, Vec3(r->size.x, 1.0f, r->size.z)), colour_drawn,
-                    surface);
-            break;
-          case RenderShape::capsule: {
-            const float d = r->size.x, h = std::max(r->size.y, d);
-            const Vec3 a = Vec3(model * glm::vec4(0, -(h - d) * 0.5f, 0, 1));
-            const Vec3 b = Vec3(model * glm::vec4(0, (h - d) * 0.5f, 0, 1));
-            out.capsule(a, b, d * o.lossy_scale().x, colour);
-            break;
-          }
+    if (!animator.runtime()) continue;
+    const Colour colour = body && body->shared_material() ? opaque(body->shared_material()->colour)
+                                                          : Colour{0.15f, 0.55f, 0.45f, 1.0f};
+    Motion& m = motion_of(o);
+    if (has_bool(animator, kRotationId))
+      robot(*f.object, animator, colour, body ? body->size.y : 3.2f, m, dt, out);
+    else
+      figure(o, animator, colour, drawn(o), m, now, dt, out);
+  }
+
+  for (const RendererRow& row : renderers_) {
+    const Renderer* r = row.renderer;
+    const GameObject& o = r->object();
+    if (row.body_frame == frame_ || !r->active_and_enabled() || !drawable(o)) continue;
+    const Colour colour = r->shared_material() ? opaque(r->shared_material()->colour) : kGrey;
+    const DrawnPose at = drawn(o);
+    const bool field = look && look->field.get() == &o;
+    const Colour colour_drawn = field ? opaque(look->field_colour) : colour;
+    const glm::vec4 surface = field ? field_surface(*look, field_) : glm::vec4(0.0f);
+    glm::mat4 model = glm::translate(glm::mat4(1.0f), at.position) * glm::mat4_cast(at.rotation);
+    model = glm::scale(model, o.lossy_scale());
+    switch (r->shape) {
+      case RenderShape::box: {
+        // Markings laid flat on the floor (the finish line) get a little thickness above it, so
+        // they never flicker into the floor's top face far away.
+        Vec3 size = r->size;
+        if (size.y < 0.05f) {
+          model = glm::translate(model, Vec3(0.0f, 0.03f - size.y * 0.5f, 0.0f));
+          size.y = 0.06f;
         }
-      } else if (auto* p = dynamic_cast<const ParticleEffect*>(c.get())) {
-        if (!p->is_playing() && p->time() <= 0.0f) continue;
-        if (p->time() > p->duration) continue;
-        spray(o, *p, out);
+        out.add(Shape::box, glm::scale(model, size), colour_drawn, surface);
+        break;
+      }
+      case RenderShape::sphere:
+        out.add(Shape::sphere, glm::scale(model, Vec3(r->size.x)), colour);
+        break;
+      case RenderShape::plane:
+        out.add(Shape::quad, glm::scale(model, Vec3(r->size.x, 1.0f, r->size.z)), colour_drawn,
+                surface);
+        break;
+      case RenderShape::capsule: {
+        const float d = r->size.x, h = std::max(r->size.y, d);
+        const Vec3 a = Vec3(model * glm::vec4(0, -(h - d) * 0.5f, 0, 1));
+        const Vec3 b = Vec3(model * glm::vec4(0, (h - d) * 0.5f, 0, 1));
+        out.capsule(a, b, d * o.lossy_scale().x, colour);
+        break;
       }
     }
+  }
+
+  for (Component* c : engine.components_of(engine.registry().info_of<ParticleEffect>())) {
+    const auto& p = static_cast<const ParticleEffect&>(*c);
+    if (!p.active_and_enabled() || !drawable(p.object())) continue;
+    if (!p.is_playing() && p.time() <= 0.0f) continue;
+    if (p.time() > p.duration) continue;
+    spray(p.object(), p, out);
   }
   if (celebrating_) {
     // A win: confetti rains round the winner, and a night sky lights up with fireworks.
@@ -348,43 +380,55 @@ void SceneView::plate(std::string_view text, float px, float cx, float top, floa
 }
 
 void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
-  if (!engine.scene()) return;
+  const Scene* scene = engine.scene();
+  if (!scene) return;
+  // Images, texts and buttons in scene order: the three kinds' tables merged by creation.
+  TypeRegistry& kinds = engine.registry();
+  const std::vector<Component*>* tables[] = {&engine.components_of(kinds.info_of<Image>()),
+                                             &engine.components_of(kinds.info_of<Text>()),
+                                             &engine.components_of(kinds.info_of<UiButton>())};
+  std::size_t next[3] = {0, 0, 0};
   int clickable = 0;
-  for (const auto& holder : engine.scene()->objects()) {
-    GameObject& o = *holder;
-    if (!o.active_in_hierarchy()) continue;
-    for (const auto& c : o.components()) {
-      auto* e = dynamic_cast<const UiElement*>(c.get());
-      if (!e || !e->visible()) continue;
-      // A button is drawn as large as a thumb needs, as the input takes its presses.
-      const UiRect r =
-          e->layout.rect(screen_, dynamic_cast<const UiButton*>(e) ? thumb_.target : 0.0f);
-      const Colour colour{e->colour.x, e->colour.y, e->colour.z, e->alpha};
-      if (dynamic_cast<const Image*>(e)) {
-        // An image the size of the whole canvas is a backdrop: it fills any screen shape.
-        if (e->layout.size.x >= kUiCanvas.x && e->layout.size.y >= kUiCanvas.y)
-          out.rect(0, 0, screen_.x, screen_.y, colour);
-        else
-          out.rect(r.min.x, r.min.y, r.max.x - r.min.x, r.max.y - r.min.y, colour);
-      } else if (auto* t = dynamic_cast<const Text*>(e)) {
-        if (t == glancer_.last().clock) continue;  // the level display draws the clock
-        const float px = thumb_.text_size(t->font_size * scale_);
-        // A text raised to the least size an eye reads may outgrow its box: kept on the screen,
-        // inside the safe area.
-        const float cx = inside_safe_area(t->text(), px, (r.min.x + r.max.x) * 0.5f);
-        const float cy = (r.min.y + r.max.y) * 0.5f - px * 0.58f;
-        if (t->plate) plate(t->text(), px, cx, cy, colour.a, out);
-        // A dark outline keeps text readable over the field and over the red tint.
-        out.text(t->text(), cx + 2 * scale_, cy + 2 * scale_, px, {0, 0, 0, 0.55f * colour.a},
-                 Align::centre);
-        out.text(t->text(), cx, cy, px, colour, Align::centre);
-      } else if (auto* b = dynamic_cast<const UiButton*>(e)) {
-        const bool focused = b->clickable() && clickable == state.focus;
-        if (b->clickable()) ++clickable;
-        Colour c = colour;
-        if (!b->interactable) c = c * 0.6f + Colour(0.2f, 0.2f, 0.2f, 0.4f * c.a);
-        button(r.min, r.max, b->label, b->font_size * scale_, c, focused, out);
-      }
+  for (;;) {
+    int kind = -1;
+    for (int k = 0; k < 3; ++k) {
+      if (next[k] == tables[k]->size()) continue;
+      if (kind < 0 || (*tables[k])[next[k]]->serial() < (*tables[kind])[next[kind]]->serial())
+        kind = k;
+    }
+    if (kind < 0) break;
+    const auto& e = static_cast<const UiElement&>(*(*tables[kind])[next[kind]++]);
+    const GameObject& o = e.object();
+    if (o.scene() != scene || !o.active_in_hierarchy() || !e.visible()) continue;
+    // A button is drawn as large as a thumb needs, as the input takes its presses.
+    const UiRect r = e.layout.rect(screen_, kind == 2 ? thumb_.target : 0.0f);
+    const Colour colour{e.colour.x, e.colour.y, e.colour.z, e.alpha};
+    if (kind == 0) {
+      // An image the size of the whole canvas is a backdrop: it fills any screen shape.
+      if (e.layout.size.x >= kUiCanvas.x && e.layout.size.y >= kUiCanvas.y)
+        out.rect(0, 0, screen_.x, screen_.y, colour);
+      else
+        out.rect(r.min.x, r.min.y, r.max.x - r.min.x, r.max.y - r.min.y, colour);
+    } else if (kind == 1) {
+      const auto& t = static_cast<const Text&>(e);
+      if (&t == glancer_.last().clock) continue;  // the level display draws the clock
+      const float px = thumb_.text_size(t.font_size * scale_);
+      // A text raised to the least size an eye reads may outgrow its box: kept on the screen,
+      // inside the safe area.
+      const float cx = inside_safe_area(t.text(), px, (r.min.x + r.max.x) * 0.5f);
+      const float cy = (r.min.y + r.max.y) * 0.5f - px * 0.58f;
+      if (t.plate) plate(t.text(), px, cx, cy, colour.a, out);
+      // A dark outline keeps text readable over the field and over the red tint.
+      out.text(t.text(), cx + 2 * scale_, cy + 2 * scale_, px, {0, 0, 0, 0.55f * colour.a},
+               Align::centre);
+      out.text(t.text(), cx, cy, px, colour, Align::centre);
+    } else {
+      const auto& b = static_cast<const UiButton&>(e);
+      const bool focused = b.clickable() && clickable == state.focus;
+      if (b.clickable()) ++clickable;
+      Colour c = colour;
+      if (!b.interactable) c = c * 0.6f + Colour(0.2f, 0.2f, 0.2f, 0.4f * c.a);
+      button(r.min, r.max, b.label, b.font_size * scale_, c, focused, out);
     }
   }
 }

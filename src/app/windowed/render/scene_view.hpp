@@ -23,6 +23,7 @@
 #include "app/windowed/render/draw_list.hpp"
 #include "app/windowed/render/presentation_camera.hpp"
 #include "app/windowed/render/scenery.hpp"
+#include "app/windowed/render/view_helpers.hpp"
 #include "app/windowed/screens/hud_layout.hpp"
 #include "app/windowed/screens/hud_view.hpp"
 #include "levels/level_glance.hpp"
@@ -35,6 +36,7 @@ namespace rl {
 class Animator;
 class Ghost;
 class ParticleEffect;
+class Renderer;
 class SceneLook;
 class Engine;
 class GameObject;
@@ -96,9 +98,30 @@ class SceneView {
     float rest_yaw = 0.0f;  // the robot's heading at rest (degrees)
     bool rest_known = false;
     std::uint64_t seen_frame = 0;
-    std::string state;  // current state name, to time the pose from its start
+    // The animator's state as last seen (its name's id) and what its name says of the pose,
+    // read from the name only when the state changes.
+    int state_id = 0;
+    bool state_known = false;
+    view_helpers::NamedPose named = view_helpers::NamedPose::none;
+    // The pose being timed (dying, victory or neither) and when it began.
+    view_helpers::Pose timed = view_helpers::Pose::stand;
     double state_since = 0.0;
   };
+
+  // What the view draws from the scene, by kind: rebuilt only when the engine's tables of
+  // animators or renderers change (a scene loads, a figure is spawned or goes), never per object
+  // per frame. A figure is an animator; its body is the first enabled capsule renderer on its
+  // object or a direct child, which the figure is drawn in place of.
+  struct FigureRow {
+    GameObject* object = nullptr;
+    const Animator* animator = nullptr;
+    std::uint32_t bodies_begin = 0, bodies_end = 0;  // its capsules' rows in renderers_
+  };
+  struct RendererRow {
+    const Renderer* renderer = nullptr;
+    std::uint64_t body_frame = 0;  // drawn as a figure's body in this frame
+  };
+  void refresh_tables(Engine& engine);
 
   void camera(Engine& engine, DrawList& out);
   void world(Engine& engine, DrawList& out);
@@ -149,7 +172,11 @@ class SceneView {
   std::unordered_map<std::uint64_t, Motion> motion_;  // by object handle
   Motion ghost_motion_;  // the ghost's figure (its object is another engine's)
   std::vector<UiButton*> buttons_;
-  std::vector<const class Renderer*> bodies_;  // capsules that figures are drawn in place of
+  std::vector<FigureRow> figures_;
+  std::vector<RendererRow> renderers_;
+  std::vector<std::uint32_t> body_rows_;                   // figures' capsules, rows of renderers_
+  std::vector<Ref<GameObject>> arches_;                    // the finish lines (tagged "LigneRed")
+  std::uint64_t animators_seen_ = 0, renderers_seen_ = 0;  // the engine's kind versions
   std::uint64_t frame_ = 0;
   std::string label_;  // reused formatting buffer
   // The red line's contact in the level on screen: the player it was, when (game time) and

@@ -41,9 +41,7 @@ void segment(DrawList& out, const Vec3& a, const Vec3& b, float d, const Colour&
   const Vec3 v = b - a;
   const float length = glm::length(v);
   if (length < 1e-5f) return;
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), (a + b) * 0.5f) *
-                glm::mat4_cast(from_to_rotation(kUp, v / length));
-  out.add(Shape::cylinder, glm::scale(m, Vec3(d, length, d)), c);
+  out.add(Shape::cylinder, along((a + b) * 0.5f, v / length, Vec3(d, length, d)), c);
 }
 
 void pool(DrawList& out, const Vec3& centre, float diameter, float alpha) {
@@ -64,10 +62,16 @@ void SceneView::figure(const GameObject& o, const Animator& a, const Colour& col
     m.speed += (std::min(speed, 20.0f) - m.speed) * std::min(1.0f, dt * 10.0f);
   }
   m.last = pos;
-  const Pose pose = pose_of(a);
-  const char* pose_name = pose == Pose::dying ? "dying" : pose == Pose::victory ? "victory" : "";
-  if (m.state != pose_name) {
-    m.state = pose_name;
+  const int state_id = a.current_state().short_name_id;
+  if (!m.state_known || m.state_id != state_id) {
+    m.state_known = true;
+    m.state_id = state_id;
+    m.named = named_pose(a.current_state_name());
+  }
+  const Pose pose = pose_of(m.named, a);
+  const Pose timed = pose == Pose::dying || pose == Pose::victory ? pose : Pose::stand;
+  if (m.timed != timed) {
+    m.timed = timed;
     m.state_since = now;
   }
   const float since = static_cast<float>(now - m.state_since);
@@ -264,7 +268,7 @@ void SceneView::robot(GameObject& o, const Animator& a, const Colour& colour, fl
   // The watcher's animator turns the object itself (root motion); the head leads the body a
   // little while it turns, and the eyes glow red while it watches.
   const std::string_view state = a.current_state_name();
-  bool watching = bool_of(a, "Rotation") && !bool_of(a, "Idle");
+  bool watching = bool_of(a, kRotationId) && !bool_of(a, kIdleId);
   if (contains(state, "watch") || contains(state, "turned") ||
       a.current_state().tag_id == animator_id("Turned"))
     watching = true;
@@ -370,9 +374,11 @@ void SceneView::spray(const GameObject& o, const ParticleEffect& p, DrawList& ou
       const Vec3 v = v0 + Vec3(0, -g * t, 0);
       const Vec3 at = origin + v0 * t + Vec3(0, -0.5f * g * t * t, 0);
       const float vl = glm::length(v);
-      const Quat along = vl > 1e-3f ? from_to_rotation(kUp, v / vl) : identity_rotation();
-      const glm::mat4 m = glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(along);
-      out.add(Shape::droplet, glm::scale(m, Vec3(size, size * (1.0f + 0.08f * vl), size)), c);
+      const Vec3 stretch(size, size * (1.0f + 0.08f * vl), size);
+      out.add(Shape::droplet,
+              vl > 1e-3f ? along(at, v / vl, stretch)
+                         : glm::scale(glm::translate(glm::mat4(1.0f), at), stretch),
+              c);
     } else {
       const Vec3 at = origin + Vec3(v0.x, 0, v0.z) * land;
       glm::mat4 m = glm::translate(glm::mat4(1.0f), Vec3(at.x, 0.03f, at.z));

@@ -8,6 +8,7 @@
 #include "app/windowed/render/gl_renderer.hpp"
 #include "platform/due_time.hpp"
 #include "platform/engine.hpp"
+#include "platform/load_error.hpp"
 
 namespace rl {
 
@@ -39,8 +40,9 @@ bool Screenshots::take(Engine& engine, const GlRenderer& renderer, const DrawLis
     if (!shot.scene.empty() && shot.scene != engine.scene_name()) continue;
     if (!is_due(shot.t, engine.scene_time())) continue;
     taken_[i] = true;
-    if (!renderer.save_png(shot.file, drawn.width, drawn.height)) {
-      std::cerr << "redlight: cannot write the screenshot " << shot.file << "\n";
+    std::string error;
+    if (!renderer.save_png(shot.file, drawn.width, drawn.height, error)) {
+      std::cerr << "redlight: screenshot: " << printable(error) << "\n";
       written = false;
     } else {
       engine.log().info("screenshot " + shot.file + " at " + engine.scene_name() + " " +

@@ -33,25 +33,41 @@ inline bool contains(std::string_view haystack, std::string_view needle) {
   return false;
 }
 
-inline bool has_bool(const Animator& a, std::string_view name) {
+inline constexpr int kRotationId = animator_id("Rotation");
+inline constexpr int kIdleId = animator_id("Idle");
+inline constexpr int kRunId = animator_id("Run");
+inline constexpr int kDeathId = animator_id("Death");
+inline constexpr int kFallId = animator_id("Fall");
+
+inline bool has_bool(const Animator& a, int id) {
   const AnimatorRuntime* r = a.runtime();
-  return r && r->has_parameter(animator_id(name));
+  return r && r->has_parameter(id);
 }
-inline bool bool_of(const Animator& a, std::string_view name) {
-  return has_bool(a, name) && a.runtime()->get_bool(animator_id(name));
+inline bool bool_of(const Animator& a, int id) {
+  return has_bool(a, id) && a.runtime()->get_bool(id);
 }
 
 enum class Pose { stand, run, air, dying, victory };
 
-inline Pose pose_of(const Animator& a) {
-  const std::string_view s = a.current_state_name();
-  if (contains(s, "death") || contains(s, "die") || contains(s, "dying") || contains(s, "dead") ||
-      bool_of(a, "Death"))
-    return Pose::dying;
-  if (contains(s, "win") || contains(s, "victory") || contains(s, "dance")) return Pose::victory;
-  if (contains(s, "air") || contains(s, "jump") || contains(s, "fall")) return Pose::air;
-  if (contains(s, "run") || contains(s, "locomotion") || contains(s, "walk") || bool_of(a, "Run"))
-    return Pose::run;
+// What a state's name says of the figure's pose, most telling first ("none": it says nothing).
+enum class NamedPose { none, dying, victory, air, run };
+
+inline NamedPose named_pose(std::string_view s) {
+  if (contains(s, "death") || contains(s, "die") || contains(s, "dying") || contains(s, "dead"))
+    return NamedPose::dying;
+  if (contains(s, "win") || contains(s, "victory") || contains(s, "dance"))
+    return NamedPose::victory;
+  if (contains(s, "air") || contains(s, "jump") || contains(s, "fall")) return NamedPose::air;
+  if (contains(s, "run") || contains(s, "locomotion") || contains(s, "walk")) return NamedPose::run;
+  return NamedPose::none;
+}
+
+// The pose from the state's name and the animator's "Death" and "Run" bools.
+inline Pose pose_of(NamedPose named, const Animator& a) {
+  if (named == NamedPose::dying || bool_of(a, kDeathId)) return Pose::dying;
+  if (named == NamedPose::victory) return Pose::victory;
+  if (named == NamedPose::air) return Pose::air;
+  if (named == NamedPose::run || bool_of(a, kRunId)) return Pose::run;
   return Pose::stand;
 }
 

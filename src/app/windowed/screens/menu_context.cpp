@@ -18,11 +18,12 @@ bool on_menu_scene(const Engine& engine) {
 
 std::string screen_title(const Engine& engine, MenuScreens::Screen screen) {
   if (screen == MenuScreens::Screen::settings) return "Settings - redlight";
-  if (const LevelRow* row = level_of_scene(engine.scene_name()))
+  const LevelCatalogue& levels = level_catalogue(engine);
+  if (const LevelRow* row = levels.of_scene(engine.scene_name()))
     return "Level " + std::to_string(row->level) + " - redlight";
-  for (const LevelRow* row : kLevels)
-    if (engine.scene_name() == row->win_scene)
-      return "Level " + std::to_string(row->level) + " cleared - redlight";
+  for (const LevelRow& row : levels.levels())
+    if (engine.scene_name() == row.win_scene)
+      return "Level " + std::to_string(row.level) + " cleared - redlight";
   return "redlight";
 }
 
@@ -47,9 +48,10 @@ MenuContext read_menu_context(const Engine& engine, const LevelGlance& glance, c
         c.start_max = r.max;
       }
   }
-  if (is_win_scene(engine.scene_name()) && g_last_win.level > 0) {
-    c.won_level = g_last_win.level;
-    c.won_left = g_last_win.countdown;
+  const LevelResult won = last_win(engine);
+  if (level_catalogue(engine).is_win_scene(engine.scene_name()) && won.level > 0) {
+    c.won_level = won.level;
+    c.won_left = won.countdown;
   }
   return c;
 }

@@ -88,6 +88,12 @@ void SdlAudio::sync(Engine& engine) {
     cues_->after_frame(engine, *feed_);
   else if (const AudioService* service = engine.system<AudioService>())
     feed_->sync(*service, engine.time());
+  // Clips past the sound bank's room play silent: each said once.
+  for (; bank_warned_ < bank_.refused().size(); ++bank_warned_)
+    log_.warning("no sound for " + bank_.refused()[bank_warned_] + ": the clips' samples would " +
+                 "take more than " +
+                 std::to_string(bank_.max_samples() / static_cast<std::size_t>(bank_.rate())) +
+                 " s of sound together");
 }
 
 }  // namespace rl

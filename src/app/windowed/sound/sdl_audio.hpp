@@ -43,6 +43,7 @@ class SdlAudio {
   int channels_ = 2;
   std::unique_ptr<AudioMixer> mixer_;
   SoundBank bank_;
+  std::size_t bank_warned_ = 0;  // refused clips already logged
   std::unique_ptr<AudioFeed> feed_;
   SoundCues* cues_ = nullptr;  // added to the engine on the first sync
   bool cues_failed_ = false;

@@ -359,7 +359,8 @@ SoundBuffer synthesise(const AudioClip& clip, int rate) {
   return b;
 }
 
-SoundBank::SoundBank(int rate) : rate_(rate), music_rate_(std::min(rate, kMusicRate)) {}
+SoundBank::SoundBank(int rate, std::size_t max_samples)
+    : rate_(rate), music_rate_(std::min(rate, kMusicRate)), max_samples_(max_samples) {}
 SoundBank::~SoundBank() = default;
 SoundBank::SoundBank(SoundBank&&) noexcept = default;
 SoundBank& SoundBank::operator=(SoundBank&&) noexcept = default;
@@ -367,6 +368,17 @@ SoundBank& SoundBank::operator=(SoundBank&&) noexcept = default;
 const SoundBuffer& SoundBank::get(const AudioClip& clip) {
   auto it = sounds_.find(clip.path);
   if (it != sounds_.end()) return *it->second;
+  const std::size_t frames =
+      clip.score ? frames_of(clip, music_rate_)
+                 : static_cast<std::size_t>(
+                       std::clamp(static_cast<double>(clip.length), 0.005, 600.0) * rate_);
+  if (samples_ + frames > max_samples_) {
+    refused_.push_back(clip.path);
+    auto silent = std::make_unique<SoundBuffer>();
+    silent->rate = rate_;
+    return *sounds_.emplace(clip.path, std::move(silent)).first->second;
+  }
+  samples_ += frames;
   if (!clip.score) {
     auto buffer = std::make_unique<SoundBuffer>(synthesise(clip, rate_));
     return *sounds_.emplace(clip.path, std::move(buffer)).first->second;

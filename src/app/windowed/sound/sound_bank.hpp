@@ -58,13 +58,18 @@ class SoundBank {
   // two thirds of the work and the memory of 48 kHz, and all a phone's speaker gives back.
   static constexpr int kMusicRate = 32000;
 
-  explicit SoundBank(int rate = 48000);
+  // All the clips' samples together: about six minutes at 48 kHz. A scene of clips beyond that
+  // (a modder's hour-long clips) would take gigabytes and a minute to make.
+  static constexpr std::size_t kMaxSamples = std::size_t{16} << 20;
+
+  explicit SoundBank(int rate = 48000, std::size_t max_samples = kMaxSamples);
   ~SoundBank();
   SoundBank(SoundBank&&) noexcept;
   SoundBank& operator=(SoundBank&&) noexcept;
 
   // The clip's sound, synthesised on first use (keyed by the clip's asset path); a piece of
-  // music only begins to be made.
+  // music only begins to be made. A clip whose samples would take the bank past `max_samples`
+  // stays silent (an empty buffer), and its path is in refused().
   const SoundBuffer& get(const AudioClip& clip);
   // Makes the next `seconds` of every piece still being made.
   void work(double seconds);
@@ -73,6 +78,10 @@ class SoundBank {
   // Pieces still being made.
   std::size_t making() const { return jobs_.size(); }
   std::size_t size() const { return sounds_.size(); }
+  std::size_t samples() const { return samples_; }
+  const std::vector<std::string>& refused() const { return refused_; }
+  int rate() const { return rate_; }
+  std::size_t max_samples() const { return max_samples_; }
 
  private:
   struct Job {
@@ -83,7 +92,10 @@ class SoundBank {
 
   int rate_;
   int music_rate_;
+  std::size_t max_samples_;
+  std::size_t samples_ = 0;
   std::unordered_map<std::string, std::unique_ptr<SoundBuffer>> sounds_;
+  std::vector<std::string> refused_;
   std::vector<Job> jobs_;
 };
 
