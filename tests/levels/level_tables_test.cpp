@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -158,8 +157,9 @@ TEST(LevelTables, TheDesignedWinScenesLeadToTheNextLevel) {
     EXPECT_EQ(it->win_scene, d.scene);
     EXPECT_EQ(it->next_scene, d.next);
   }
-  EXPECT_EQ(rows.size(), std::size(design));
-  // Whatever the last level is, its win scene ends the game: no controller leads out of it.
+  // One controller a level but the last (a level added by a file brings its own); whatever the
+  // last level is, its win scene ends the game: no controller leads out of it.
+  EXPECT_EQ(rows.size(), shipped_levels().win_scenes().size() - 1);
   const std::string& last = shipped_levels().win_scenes().back();
   EXPECT_TRUE(shipped_levels().is_last_win_scene(last));
   for (const WinRow& w : rows) EXPECT_NE(w.win_scene, last) << w.name;
@@ -187,8 +187,7 @@ TEST(LevelTables, EveryClassIsRegisteredWithItsMethods) {
   }
   for (const char* m : {"Manager1", "Manager11", "Manager2", "Manager3", "Manager4"})
     kinds.push_back({m, {"panelred", "panelwin"}});
-  for (const char* w : {"Win1", "Win2", "Win3"})
-    kinds.push_back({w, {"nextLevel"}});
+  for (const char* w : {"Win1", "Win2", "Win3"}) kinds.push_back({w, {"nextLevel"}});
   kinds.push_back({"Menu", {"StartButton", "InvokeStart"}});
   kinds.push_back({"Audi", {"Aud"}});
   kinds.push_back({"aud", {"soun"}});
