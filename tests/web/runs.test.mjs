@@ -4,15 +4,14 @@
 // play the level, a damaged link gets a message and no game, and the page keeps a won level's
 // best run in its storage. Run: node --test tests/web/ (REDLIGHT_EXE: the native game, default
 // build/default/src/redlight).
-import {after, before, test} from "node:test";
+import {test} from "node:test";
 import assert from "node:assert/strict";
 import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import {decodePng, open, phone, poses, repo, sleep, startBrowser, state, tap, traceOf, until} from "./harness.mjs";
+import {decodePng, open, phone, poses, repo, sleep, state, tap, traceOf, until, exe, servedForTests} from "./harness.mjs";
 
-const exe = process.env.REDLIGHT_EXE || path.join(repo, "build/default/src/redlight");
 const assets = path.join(repo, "assets");
 // The first layout of every level (assets/levels/), in level order: what a game won without a
 // retry plays.
@@ -20,19 +19,12 @@ const firstLayouts = fs.readdirSync(path.join(assets, "levels")).filter((f) => f
   .map((f) => JSON.parse(fs.readFileSync(path.join(assets, "levels", f), "utf8")))
   .sort((a, b) => a.level - b.level).map((level) => level.layouts[0].scene);
 
-let web, browser, origin;
-before(async () => {
-  web = await startBrowser();
-  ({browser, origin} = web);
-});
-after(async () => {
-  if (web) await web.close();
-});
+const served = servedForTests();
 
 // Each test in a context of its own: its own storage, so no best run of another test shows.
 async function openFresh(query) {
-  const context = await browser.createBrowserContext();
-  const opened = await open(context, origin, query);
+  const context = await served.browser.createBrowserContext();
+  const opened = await open(context, served.origin, query);
   return {...opened, context};
 }
 
@@ -145,6 +137,8 @@ test("a run's link plays the run under its banner, and Play this level lets the 
   assert.ok(yellow > 150, `no replay banner (${yellow} yellow pixels)`);
   await tap(page, "play-level");
   await until(page, "the level played", (s) => s.scene === "Game1" && !s.tappable["play-level"]);
+  // The run's link leaves the address: a reload starts the game, not the replay again.
+  assert.equal(await page.evaluate(() => location.hash), "", "the run's link is still in the address");
   // The player's own game: the touch stick pushed forward, recorded as the player's level run
   // (a replay records none), which the desktop build plays with the stick forward.
   const x = phone.width * 0.2, y = phone.height * 0.7;
@@ -161,6 +155,35 @@ test("a run's link plays the run under its banner, and Play this level lets the 
   const forward = nativeReplay(link).map((l) => JSON.parse(l))
                       .filter((e) => e.event === "input" && e.device === "touch" && e.left && e.left[1] > 0.5);
   assert.ok(forward.length > 0, "the player's stick was not in the run");
+});
+
+test("Share run on the win scene shows the won level's link, which the desktop build plays to the win",
+     async () => {
+  // The autoplay player wins Game1; the page is held on Win1's first frame (a new scene ends a
+  // fast batch), before the player's wait there is over and it goes on to the next level.
+  const {page, problems, context} = await openFresh("?autoplay&fast&scene=Game1");
+  await page.waitForFunction(() => window.Module && Module.redlightState);
+  await page.evaluate(() => {
+    const told = Module.redlightState;
+    Module.redlightState = (s) => {
+      told(s);
+      if (s.scene === "Win1" && !window.heldOnWin) {
+        window.heldOnWin = true;
+        Module.ccall("redlight_page_hold", null, ["number"], [1]);
+      }
+    };
+  });
+  await until(page, "Share run on Win1", (s) => s.scene === "Win1" && s.tappable["share-run"], 240);
+  await tap(page, "share-run");
+  const link = await page.waitForFunction(() => {
+    const panel = document.querySelector("#share.shown input");
+    return panel && panel.value;
+  }, {timeout: 60000}).then((h) => h.jsonValue());
+  assert.ok(link.startsWith(`${served.origin}/#run=`), link);
+  assert.deepEqual(problems, []);
+  await context.close();
+  const native = nativeReplay(link.slice(link.indexOf("#")));
+  assert.ok(native.some((l) => l.includes('"name":"Win1"')), "the shared run wins Game1 natively");
 });
 
 test("a damaged or foreign link gets a message saying so, and no game", async () => {
