@@ -22,9 +22,9 @@ const firstLayouts = fs.readdirSync(path.join(assets, "levels")).filter((f) => f
 const served = servedForTests();
 
 // Each test in a context of its own: its own storage, so no best run of another test shows.
-async function openFresh(query) {
+async function openFresh(query, options = {}) {
   const context = await served.browser.createBrowserContext();
-  const opened = await open(context, served.origin, query);
+  const opened = await open(context, served.origin, query, options);
   return {...opened, context};
 }
 
@@ -160,19 +160,27 @@ test("a run's link plays the run under its banner, and Play this level lets the 
 test("Share run on the win scene shows the won level's link, which the desktop build plays to the win",
      async () => {
   // The autoplay player wins Game1; the page is held on Win1's first frame (a new scene ends a
-  // fast batch), before the player's wait there is over and it goes on to the next level.
-  const {page, problems, context} = await openFresh("?autoplay&fast&scene=Game1");
-  await page.waitForFunction(() => window.Module && Module.redlightState);
-  await page.evaluate(() => {
-    const told = Module.redlightState;
-    Module.redlightState = (s) => {
-      told(s);
-      if (s.scene === "Win1" && !window.heldOnWin) {
-        window.heldOnWin = true;
-        Module.ccall("redlight_page_hold", null, ["number"], [1]);
+  // fast batch), before the player's wait there is over and it goes on to the next level. A fast
+  // game is over in a few seconds, so the hold is set up before the page's scripts run: whatever
+  // the page makes `Module`, its state callback is wrapped as it is set.
+  const holdOnWin = (page) => page.evaluateOnNewDocument(() => {
+    let module;
+    Object.defineProperty(window, "Module", {configurable: true, get: () => module, set: (m) => {
+      if (m && m.redlightState && !m.redlightState.holdsOnWin) {
+        const told = m.redlightState;
+        m.redlightState = (s) => {
+          told(s);
+          if (s.scene === "Win1" && !window.heldOnWin) {
+            window.heldOnWin = true;
+            m.ccall("redlight_page_hold", null, ["number"], [1]);
+          }
+        };
+        m.redlightState.holdsOnWin = true;
       }
-    };
+      module = m;
+    }});
   });
+  const {page, problems, context} = await openFresh("?autoplay&fast&scene=Game1", {before: holdOnWin});
   await until(page, "Share run on Win1", (s) => s.scene === "Win1" && s.tappable["share-run"], 240);
   await tap(page, "share-run");
   const link = await page.waitForFunction(() => {
