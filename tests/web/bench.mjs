@@ -32,7 +32,10 @@ import {createServer} from "../../tools/web/serve.mjs";
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const webDir = process.env.REDLIGHT_WEB_DIR || path.join(repo, "build/web");
 const nativeBench = process.env.REDLIGHT_FRONTEND_BENCH || path.join(repo, "build/default/bench/frontend_bench");
-const withNative = !process.argv.includes("--no-native");
+// --frames: part 3 alone (the main thread's frames), with --count=N frames counted (default 120).
+const onlyFrames = process.argv.includes("--frames");
+const withNative = !onlyFrames && !process.argv.includes("--no-native");
+const counted = Number((process.argv.find((a) => a.startsWith("--count=")) || "--count=120").slice(8));
 // --profile: a CPU profile of the page over Game1's counted frames at 4x, its self time ranked by
 // function (a build linked with --profiling-funcs names the WebAssembly's functions).
 const profile = process.argv.includes("--profile");
@@ -76,7 +79,7 @@ const browser = await launch();
 // is a cached one (the second of each pair also finds the service worker in charge).
 const first = [], cached = [], firstBytes = [], cachedBytes = [], wire = new Map();
 let workerBytes = 0;
-for (let i = 0; i < 5; ++i) {
+for (let i = 0; i < (onlyFrames ? 0 : 5); ++i) {
   const context = await browser.createBrowserContext();
   const {page, cdp} = await newPage(context);
   await cdp.send("Network.emulateNetworkConditions", link);
@@ -157,9 +160,9 @@ async function frames(query, rate) {
     await page.waitForFunction(() => window.frameSamples.length >= 30, {timeout: 0, polling: 200});
     await cdp.send("Profiler.start");
   }
-  await page.waitForFunction(() => window.frameSamples.length >= 150, {timeout: 0, polling: 200});
+  await page.waitForFunction(() => window.frameSamples.length >= 30 + counted, {timeout: 0, polling: 200});
   if (profiled) profiles.push((await cdp.send("Profiler.stop")).profile);
-  const samples = (await page.evaluate(() => window.frameSamples)).slice(30, 150);
+  const samples = (await page.evaluate(() => window.frameSamples)).slice(30, 30 + counted);
   await context.close();
   const of = (k) => samples.map((s) => (k === "draw" ? s.total - s.game : s[k]));
   return Object.fromEntries(["total", "game", "draw", "events", "input", "engine", "after", "report", "control"]
@@ -199,39 +202,53 @@ await browser.close();
 server.close();
 
 const ms = (xs) => xs.map((x) => x.toFixed(0)).join(", ");
-console.log("1. bytes on the wire, first visit (brotli where asked):");
-let total = 0;
-for (const [name, bytes] of [...wire].sort((a, b) => b[1] - a[1])) {
-  total += bytes;
-  console.log(`   ${name.padEnd(28)} ${String(bytes).padStart(9)} B`);
+if (!onlyFrames) {
+  console.log("1. bytes on the wire, first visit (brotli where asked):");
+  let total = 0;
+  for (const [name, bytes] of [...wire].sort((a, b) => b[1] - a[1])) {
+    total += bytes;
+    console.log(`   ${name.padEnd(28)} ${String(bytes).padStart(9)} B`);
+  }
+  console.log(`   all                          ${String(total).padStart(9)} B = ${(total / 1e6).toFixed(2)} MB` +
+              `  (goal under 1.5 MB; the service worker then keeps ${(workerBytes / 1e6).toFixed(2)} MB ` +
+              "of files, fetched from the browser's cache)");
+  console.log("2. load to the first drawn frame, 6 Mbit/s and 150 ms:");
+  console.log(`   first visit  median ${median(first).toFixed(0)} ms   (${ms(first)}); every byte in at ${median(firstBytes).toFixed(0)} ms`);
+  console.log(`   cached       median ${median(cached).toFixed(0)} ms   (${ms(cached)}); every byte in at ${median(cachedBytes).toFixed(0)} ms`);
 }
-console.log(`   all                          ${String(total).padStart(9)} B = ${(total / 1e6).toFixed(2)} MB` +
-            `  (goal under 1.5 MB; the service worker then keeps ${(workerBytes / 1e6).toFixed(2)} MB ` +
-            "of files, fetched from the browser's cache)");
-console.log("2. load to the first drawn frame, 6 Mbit/s and 150 ms:");
-console.log(`   first visit  median ${median(first).toFixed(0)} ms   (${ms(first)}); every byte in at ${median(firstBytes).toFixed(0)} ms`);
-console.log(`   cached       median ${median(cached).toFixed(0)} ms   (${ms(cached)}); every byte in at ${median(cachedBytes).toFixed(0)} ms`);
-console.log("3. main-thread time of an animation frame, ms (median / p95 of 120 frames):");
+console.log(`3. main-thread time of an animation frame, ms (median / p95 of ${counted} frames):`);
 console.log("   case         whole frame      game's own       drawing          fixed work       | events, input, engine.frame, after it, the page's report");
 const f = ([a, b]) => `${a.toFixed(2).padStart(6)} / ${b.toFixed(2).padStart(6)}`;
 for (const [name, r] of Object.entries(play))
   console.log(`   ${name.padEnd(12)} ${f(r.total)}  ${f(r.game)}  ${f(r.draw)}  ${f(r.control)}  | ` +
               ["events", "input", "engine", "after", "report"].map((k) => f(r[k])).join(", "));
 for (const p of profiles) {
-  // Self time by function: each sample's time goes to the function on top of its stack.
+  // Self time by function (each sample's time goes to the function on top of its stack), and
+  // total time (to every function on its stack, once): the second says which of the game's
+  // calls hold the time their callees take.
   const byId = new Map(p.nodes.map((n) => [n.id, n]));
-  const self = new Map();
+  const parent = new Map();
+  for (const n of p.nodes) for (const c of n.children || []) parent.set(c, n.id);
+  const nameOf = (n) => {
+    const {functionName, url} = n.callFrame;
+    return functionName || (url ? `(anonymous ${path.basename(url)})` : "(no name)");
+  };
+  const self = new Map(), inclusive = new Map();
   let all = 0;
   p.samples.forEach((id, i) => {
     const dt = (p.timeDeltas[i] || 0) / 1000;
-    const {functionName, url} = byId.get(id).callFrame;
-    const name = functionName || (url ? `(anonymous ${path.basename(url)})` : "(no name)");
+    const name = nameOf(byId.get(id));
     self.set(name, (self.get(name) || 0) + dt);
+    const seen = new Set();
+    for (let n = id; n !== undefined; n = parent.get(n)) seen.add(nameOf(byId.get(n)));
+    for (const s of seen) inclusive.set(s, (inclusive.get(s) || 0) + dt);
     all += dt;
   });
-  console.log(`   profile of Game1 at 4x: ${all.toFixed(0)} ms sampled over 120 frames; self time, ms a frame:`);
-  for (const [name, ms] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 25))
-    console.log(`     ${(ms / 120).toFixed(3).padStart(7)}  ${(100 * ms / all).toFixed(1).padStart(5)} %  ${name.slice(0, 90)}`);
+  for (const [what, times] of [["self", self], ["total", inclusive]]) {
+    console.log(`   profile of Game1 at 4x: ${all.toFixed(0)} ms sampled over ${counted} frames; ${what} time, ms a frame:`);
+    for (const [name, ms] of [...times].sort((a, b) => b[1] - a[1]).slice(0, 25))
+      console.log(`     ${(ms / counted).toFixed(3).padStart(7)}  ${(100 * ms / all).toFixed(1).padStart(5)} %  ${name.slice(0, 90)}`);
+  }
 }
 if (withNative) {
   const fmt = (x) => x.toFixed(1).padStart(6);
