@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/autoplay.hpp"
@@ -18,9 +21,11 @@
 #include "app/windowed/sound/sound_bank.hpp"
 #include "app/windowed/sound/sound_cues.hpp"
 #include "platform/adverts/advert_service.hpp"
+#include "platform/animation/animator.hpp"
 #include "platform/audio/audio_clip.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/engine.hpp"
+#include "platform/game_object.hpp"
 #include "platform/ui/ui_service.hpp"
 
 namespace rl {
@@ -109,13 +114,26 @@ TEST(SoundCues, TheFirstFallAndTheRobotsTurnsPlayInLevelOne) {
       mixer.mix(block.data(), static_cast<int>(block.size()), 1);
     }
   };
+  std::map<std::string, int> heard;
+  feed.on_play([&](const AudioClip& clip) { ++heard[clip.path]; });
+  auto fallen = [&] {
+    std::vector<GameObject*> crowd;
+    engine.find_all_with_tag("Contestant", crowd);
+    return std::count_if(crowd.begin(), crowd.end(), [](GameObject* c) {
+      return c->get_component<Animator>()->get_bool("Death");
+    });
+  };
   run_until(9.9);
   EXPECT_EQ(feed.played(), 0u);
   EXPECT_EQ(feed.music(), nullptr);  // the menu's music is the menu's only
   run_until(10.2);
-  EXPECT_EQ(feed.played(), 2u);  // the turn and the fall
+  // The turn, and one fall for each runner caught by the first watch.
+  EXPECT_EQ(heard["audio/robot_turn.json"], 1);
+  EXPECT_GE(fallen(), 2);
+  EXPECT_EQ(heard["audio/fall.json"], fallen());
   run_until(13.5);
-  EXPECT_EQ(feed.played(), 3u);  // the turn back
+  EXPECT_EQ(heard["audio/robot_turn.json"], 2);  // the turn back
+  // Falls in one frame share the loudness of one: the limiter never has to act.
   EXPECT_EQ(mixer.limited_blocks(), 0u);
 }
 
@@ -158,12 +176,17 @@ TEST(SoundCues, TheLastSecondsTickAndTheCatchStopsTheMusicWithASting) {
   const AudioClip& tick = h.clip("audio/clock_tick.json");
   std::vector<double> ticks;
   double hushed_at = -1.0;
-  float music = 0.0f, sting = 0.0f;
+  float sting = 0.0f;
+  double music_sum = 0.0;
+  int music_frames = 0;
   while (h.engine.scene_time() < 49.5) {
     const std::uint64_t before = h.feed.played();
     const float level = rms(h.step());
     const double t = h.engine.scene_time();
-    if (t > 40.0 && t < 44.0) music = std::max(music, level);
+    if (t > 40.0 && t < 44.0) {
+      music_sum += level;
+      ++music_frames;
+    }
     if (h.feed.music_hushed() && hushed_at < 0.0) hushed_at = t;
     if (hushed_at > 0.0) sting = std::max(sting, level);
     if (h.feed.played() != before && h.feed.last_played() == &tick) ticks.push_back(t);
@@ -173,6 +196,7 @@ TEST(SoundCues, TheLastSecondsTickAndTheCatchStopsTheMusicWithASting) {
     EXPECT_NEAR(ticks[i], 45.0 + static_cast<double>(i), 1.5 * kFrame);
   // The catch's frame: the music goes and the sting (with the final turn's whir) rings out.
   EXPECT_NEAR(hushed_at, 49.0 + kFrame, 1.5 * kFrame);
+  const auto music = static_cast<float>(music_sum / std::max(1, music_frames));  // as it is heard
   EXPECT_GT(music, 0.02f);
   EXPECT_GT(sting, 2.0f * music);
   // Once the sting has died away the level is silent: no music under the fallen body.

@@ -28,9 +28,10 @@ constexpr float kTurnVolume = 0.7f;
 constexpr float kTickVolume = 1.0f;
 constexpr float kCheerVolume = 0.6f;
 constexpr float kStingVolume = 0.7f;
-constexpr float kDuckSeconds = 0.4f;    // the menu music's glide down under an advert and back up
-constexpr float kHushSeconds = 0.25f;   // the level's music fading out at a catch
-constexpr float kTurnBackPitch = 0.8f;  // the same motor, lower, on the way back
+constexpr float kDuckSeconds = 0.4f;     // the menu music's glide down under an advert and back up
+constexpr float kHushSeconds = 0.25f;    // the level's music fading out at a catch
+constexpr float kTurnBackPitch = 0.8f;   // the same motor, lower, on the way back
+constexpr float kFallPitchStep = 0.04f;  // falls of one frame, apart in pitch
 
 }  // namespace
 
@@ -42,6 +43,7 @@ SoundCues::SoundCues(Engine& engine)
       sting_(engine.assets().load<AudioClip>("audio/caught_sting.json")),
       cheer_(engine.assets().load<AudioClip>("audio/cheer.json")) {
   watched_.reserve(64);
+  falls_.reserve(64);
 }
 
 float SoundCues::attenuation(float distance) {
@@ -107,22 +109,23 @@ void SoundCues::after_frame(Engine& engine, AudioFeed& feed) {
 
   const auto* placement = engine.system<CameraPlacement>();
   const CameraPose* camera = placement && placement->pose().valid ? &placement->pose() : nullptr;
+  falls_.clear();
   for (Watched& w : watched_) {
     Animator* a = w.animator.get();
     if (!a) continue;
     if (w.what == Watch::fall) {
       const bool dead = a->get_bool("Death");
       if (dead && !w.was) {
-        float volume = 1.0f, pan = 0.0f;
+        Fall f;
         if (camera) {
           const Vec3 to = a->object().position() - camera->position;
           const Vec3 ahead = camera->look_at - camera->position;
           const Vec3 right{ahead.z, 0.0f, -ahead.x};  // x is right of +z
-          volume = attenuation(glm::length(to));
+          f.volume = attenuation(glm::length(to));
           if (glm::length(to) > 1e-3f && glm::length(right) > 1e-3f)
-            pan = 0.8f * glm::dot(glm::normalize(right), glm::normalize(to));
+            f.pan = 0.8f * glm::dot(glm::normalize(right), glm::normalize(to));
         }
-        feed.play(*fall_, volume, pan);
+        if (falls_.size() < falls_.capacity()) falls_.push_back(f);
       }
       w.was = dead;
       continue;
@@ -132,6 +135,15 @@ void SoundCues::after_frame(Engine& engine, AudioFeed& feed) {
     w.state = state.data();
     if (state == "TurnToWatch") feed.play(*turn_, kTurnVolume);
     if (state == "TurnBack") feed.play(*turn_, kTurnVolume, 0.0f, kTurnBackPitch);
+  }
+  // A crowd caught by one watch falls in one frame: the falls share the loudness of about one
+  // (the same thud at once would add up past what the mix can hold), each a little apart in
+  // pitch so they are heard as many.
+  const float share = 1.0f / std::sqrt(static_cast<float>(std::max<std::size_t>(1, falls_.size())));
+  const float middle = 0.5f * static_cast<float>(std::min<std::size_t>(falls_.size(), 5) - 1);
+  for (std::size_t i = 0; i < falls_.size(); ++i) {
+    const float spread = static_cast<float>(i % 5) - middle;
+    feed.play(*fall_, falls_[i].volume * share, falls_[i].pan, 1.0f + kFallPitchStep * spread);
   }
 }
 

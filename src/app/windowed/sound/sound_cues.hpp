@@ -54,7 +54,11 @@ class SoundCues : public System {
   void level_moments(Engine& engine, AudioFeed& feed);
 
   std::shared_ptr<const AudioClip> fall_, turn_, menu_music_, tick_, sting_, cheer_;
+  struct Fall {
+    float volume = 1.0f, pan = 0.0f;
+  };
   std::vector<Watched> watched_;
+  std::vector<Fall> falls_;  // this frame's, played together once all are known
   bool rescan_ = true;
   LevelGlancer glancer_;
   bool caught_ = false, finished_ = false;
