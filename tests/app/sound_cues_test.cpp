@@ -169,9 +169,9 @@ float rms(const std::vector<float>& s) {
 }
 
 // Level 1 standing still to the end: a tick as the clock shows each of its last five seconds
-// (from 45 s on, the fifth a frame before the time-out's catch), and at the catch the sting in
-// the music's place.
-TEST(SoundCues, TheLastSecondsTickAndTheCatchStopsTheMusicWithASting) {
+// (from 45 s on, the fifth a frame before the time-out's catch), at the catch the sting in the
+// music's place, and after it the lament.
+TEST(SoundCues, TheLastSecondsTickAndTheCatchStopsTheMusicWithAStingThenALament) {
   Heard h("Game1");
   const AudioClip& tick = h.clip("audio/clock_tick.json");
   std::vector<double> ticks;
@@ -199,9 +199,16 @@ TEST(SoundCues, TheLastSecondsTickAndTheCatchStopsTheMusicWithASting) {
   const auto music = static_cast<float>(music_sum / std::max(1, music_frames));  // as it is heard
   EXPECT_GT(music, 0.02f);
   EXPECT_GT(sting, 2.0f * music);
-  // Once the sting has died away the level is silent: no music under the fallen body.
-  for (int i = 0; i < 150; ++i) h.step();
-  EXPECT_LT(rms(h.step()), music * 0.01f);
+  // Once the sting has rung out, the lament comes in under the fallen body (and later the
+  // game-over panel): quieter than the level's music, which does not come back.
+  for (int i = 0; i < 60 * 4; ++i) h.step();
+  EXPECT_EQ(h.feed.music(), &h.clip("audio/music_caught.json"));
+  EXPECT_TRUE(h.feed.music_hushed());
+  double lament = 0.0;
+  for (int i = 0; i < 60 * 4; ++i) lament += rms(h.step());
+  lament /= 60 * 4;
+  EXPECT_GT(lament, 0.15 * music);
+  EXPECT_LT(lament, 0.8 * music);
 }
 
 // Level 2's look is the fair: its level sound plays the fair's music, not the level clip's.
@@ -244,6 +251,33 @@ TEST(SoundCues, TheMenuMusicDucksUnderTheAdvert) {
   EXPECT_FALSE(h.engine.system<AdvertService>()->video_placement().empty());
   EXPECT_GT(ducked, 0.0f);
   EXPECT_LT(ducked, open * 0.4f);
+}
+
+// Next level from the first win scene: its fanfare is heard, then under the advert nothing of
+// the game is (the next level waits under it, and so does what is left of the win scene's sound),
+// and the level's sound comes in once the advert has closed.
+TEST(SoundCues, NothingOfTheGameSoundsUnderTheNextLevelAdvert) {
+  Heard h("Menu");  // where the game's advert controller comes from
+  h.step();
+  h.engine.load_scene_now("Win1");
+  float fanfare = 0.0f, under = 0.0f, after = 0.0f;
+  for (int i = 0; i < 150; ++i) fanfare = std::max(fanfare, rms(h.step()));
+  h.engine.system<UiService>()->click("nextLevel");
+  const auto* ads = h.engine.system<AdvertService>();
+  int covered = 0;
+  for (int i = 0; i < 60 * 10; ++i) {
+    const float level = rms(h.step());
+    if (!ads->video_placement().empty()) {
+      under = std::max(under, level);
+      ++covered;
+    } else if (covered > 0) {
+      after = std::max(after, level);
+    }
+  }
+  EXPECT_GT(covered, 60 * 4);
+  EXPECT_GT(fanfare, 0.02f);
+  EXPECT_LT(under, fanfare * 0.01f);
+  EXPECT_GT(after, 0.02f) << "the next level's sound";
 }
 
 // The autoplay player reaches level 4's line: a crowd cheers in the frame of the contact.

@@ -95,14 +95,14 @@ void AudioFeed::play(const AudioClip& clip, float volume, float pan, float pitch
               kOwnIds + ++next_own_, true, pan);
 }
 
-void AudioFeed::play_music(const AudioClip& clip, float volume) {
+void AudioFeed::play_music(const AudioClip& clip, float volume, float fade_in) {
   if (music_clip_ == &clip && music_voice_ != 0) return;
   if (music_voice_ != 0) mixer_.stop(music_voice_, 0.5f);
   music_voice_ = kOwnIds + ++next_own_;
   music_clip_ = &clip;
   music_volume_ = volume;
   mixer_.play(bank_.get(clip), 1.0f, std::clamp(volume * clip.volume, 0.0f, 1.0f), true, 0.0f,
-              music_voice_, true, 0.0f, kMusicFadeIn);
+              music_voice_, true, 0.0f, fade_in);
 }
 
 void AudioFeed::stop_music(float fade_seconds) {

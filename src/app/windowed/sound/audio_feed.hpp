@@ -45,8 +45,9 @@ class AudioFeed {
 
   // A one-shot of the front end's own; `pan` -1 left to 1 right.
   void play(const AudioClip& clip, float volume, float pan = 0.0f, float pitch = 1.0f);
-  // Loops `clip` as the front end's music; the same clip again goes on where it is.
-  void play_music(const AudioClip& clip, float volume);
+  // Loops `clip` as the front end's music, coming in over `fade_in` seconds; the same clip again
+  // goes on where it is.
+  void play_music(const AudioClip& clip, float volume, float fade_in = kMusicFadeIn);
   void stop_music(float fade_seconds);
   // The front end's music glides to `volume` over `seconds` (ducked under an advert).
   void set_music_volume(float volume, float seconds);

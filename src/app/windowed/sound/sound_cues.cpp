@@ -28,8 +28,11 @@ constexpr float kTurnVolume = 0.7f;
 constexpr float kTickVolume = 1.0f;
 constexpr float kCheerVolume = 0.6f;
 constexpr float kStingVolume = 0.7f;
-constexpr float kDuckSeconds = 0.4f;     // the menu music's glide down under an advert and back up
-constexpr float kHushSeconds = 0.25f;    // the level's music fading out at a catch
+constexpr float kDuckSeconds = 0.4f;   // the menu music's glide down under an advert and back up
+constexpr float kHushSeconds = 0.25f;  // the level's music fading out at a catch
+constexpr double kLamentAfter = 1.5;   // seconds from the catch (the sting's) to the lament
+constexpr float kLamentFadeIn = 2.0f;  // it comes in slowly, under the sting's tail
+constexpr float kLamentVolume = 0.3f;
 constexpr float kTurnBackPitch = 0.8f;   // the same motor, lower, on the way back
 constexpr float kFallPitchStep = 0.04f;  // falls of one frame, apart in pitch
 
@@ -41,7 +44,8 @@ SoundCues::SoundCues(Engine& engine)
       menu_music_(engine.assets().load<AudioClip>("audio/menu_music.json")),
       tick_(engine.assets().load<AudioClip>("audio/clock_tick.json")),
       sting_(engine.assets().load<AudioClip>("audio/caught_sting.json")),
-      cheer_(engine.assets().load<AudioClip>("audio/cheer.json")) {
+      cheer_(engine.assets().load<AudioClip>("audio/cheer.json")),
+      lament_(engine.assets().load<AudioClip>("audio/music_caught.json")) {
   watched_.reserve(64);
   falls_.reserve(64);
 }
@@ -96,16 +100,28 @@ void SoundCues::after_frame(Engine& engine, AudioFeed& feed) {
   if (rescan_) rescan(engine, feed);
   if (const auto* service = engine.system<AudioService>()) feed.sync(*service, engine.time());
 
+  level_moments(engine, feed);
+  // The front end's own music: the menu's on the menu; after a catch, once the sting has rung
+  // out, the lament under the fallen body and the game-over panel.
+  const AudioClip* own = nullptr;
+  float volume = kMusicVolume;
+  float fade_in = AudioFeed::kMusicFadeIn;
   if (engine.scene_name() == kMenuScene) {
-    feed.play_music(*menu_music_, kMusicVolume);
-    // Ducked, not stopped, while a video advert plays over the menu.
+    own = menu_music_.get();
+  } else if (caught_ && engine.scene_time() >= caught_at_ + kLamentAfter) {
+    own = lament_.get();
+    volume = kLamentVolume;
+    fade_in = kLamentFadeIn;
+  }
+  if (own) {
+    feed.play_music(*own, volume, fade_in);
+    // Ducked, not stopped, while a video advert plays over it.
     const auto* ads = engine.system<AdvertService>();
     const bool covered = ads && !ads->video_placement().empty();
-    feed.set_music_volume(covered ? kMusicDucked : kMusicVolume, kDuckSeconds);
+    feed.set_music_volume(covered ? volume * kMusicDucked / kMusicVolume : volume, kDuckSeconds);
   } else if (feed.music()) {
     feed.stop_music(0.6f);
   }
-  level_moments(engine, feed);
 
   const auto* placement = engine.system<CameraPlacement>();
   const CameraPose* camera = placement && placement->pose().valid ? &placement->pose() : nullptr;
@@ -154,8 +170,10 @@ void SoundCues::level_moments(Engine& engine, AudioFeed& feed) {
   if (g.caught && !caught_ && !g.finished) {
     feed.hush_music(true, kHushSeconds);
     feed.play(*sting_, kStingVolume);
+    caught_at_ = engine.scene_time();
+    feed.warm(*lament_);  // its first stretch, made under the sting rather than at its start
   }
-  caught_ = g.caught;
+  caught_ = g.caught && !g.finished;
   if (g.finished && !finished_) feed.play(*cheer_, kCheerVolume);
   finished_ = g.finished;
   // A tick for each of the clock's last seconds, as the display changes to it.
