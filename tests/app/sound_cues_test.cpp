@@ -214,8 +214,8 @@ TEST(SoundCues, TheLastSecondsTickAndTheCatchStopsTheMusicWithAStingThenALament)
 // Level 2's look is the fair: its level sound plays the fair's music, not the level clip's.
 TEST(SoundCues, ALevelSoundsItsLooksMusic) {
   Heard h("Game2");
-  const SoundBuffer& fair = h.bank.get(h.clip("audio/music_fair.json"));
-  const SoundBuffer& plain = h.bank.get(h.clip("audio/level.json"));
+  const SoundBuffer fair = synthesise(h.clip("audio/music_fair.json"), kRate);
+  const SoundBuffer plain = synthesise(h.clip("audio/level.json"), kRate);
   std::vector<float> heard;
   for (int i = 0; i < 90; ++i) {
     const std::vector<float>& b = h.step();
@@ -296,6 +296,32 @@ TEST(SoundCues, TheLineBringsACheer) {
   }
   std::fclose(quiet);
   EXPECT_EQ(cheers, 1);
+}
+
+// The whole game by autoplay, heard: the bank holds the pieces a scene plays, not every piece
+// heard since the start (five, 36 MB, before): at most the one going out and the one coming in,
+// and in the last win scene, which plays none, no piece at all.
+TEST(SoundCues, TheBankHoldsOnlyThePiecesTheSceneCanPlay) {
+  Heard h("Menu");
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  Autoplay autoplay(h.engine, quiet);
+  std::size_t most = 0;
+  for (int i = 0; i < 60 * 400 && !autoplay.finished(); ++i) {
+    autoplay.before_frame();
+    h.step();
+    autoplay.after_frame();
+    most = std::max(most, h.bank.samples());
+  }
+  std::fclose(quiet);
+  ASSERT_TRUE(autoplay.succeeded());
+  for (int i = 0; i < 30; ++i) h.step();
+  // The longest piece: level 1's, 62 s at the bank's music rate.
+  const std::size_t piece = 62 * static_cast<std::size_t>(std::min(kRate, SoundBank::kMusicRate));
+  EXPECT_LT(most, 2 * piece + piece / 2) << "samples";
+  // The shortest piece (the menu's, 46 s) is more than half the longest: under that, no piece.
+  EXPECT_LT(h.bank.samples(), piece / 2) << "the last win scene's";
+  EXPECT_EQ(h.bank.retired(), 0u);
+  EXPECT_EQ(h.engine.scene_name(), "Win4");
 }
 
 TEST(SoundCues, FallsFadeWithDistance) {

@@ -26,6 +26,15 @@ void AudioFeed::warm(const AudioClip& clip) {
   if (clip.hold) bank_.get(*clip.hold);
 }
 
+void AudioFeed::keep_music(std::initializer_list<const AudioClip*> keep) {
+  std::array<const AudioClip*, 8> pieces{};
+  std::size_t n = 0;
+  pieces[n++] = music_clip_;
+  for (const AudioClip* clip : keep)
+    if (clip && n < pieces.size()) pieces[n++] = clip;
+  bank_.retire_pieces({pieces.data(), n});
+}
+
 void AudioFeed::note_restart(const Handle& source, const AudioClip& clip, double start,
                              float volume) {
   Hold* slot = nullptr;
@@ -54,6 +63,7 @@ void AudioFeed::sync(const AudioService& service, double now) {
   const double heard = std::min(kMostHeard, static_cast<double>(mixed - mixed_) / mixer_.rate());
   mixed_ = mixed;
   bank_.work(kMakeAhead * heard + kMakeSlack);
+  bank_.release([&](const SoundBuffer& sound) { return mixer_.may_read(sound); });
   seen_.clear();
   for (const AudioVoice& v : service.voices()) {
     seen_.push_back(v.id);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/handle.hpp"
@@ -61,6 +62,9 @@ class AudioFeed {
   const AudioClip* music() const { return music_clip_; }
   // Synthesises a clip ahead of its first play (at a scene load, not in the middle of play).
   void warm(const AudioClip& clip);
+  // The pieces of music the bank keeps: `keep` (nulls skipped) and the front end's music playing
+  // now; every other piece leaves it, freed once the mixer reads it no more.
+  void keep_music(std::initializer_list<const AudioClip*> keep);
 
   SoundBank& bank() { return bank_; }
   // One-shots of the front end's own played so far, and the latest one's clip.

@@ -71,17 +71,29 @@ void SoundCues::rescan(Engine& engine, AudioFeed& feed) {
   feed.hush_music(false);
   for (const auto& clip : {fall_, turn_, tick_, sting_, cheer_}) feed.warm(*clip);
   // The menu's music is made as the menu is heard, not under a level.
-  if (engine.scene_name() == kMenuScene) feed.warm(*menu_music_);
+  const AudioClip* menu = engine.scene_name() == kMenuScene ? menu_music_.get() : nullptr;
   // The scene's look may bring its own music, heard in place of the level sound's.
-  const AudioClip* music = nullptr;
-  if (const SceneLook* look = engine.find_first<SceneLook>(); look && look->music) {
-    music = look->music.get();
-    feed.warm(*music);
-  }
-  feed.set_music_override(music);
-  // Every clip the scene can play was loaded with it: each is made now rather than on its first
-  // play, in the middle of the level.
-  engine.assets().for_each_loaded<AudioClip>([&](const AudioClip& clip) { feed.warm(clip); });
+  const AudioClip* look_music = nullptr;
+  if (const SceneLook* look = engine.find_first<SceneLook>(); look && look->music)
+    look_music = look->music.get();
+  feed.set_music_override(look_music);
+  // The piece the scene's sources play (the look's in their clip's place), if any does.
+  const AudioClip* piece = nullptr;
+  engine.for_each_object([&](GameObject& o) {
+    const auto* source = o.get_component<AudioSource>();
+    if (!piece && source && source->clip && source->clip->kind == ClipKind::music)
+      piece = look_music ? look_music : source->clip.get();
+  });
+  // The pieces heard in other scenes go: the bank keeps the ones this scene plays, the menu's
+  // and what the front end plays now (a lament running on into a retry).
+  feed.keep_music({menu, piece});
+  for (const AudioClip* p : {menu, piece})
+    if (p) feed.warm(*p);
+  // Every other clip the scene can play was loaded with it: each is made now rather than on its
+  // first play, in the middle of the level.
+  engine.assets().for_each_loaded<AudioClip>([&](const AudioClip& clip) {
+    if (clip.kind != ClipKind::music) feed.warm(clip);
+  });
   engine.for_each_object([&](GameObject& o) {
     auto* animator = o.get_component<Animator>();
     if (!animator || !animator->controller) return;
