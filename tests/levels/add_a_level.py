@@ -45,7 +45,7 @@ def documented_level():
 def new_runner(layout):
     """One more runner for a shipped layout: it runs at once and falls six seconds in."""
     start = layout["countdown_start"]
-    return {"name": "Anim9" + layout["code"], "target": layout["contestants"][0]["target"],
+    return {"name": "AnimAdded" + layout["code"], "target": layout["contestants"][0]["target"],
             "lane": 6.5, "schedule": [["Idle", start], ["Run", start - 1], ["Death", start - 6]]}
 
 

@@ -123,8 +123,11 @@ def click_sound():
 
 
 def no_internet_panel(object_id, message, offset):
-    return text(object_id, "PanelInternet", message, offset=offset, size=(900, 48), font=30,
-                colour=(1.0, 0.55, 0.1), active=False)
+    """A warning: orange words on the front end's dark plate, readable over any scene."""
+    panel = text(object_id, "PanelInternet", message, offset=offset, size=(900, 48), font=30,
+                 colour=(1.0, 0.55, 0.1), active=False)
+    panel["components"][0]["fields"]["plate"] = True
+    return panel
 
 
 # ------------------------------------------------------------------------------------------------
