@@ -89,11 +89,15 @@ struct Picture {
 };
 
 // Runs the windowed game with SDL's offscreen driver, its settings under `out` and its output in
-// out/log.txt; returns its exit code.
+// out/log.txt; returns its exit code. Unless `multisampled`, the window has one sample a pixel:
+// Mesa's software renderer draws the game's four-sample frames at 2.5 times the cost, and the
+// pictures' checks hold either way.
 inline int run_offscreen(const std::filesystem::path& game, const std::filesystem::path& assets,
-                         const std::filesystem::path& out, const std::string& args) {
+                         const std::filesystem::path& out, const std::string& args,
+                         bool multisampled = false) {
   const std::string command = "REDLIGHT_ASSETS='" + assets.string() +
-                              "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+                              "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                              (multisampled ? "" : "REDLIGHT_GL_SAMPLES=1 ") +
                               // The GL driver's own leaks at exit are not the game's.
                               "ASAN_OPTIONS=detect_leaks=0 "
                               "XDG_CONFIG_HOME='" +
