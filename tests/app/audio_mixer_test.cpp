@@ -13,9 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/windowed/sound/audio_feed.hpp"
 #include "app/windowed/sound/sound_bank.hpp"
 #include "platform/assets.hpp"
 #include "platform/audio/audio_clip.hpp"
+#include "platform/audio/audio_source.hpp"
 
 namespace rl {
 namespace {
@@ -293,6 +295,41 @@ TEST(SoundBank, APieceMadeAStretchAtATimeIsTheWholeAndLoopsWithoutASeam) {
   ASSERT_EQ(made.made(), made.samples.size());
   EXPECT_EQ(made.samples, whole.samples);
   EXPECT_NE(mix(mixer, 100), std::vector<float>(100, 0.0f));  // and plays on from where it waited
+}
+
+// With the music made between the frames (a page's one thread), a frame makes none of it while
+// that making keeps up, and the sound card never reaches what is not made, even when the making
+// between frames is skipped and some frames last ten times as long as the others.
+TEST(AudioFeed, MusicMadeBetweenFramesLeavesTheFramesAndStaysAheadOfTheSoundCard) {
+  const AudioClip piece = small_piece("audio/piece.json");
+  AudioMixer mixer(kRate);
+  SoundBank bank(kRate);
+  AudioFeed feed(mixer, bank);
+  feed.make_music_apart(true);
+  AudioService service;
+  AudioVoice music;
+  music.clip = &piece;
+  music.loop = true;
+  service.add(music);
+  feed.sync(service, 0.0);
+  const SoundBuffer& made = bank.get(piece);
+  std::size_t heard = 0;
+  const auto slack = static_cast<std::size_t>(AudioFeed::kMakeSlack * kRate) + 1;
+  for (int frame = 1; bank.making() > 0; ++frame) {
+    ASSERT_LT(frame, 10000);
+    const int frames = kRate / 60 * (frame % 10 == 0 ? 10 : 1);
+    heard += static_cast<std::size_t>(frames);
+    mix(mixer, frames);
+    const std::size_t before = made.made();
+    feed.sync(service, frame / 60.0);
+    ASSERT_GE(made.made(), heard) << "frame " << frame;
+    if (frame % 3 != 1) {
+      EXPECT_LE(made.made() - before, slack) << "frame " << frame;
+    }
+    // Every third frame's wait is too short to make anything in.
+    for (int slice = 0; frame % 3 != 0 && slice < 20; ++slice) feed.make_music(0.02);
+  }
+  EXPECT_EQ(made.samples, synthesise(piece, kRate).samples);
 }
 
 // A scene keeps the pieces it plays; the others leave the bank, their samples freed only once the

@@ -70,6 +70,21 @@ BrowserRun run;
 // would leave the page mostly presenting.
 constexpr double kFastBudgetMs = 100.0;
 
+// The music is made between the animation frames, a short stretch a task every few milliseconds
+// (at most 2.5 times as fast as it is heard), while the page waits for the next frame (its one
+// thread also draws them), so no frame holds a long making.
+constexpr double kMusicSliceSeconds = 0.02;
+constexpr int kMusicSliceEveryMs = 8;
+bool music_scheduled = false;
+
+void make_music(void*) {
+  music_scheduled = false;
+  if (run.game && run.game->make_music(kMusicSliceSeconds)) {
+    music_scheduled = true;
+    emscripten_async_call(make_music, nullptr, kMusicSliceEveryMs);
+  }
+}
+
 // Tells the page the scene, the pause and the places to tap, when they change (the JSON is
 // built only then: most frames change none of them).
 void tell_page() {
@@ -119,6 +134,10 @@ void animation_frame() {
   tell_page();
   run.report_ms += emscripten_get_now() - telling;
   ++run.reports;
+  if (!music_scheduled) {
+    music_scheduled = true;
+    emscripten_async_call(make_music, nullptr, 0);
+  }
   if (run.fast && run.costs.complete() && !run.costs_told) {
     run.costs_told = true;
     page_costs(run.costs.json().c_str());
@@ -214,6 +233,7 @@ int main(int argc, char** argv) {
   win.settings_file = kSettingsFile;
   win.settings_saved = store_settings;
   win.can_quit = false;  // a page cannot close itself
+  win.music_between_frames = true;
   if (page_can_vibrate()) win.vibrate = page_vibrate;
   win.replay_left = page_replay_left;
   win.fixed_step = run.fast || line.dt_given;

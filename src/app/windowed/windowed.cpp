@@ -150,6 +150,7 @@ bool WindowedGame::Parts::open_window() {
   audio.emplace(engine.log());
   audio->set_volume(settings.volume);
   audio->set_muted(settings.muted);
+  audio->make_music_apart(options.music_between_frames);
   input.emplace();
   view.emplace(&*text);
   return true;
@@ -423,6 +424,10 @@ bool WindowedGame::frame(bool draw) {
 
 const WindowedGame::FrameCost& WindowedGame::last_frame_cost() const {
   return p_->cost;
+}
+
+bool WindowedGame::make_music(double seconds) {
+  return p_->audio && p_->audio->make_music(seconds);
 }
 
 const std::string& WindowedGame::scene() const {

@@ -36,6 +36,9 @@ struct WindowedOptions {
   bool fixed_step = false;    // frames of exactly --dt, as fast as they render (tests, captures)
   std::string settings_file;  // empty: $XDG_CONFIG_HOME/redlight/settings.json or ~/.config/...
   bool can_quit = true;       // a program offers Quit; a browser page cannot quit
+  // The music made by make_music() between the frames rather than in each frame (a page: its
+  // one thread makes it while it waits for the next animation frame).
+  bool music_between_frames = false;
   // Told after every save of the settings file (a page copies it into its storage).
   std::function<void()> settings_saved;
   // A phone's vibration (a page's), where the device can vibrate: a buzz of so many ms. Without
@@ -74,6 +77,9 @@ class WindowedGame {
     double events = 0.0, input = 0.0, engine = 0.0, after = 0.0;
   };
   const FrameCost& last_frame_cost() const;
+  // With music_between_frames: makes up to `seconds` of the music owed; true while a piece is
+  // still being made (more will be owed as it is heard).
+  bool make_music(double seconds);
   // What the page around a browser run shows: the current scene, whether the game is held (the
   // pause menu or a lost focus), and where the player can tap now (screens/tappables.hpp).
   using Tappable = rl::Tappable;

@@ -56,13 +56,29 @@ void AudioFeed::note_restart(const Handle& source, const AudioClip& clip, double
   slot->last_start = start;
 }
 
-void AudioFeed::sync(const AudioService& service, double now) {
-  // Pieces of music are made ahead of the sound card, a quarter faster than it plays them (after
-  // a long stall, a second's worth at most at once).
+// Pieces of music are made ahead of the sound card, a quarter faster than it plays them (after a
+// long stall, a second's worth at most at once).
+void AudioFeed::owe_music() {
   const std::uint64_t mixed = mixer_.mixed_frames();
   const double heard = std::min(kMostHeard, static_cast<double>(mixed - mixed_) / mixer_.rate());
   mixed_ = mixed;
-  bank_.work(kMakeAhead * heard + kMakeSlack);
+  owed_ += kMakeAhead * heard;
+}
+
+bool AudioFeed::make_music(double seconds) {
+  owe_music();
+  const double now = std::clamp(seconds, 0.0, owed_);
+  bank_.work(now);
+  owed_ -= now;
+  return bank_.making() > 0;
+}
+
+void AudioFeed::sync(const AudioService& service, double now) {
+  owe_music();
+  const double due = apart_ ? std::max(0.0, owed_ - kMostOwed) : owed_;
+  bank_.work(due + kMakeSlack);
+  owed_ -= due;
+  if (bank_.making() == 0) owed_ = 0.0;
   bank_.release([&](const SoundBuffer& sound) { return mixer_.may_read(sound); });
   seen_.clear();
   for (const AudioVoice& v : service.voices()) {

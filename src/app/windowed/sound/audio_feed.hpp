@@ -38,11 +38,21 @@ class AudioFeed {
   static constexpr double kMakeSlack = 0.001;
   static constexpr double kMostHeard = 1.0;
 
+  // Apart from the frames, the making lets this much be owed (seconds of music): half the head
+  // start a piece is given, so the sound card never reaches what is not made.
+  static constexpr double kMostOwed = 0.25;
+
   AudioFeed(AudioMixer& mixer, SoundBank& bank);
 
   // Starts and stops mixer voices to match the service's voices at game time `now`, and makes
-  // more of the music the bank is making.
+  // more of the music the bank is making: all of it owed, or, with the making apart, only what
+  // is owed past kMostOwed.
   void sync(const AudioService& service, double now);
+  // The music made apart from the frames, by make_music() (a browser page, whose one thread
+  // draws the frames and waits between them), rather than within each sync().
+  void make_music_apart(bool apart) { apart_ = apart; }
+  // Makes up to `seconds` of the music owed; true while a piece is still being made.
+  bool make_music(double seconds);
 
   // A one-shot of the front end's own; `pan` -1 left to 1 right.
   void play(const AudioClip& clip, float volume, float pan = 0.0f, float pitch = 1.0f);
@@ -81,6 +91,7 @@ class AudioFeed {
     std::uint64_t voice = 0;   // mixer id of the hold voice while it sounds, else 0
   };
   void note_restart(const Handle& source, const AudioClip& clip, double start, float volume);
+  void owe_music();  // what the sound card played since the last look, to make
 
   AudioMixer& mixer_;
   SoundBank& bank_;
@@ -88,6 +99,8 @@ class AudioFeed {
   std::vector<std::uint64_t> music_;         // those of them that play music
   const AudioClip* override_ = nullptr;
   bool hushed_ = false;
+  bool apart_ = false;
+  double owed_ = 0.0;          // seconds of music to make
   float music_volume_ = 1.0f;  // of the front end's own music, as last asked for
   std::array<Hold, 4> holds_{};
   std::uint64_t next_own_ = 0;  // the front end's own voice ids count up from kOwnIds

@@ -33,6 +33,11 @@ class SdlAudio {
 
   // After each frame: the sources' voices and the front end's own sounds to the mixer.
   void sync(Engine& engine);
+  // The music made apart from the frames (AudioFeed::make_music_apart), and that making.
+  void make_music_apart(bool apart) {
+    if (feed_) feed_->make_music_apart(apart);
+  }
+  bool make_music(double seconds) { return feed_ && feed_->make_music(seconds); }
 
  private:
   static void callback(void* self, std::uint8_t* stream, int bytes);
