@@ -94,8 +94,6 @@ inline int run_offscreen(const std::filesystem::path& game, const std::filesyste
                          const std::filesystem::path& out, const std::string& args) {
   const std::string command = "REDLIGHT_ASSETS='" + assets.string() +
                               "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
-                              // The GL driver's own leaks at exit are not the game's.
-                              "ASAN_OPTIONS=detect_leaks=0 "
                               "XDG_CONFIG_HOME='" +
                               out.string() + "' '" + game.string() + "' --windowed " + args +
                               " >'" + (out / "log.txt").string() + "' 2>&1";
