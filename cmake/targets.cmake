@@ -34,18 +34,8 @@ function(rl_test name)
   target_compile_definitions(${name} PRIVATE REDLIGHT_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # Mesa's software renderer starts a thread per core in every process that opens a GL
   # context; two per test keep a test run's load near its -j.
-  set(environment "REDLIGHT_ASSETS=${PROJECT_SOURCE_DIR}/assets")
-  set(modifications "LP_NUM_THREADS=set:2")
-  if(REDLIGHT_SANITIZE)
-    # Leak checks in every test, windows included (and the games a test starts): the system
-    # libraries kept loaded to the end and their own allocations suppressed by name
-    # (tests/sanitizer/).
-    add_dependencies(${name} rl_keep_libraries_loaded)
-    list(APPEND environment "LD_PRELOAD=${RL_KEEP_LIBRARIES_LOADED}"
-         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizer/system_leaks.supp")
-    list(APPEND modifications "ASAN_OPTIONS=string_append::verify_asan_link_order=0")
-  endif()
-  set(properties ENVIRONMENT "${environment}" ENVIRONMENT_MODIFICATION "${modifications}")
+  set(properties ENVIRONMENT "REDLIGHT_ASSETS=${PROJECT_SOURCE_DIR}/assets"
+                 ENVIRONMENT_MODIFICATION "LP_NUM_THREADS=set:2")
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
