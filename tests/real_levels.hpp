@@ -1,7 +1,8 @@
 #pragma once
 // The level catalogue the game ships (the level files of the project's assets folder), for tests
 // that walk every level or name one on purpose. A lookup of a level or contestant row that is not
-// there throws, which fails the test that asked instead of crashing it.
+// there throws, which fails the test that asked instead of crashing it. ShippedScene is the game
+// itself in one of the shipped scenes, for tests that step it frame by frame.
 
 #include <filesystem>
 #include <stdexcept>
@@ -9,8 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/setup/setup.hpp"
 #include "levels/level_catalogue.hpp"
 #include "platform/assets.hpp"
+#include "platform/engine.hpp"
+#include "platform/input/input_service.hpp"
 
 namespace rl::testing {
 
@@ -47,5 +51,27 @@ inline std::vector<std::string> shipped_level_scenes() {
   for (const LevelRow& row : shipped_levels().levels()) out.push_back(row.scene);
   return out;
 }
+
+// An engine with the whole game installed on the shipped assets and scene list, started in
+// `scene`; the test steps its frames.
+struct ShippedScene {
+  Engine engine;
+  explicit ShippedScene(std::string_view scene) : engine(config()) {
+    install_game(engine);
+    engine.load_scene_list("scenes/scenes.json");
+    engine.load_scene_now(scene);
+  }
+  static EngineConfig config() {
+    EngineConfig c;
+    c.assets_root = shipped_assets();
+    return c;
+  }
+  // The player's stick held by touch from the next frame on ({0, 1}: straight ahead).
+  void hold_stick(Vec2 v) {
+    InputService* input = engine.system<InputService>();
+    input->set_active_device(InputDeviceKind::touch);
+    input->set_left_stick(InputDeviceKind::touch, v);
+  }
+};
 
 }  // namespace rl::testing

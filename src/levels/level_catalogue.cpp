@@ -224,15 +224,13 @@ struct LevelFile {
   int level = 0;
   std::string file;
   std::string win_scene;
-  std::string ungated;  // empty: none
   std::vector<LevelRow> rows;
   std::vector<ContestantTable> contestants;
 };
 
 LevelFile read_level_file(const std::string& file, const nlohmann::json& j) {
   Reader r(file);
-  r.keys(j, {"level", "win_scene", "ungated_win_controller", "layouts"},
-         {"level", "win_scene", "layouts"});
+  r.keys(j, {"level", "win_scene", "layouts"}, {"level", "win_scene", "layouts"});
   LevelFile f;
   f.file = file;
   r.at("level", [&] {
@@ -240,7 +238,6 @@ LevelFile read_level_file(const std::string& file, const nlohmann::json& j) {
       r.fail("expected a level number from 1");
   });
   f.win_scene = r.name(j, "win_scene");
-  if (j.contains("ungated_win_controller")) f.ungated = r.name(j, "ungated_win_controller");
   const nlohmann::json& layouts = r.array(j, "layouts", true);
   for (std::size_t i = 0; i < layouts.size(); ++i)
     r.at("layouts", [&] {
@@ -333,13 +330,6 @@ LevelCatalogue LevelCatalogue::from_files(
               layout_path(i, "contestants/" + std::to_string(k) + "/name"), "the class name");
       row.first_contestant += c.contestants_.size();
     }
-    if (!f.ungated.empty()) {
-      if (l + 1 == levels.size())
-        throw LoadError(f.file, "/ungated_win_controller",
-                        "the last level's win scene ends the game: there is no next level for a "
-                        "controller to lead to");
-      claim(f.ungated, f.file, "/ungated_win_controller", "the class name");
-    }
     c.win_scenes_.push_back(f.win_scene);
     std::move(f.rows.begin(), f.rows.end(), std::back_inserter(c.rows_));
     std::move(f.contestants.begin(), f.contestants.end(), std::back_inserter(c.contestants_));
@@ -347,9 +337,7 @@ LevelCatalogue LevelCatalogue::from_files(
   // Each level's win scene leads to the next level's first layout.
   for (std::size_t l = 0; l + 1 < levels.size(); ++l) {
     const std::string& next = c.first_of_level(static_cast<int>(l) + 2).scene;
-    c.wins_.push_back({levels[l].win_scene, levels[l].win_scene, next, true});
-    if (!levels[l].ungated.empty())
-      c.wins_.push_back({levels[l].ungated, levels[l].win_scene, next, false});
+    c.wins_.push_back({levels[l].win_scene, levels[l].win_scene, next});
   }
   for (const LevelRow& row : c.rows_)
     if (!c.of_scene(row.retry_scene))

@@ -121,13 +121,11 @@ struct LevelRow {
   const Window& cue(std::size_t i) const { return watches[i].cue; }
 };
 
-// A next-level controller of a win scene: the gated one of the scene's own name, and a level
-// file's "ungated_win_controller", both leading to the next level.
+// The next-level controller of a win scene, of the scene's own name, leading to the next level.
 struct WinRow {
-  std::string name;        // the class name scene files use ("Win1", "Win11")
+  std::string name;        // the class name scene files use ("Win1")
   std::string win_scene;   // the scene it serves
   std::string next_scene;  // the level the button loads
-  bool gated = true;       // behind the network gate, with a no-internet panel
 };
 
 class LevelCatalogue {

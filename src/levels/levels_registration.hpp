@@ -3,7 +3,7 @@
 // scene scripts (the scene sound, the button click sound, the victory pose, the scene exit),
 // then the level families once per layout of the catalogue (PlayerG*, RebotG*,
 // TimerSoundBloodG*, Manager*, Over*) and the next-level controllers once per row of theirs
-// (Win1 ... Win3, Win11, Win22). A name a level file brings that is already a kind of the game
+// (Win1 ... Win3). A name a level file brings that is already a kind of the game
 // is refused with a LoadError at the place the file wrote it.
 
 namespace rl {

@@ -38,7 +38,7 @@ class PlayerLevel : public Component {
   static void register_kind(TypeRegistry& registry, const LevelRow& row);
 
   // The controller of a layout's kind: registered at start when none is alive; the level display
-  // and the autoplay player find the level through it (each engine keeps its own).
+  // finds the level through it (each engine keeps its own).
   static Ref<PlayerLevel> Instance(Engine& engine, const TypeInfo& kind);
 
  private:

@@ -11,7 +11,7 @@ namespace rl {
 void WinController::register_kind(TypeRegistry& r, const WinRow& row) {
   auto b = r.add<WinController>(row.name);
   b.data(row);
-  if (row.gated) b.field("PanelInternet", &WinController::PanelInternet);
+  b.field("PanelInternet", &WinController::PanelInternet);
   b.method<&WinController::nextLevel>("nextLevel");
 }
 
@@ -21,12 +21,12 @@ Ref<WinController> WinController::Instance(Engine& engine, const TypeInfo& kind)
 
 void WinController::start() {
   engine().claim_instance(*this);
-  if (type().data<WinRow>().gated) PanelInternet->set_active(false);
+  PanelInternet->set_active(false);
 }
 
 void WinController::nextLevel() {
   const WinRow& row = type().data<WinRow>();
-  if (row.gated && !network_gate(engine())) {
+  if (!network_gate(engine())) {
     PanelInternet->set_active(true);
     return;
   }

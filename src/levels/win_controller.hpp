@@ -1,11 +1,9 @@
 #pragma once
-// The next-level controller of a win scene (Win1, Win2, Win3, and the ungated Win11 and Win22).
-// nextLevel() is bound to the scene's next-level button: it loads the next level and asks the ad
-// controller for an interstitial. The controller named after its win scene is behind the network
-// gate and shows its no-internet panel when the gate fails; a level file's
-// "ungated_win_controller" has no gate and no panel. A win scene uses the gated controller of
-// its own name; the win scene of the last level has none: it ends the game. One class per row of
-// the catalogue's win_controllers(), with the row as its data; each keeps its own Instance.
+// The next-level controller of a win scene (Win1, Win2, Win3), named after its scene. nextLevel()
+// is bound to the scene's next-level button: behind the network gate, it loads the next level and
+// asks the ad controller for an interstitial, or shows its no-internet panel when the gate fails.
+// The win scene of the last level has none: it ends the game. One class per row of the
+// catalogue's win_controllers(), with the row as its data; each keeps its own Instance.
 
 #include "levels/level_catalogue.hpp"
 #include "platform/component.hpp"
@@ -25,7 +23,7 @@ class WinController : public Component {
   // The controller of a kind: registered at start when none is alive. Nothing reads it (each
   // engine keeps its own).
   static Ref<WinController> Instance(Engine& engine, const TypeInfo& kind);
-  // The no-internet panel, from the scene; only the gated classes have this field.
+  // The no-internet panel, from the scene.
   Ref<GameObject> PanelInternet;
 
   void start() override;

@@ -4,7 +4,9 @@
 // on, and a reused slot is never mistaken for the old owner. A handle names its table directly, so
 // resolving one is an index into that table: one engine's handles never find another engine's
 // objects. The engine owns its table and everything that holds its handles, so a handle does not
-// outlive its table.
+// outlive its table; and should one be kept past its engine by mistake, the table's serial, which
+// no later table shares, keeps it from finding an object of the next engine built in the same
+// place (same table address, same slot, same generation).
 
 #include <cstdint>
 
@@ -19,33 +21,36 @@ struct Handle {
   HandleTable* table = nullptr;  // the table it was made in; none: an empty handle
   std::uint32_t index = 0;
   std::uint32_t generation = 0;
+  std::uint32_t serial = 0;  // that table's serial
   friend bool operator==(const Handle&, const Handle&) = default;
 };
 
 // One engine's table of objects and components (the engine owns it; it outlives them).
 class HandleTable {
  public:
-  HandleTable() = default;
+  HandleTable();
   HandleTable(const HandleTable&) = delete;
   HandleTable& operator=(const HandleTable&) = delete;
 
   Handle acquire(Lifetime* owner) {
     const SlotId id = pool_.add(owner);
-    return Handle{this, id.index, id.generation};
+    return Handle{this, id.index, id.generation, serial_};
   }
   void release(Handle h) {
-    if (h.table == this) pool_.remove(SlotId{h.index, h.generation});
+    if (h.table == this && h.serial == serial_) pool_.remove(SlotId{h.index, h.generation});
   }
   std::size_t live_count() const { return pool_.size(); }
+  std::uint32_t serial() const { return serial_; }
 
   // The live owner a handle names, or nullptr once the owner is gone (or for an empty handle).
   static Lifetime* resolve(Handle h) {
-    if (!h.table) return nullptr;
+    if (!h.table || h.table->serial_ != h.serial) return nullptr;
     Lifetime* const* owner = h.table->pool_.find(SlotId{h.index, h.generation});
     return owner ? *owner : nullptr;
   }
 
  private:
+  std::uint32_t serial_;  // unique among the process's tables, never 0
   SlotPool<Lifetime*> pool_;
 };
 

@@ -98,7 +98,7 @@ TEST(AdvertPause, TheMenuAndNextLevelFlowsWaitUnderTheAdvert) {
   // and waits.
   std::vector<std::string> after = {testing::shipped_levels().first().scene};
   for (const WinRow& w : testing::shipped_levels().win_controllers())
-    if (w.gated) after.push_back(w.next_scene);
+    after.push_back(w.next_scene);
   ASSERT_EQ(spans.size(), after.size());
   for (std::size_t k = 0; k < spans.size(); ++k) EXPECT_EQ(spans[k].scene_after, after[k]) << k;
   for (std::size_t k = 0; k < spans.size(); ++k) {

@@ -17,11 +17,14 @@
 #include "app/windowed/render/presentation_camera.hpp"
 #include "app/windowed/render/scene_view.hpp"
 #include "app/windowed/screens/hud_layout.hpp"
+#include "app/windowed/screens/menu_screens.hpp"
+#include "app/windowed/screens/thumb_sizes.hpp"
 #include "app/windowed/screens/touch_layout.hpp"
 #include "levels/level_catalogue.hpp"
 #include "platform/engine.hpp"
 #include "platform/input/input_service.hpp"
 #include "platform/ui/image.hpp"
+#include "platform/ui/text.hpp"
 #include "platform/ui/ui_element.hpp"
 #include "real_levels.hpp"
 
@@ -34,8 +37,16 @@ EngineConfig game_config() {
   return c;
 }
 
-// 16:9, a 19.5:9 phone, 21:9 and a 20:9 phone at full resolution.
-const Vec2 kScreens[] = {{1280, 720}, {1560, 720}, {1680, 720}, {2400, 1080}};
+// 16:9, a 19.5:9 phone, 21:9 and a 20:9 phone at full resolution, each as a desktop window;
+// then phones' screens at their pixel ratios, where the least sizes for a thumb and an eye
+// (thumb_sizes.hpp) make targets and texts larger than designed.
+struct Screen {
+  Vec2 pixels;
+  float ratio = 1.0f;  // drawable pixels per window unit
+};
+const Screen kScreens[] = {{{1280, 720}},        {{1560, 720}},        {{1680, 720}},
+                           {{2400, 1080}},       {{2532, 1170}, 3.0f}, {{2402, 1082}, 2.625f},
+                           {{2960, 1440}, 4.0f}, {{1334, 750}, 2.0f}};
 
 struct Box {
   const char* what;
@@ -58,9 +69,10 @@ TEST(HudLayout, NothingOverlapsAndAllStaysInTheSafeArea) {
     engine.load_scene_list("scenes/scenes.json");
     engine.load_scene_now(row->scene);
     engine.frame(1.0f / 60.0f);
-    for (const Vec2& screen : kScreens) {
+    for (const auto& [screen, ratio] : kScreens) {
       SCOPED_TRACE(std::string(row->scene) + " at " + std::to_string(int(screen.x)) + "x" +
-                   std::to_string(int(screen.y)));
+                   std::to_string(int(screen.y)) + " pixel ratio " + std::to_string(ratio));
+      const ThumbSizes thumb(ratio);
       std::vector<Box> boxes;
       for (const auto& o : engine.scene()->objects()) {
         if (!o->active_in_hierarchy()) continue;
@@ -69,12 +81,29 @@ TEST(HudLayout, NothingOverlapsAndAllStaysInTheSafeArea) {
           if (!e || !e->visible()) continue;
           // Full-canvas backdrops (the red tint) lie under everything by design.
           if (dynamic_cast<const Image*>(e) && e->layout.size.x >= kUiCanvas.x) continue;
-          boxes.push_back({o->name().c_str(), e->layout.rect(screen)});
+          UiRect r = e->layout.rect(screen);
+          // A text raised to the least size an eye reads grows about its middle.
+          if (const auto* t = dynamic_cast<const Text*>(e)) {
+            const float px = thumb.text_size(
+                t->font_size * std::min(screen.x / kUiCanvas.x, screen.y / kUiCanvas.y));
+            const float mid = (r.min.y + r.max.y) * 0.5f;
+            r.min.y = std::min(r.min.y, mid - px * 0.5f);
+            r.max.y = std::max(r.max.y, mid + px * 0.5f);
+          }
+          boxes.push_back({o->name().c_str(), r});
         }
       }
       ASSERT_GE(boxes.size(), 3u) << "the clock, the level name and the hint";
-      const HudLayout hud = HudLayout::for_screen(screen);
-      const TouchLayout touch = TouchLayout::for_screen(screen);
+      const HudLayout hud = HudLayout::for_screen(screen, ratio);
+      const TouchLayout touch = TouchLayout::for_screen(screen, ratio);
+      MenuScreens menus;
+      MenuContext playing;
+      playing.screen = screen;
+      playing.safe = safe_insets(screen);
+      playing.pixel_scale = ratio;
+      playing.in_level = playing.playing = true;
+      menus.layout(playing);
+      boxes.push_back({"pause", {menus.pause_button().min, menus.pause_button().max}});
       UiRect progress = hud.progress;
       progress.max.x += 150.0f * hud.scale;  // its "… m to go" read-out
       boxes.push_back({"signal", hud.signal});

@@ -6,42 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/autoplay.hpp"
-#include "app/setup/setup.hpp"
 #include "app/windowed/render/scene_view.hpp"
 #include "app/windowed/screens/hud_view.hpp"
 #include "levels/countdown.hpp"
 #include "platform/engine.hpp"
-#include "platform/input/input_service.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-struct Level {
-  Engine engine;
+struct Level : testing::ShippedScene {
   SceneView view;
   DrawList list;
-  explicit Level(std::string_view scene) : engine(config()) {
-    install_game(engine);
-    engine.load_scene_list("scenes/scenes.json");
-    engine.load_scene_now(scene);
-  }
-  static EngineConfig config() {
-    EngineConfig c;
-    c.assets_root = std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets";
-    return c;
-  }
-  void hold_stick_forward() {
-    InputService* input = engine.system<InputService>();
-    input->set_active_device(InputDeviceKind::touch);
-    input->set_left_stick(InputDeviceKind::touch, {0, 1});
-  }
+  using ShippedScene::ShippedScene;
   const LevelGlance& step() {
     engine.frame(kDt);
     view.build(engine, {}, 844, 390, list);
@@ -95,7 +78,7 @@ TEST(HudView, ACatchIsExplainedInItsOwnFrame) {
   for (const Case c : {Case{true, kCaughtMoved}, Case{false, kCaughtTimeUp}}) {
     SCOPED_TRACE(c.caption);
     Level level("Game1");
-    if (c.moving) level.hold_stick_forward();
+    if (c.moving) level.hold_stick({0, 1});
     bool seen = false;
     for (int i = 0; i < 60 * 55 && !seen; ++i) {
       if (!level.step().caught) continue;

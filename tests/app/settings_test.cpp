@@ -25,6 +25,8 @@
 namespace rl {
 namespace {
 
+std::string read_text(const std::filesystem::path& p);
+
 TEST(Settings, BadDocumentsNameTheFieldAndReason) {
   struct Case {
     const char* json;
@@ -36,7 +38,9 @@ TEST(Settings, BadDocumentsNameTheFieldAndReason) {
       {R"({"muted": 1})", "settings.json: /muted: expected true or false"},
       {R"({"ghosts": "off"})", "settings.json: /ghosts: expected true or false"},
       {R"({"colour": 1})",
-       "settings.json: /colour: unknown setting (there are volume, muted, fullscreen, ghosts)"},
+       "settings.json: /colour: unknown setting (there are volume, muted, fullscreen, vibration, "
+       "ghosts)"},
+      {R"({"vibration": "yes"})", "settings.json: /vibration: expected true or false"},
       {R"({"volume": 1e309})", "settings.json: /volume: a number beyond the range of a double"},
       {R"({"volume": 0.5, "volume": 0.2})", "settings.json: /volume: duplicate key \"volume\""},
   };
@@ -57,6 +61,41 @@ TEST(Settings, BadDocumentsNameTheFieldAndReason) {
   EXPECT_TRUE(s.fullscreen);
   EXPECT_FALSE(s.ghosts);
   EXPECT_TRUE(Settings{}.ghosts) << "ghosts show unless turned off";
+  EXPECT_TRUE(s.vibration) << "on unless the file says otherwise";
+  EXPECT_FALSE(
+      Settings::parse(nlohmann::json::parse(R"({"vibration": false})"), "s.json").vibration);
+}
+
+// A file that cannot be read says why on the settings screen (the field and the reason, not the
+// file's name), is left alone, and is written over only once the player resets the settings.
+TEST(Settings, AnUnreadableFileIsShownAndReplacedOnlyByAReset) {
+  testing::TempAssets dir;
+  Log log;
+  const auto path = dir.root() / "settings.json";
+  const std::string broken = R"({"volume": "loud"})";
+  std::ofstream(path) << broken;
+  Settings s = Settings::load(path, log);
+  EXPECT_EQ(s.problem(), "/volume: expected a number from 0 to 1");
+  s.volume = 0.4f;
+  EXPECT_FALSE(s.save(path, log));
+  EXPECT_EQ(read_text(path), broken);
+
+  s.reset();
+  EXPECT_EQ(s.problem(), "");
+  EXPECT_FLOAT_EQ(s.volume, Settings{}.volume);
+  ASSERT_TRUE(s.save(path, log));
+  const Settings back = Settings::load(path, log);
+  EXPECT_EQ(back.problem(), "");
+  EXPECT_FLOAT_EQ(back.volume, Settings{}.volume);
+  EXPECT_FALSE(back.changed());
+
+  // Saved once, a setting changed again is saved again (a browser page saves at every change).
+  s.muted = true;
+  ASSERT_TRUE(s.save(path, log));
+  EXPECT_TRUE(Settings::load(path, log).muted);
+  EXPECT_FALSE(s.changed());
+  std::ofstream(path) << "{not json";
+  EXPECT_EQ(Settings::load(path, log).problem().rfind("malformed JSON", 0), 0u);
 }
 
 TEST(Settings, MissingOrBrokenFilesGiveDefaultsAndSavedOnesComeBack) {
@@ -210,6 +249,8 @@ TEST(Settings, TwoGamesKeepEachOthersChanges) {
   first.muted = true;
   ASSERT_TRUE(first.save(path, log));
   second.fullscreen = true;
+  second.vibration = false;
+  second.ghosts = false;
   ASSERT_TRUE(second.save(path, log));
   // The first game goes on: a later change of its own keeps the second's fullscreen.
   first.volume = 0.6f;
@@ -218,6 +259,8 @@ TEST(Settings, TwoGamesKeepEachOthersChanges) {
   const Settings now = Settings::load(path, log);
   EXPECT_TRUE(now.muted);
   EXPECT_TRUE(now.fullscreen);
+  EXPECT_FALSE(now.vibration);
+  EXPECT_FALSE(now.ghosts);
   EXPECT_FLOAT_EQ(now.volume, 0.6f);
   EXPECT_FALSE(fs::exists(stale));
 

@@ -21,32 +21,34 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent.parent / "tools" / "scenes"))
 import catalogue  # noqa: E402  (the level catalogue, read from the level files)
 
-LEVELS = [row["scene"] for row in catalogue.levels()]
 POSES = ["--trace-poses", "--trace-camera"]
 
 
-def cases():
-    """(name, flags, input script or None). A standing player stays put until the time-out; a
-    running player holds the stick forward from half a second in and is caught at the first
-    watch; autoplay plays the whole game."""
+def cases(levels=None):
+    """(name, flags, input script or None), for the level scenes `levels` (default: the
+    catalogue's). A standing player stays put until the time-out; a running player holds the stick
+    forward from half a second in and is caught at the first watch; autoplay plays the whole
+    game."""
     yield "autoplay", ["--autoplay", *POSES], None
     yield "autoplay_ads15", ["--autoplay", "--ad-seconds", "15"], None
     yield "autoplay_no_ads", ["--autoplay", "--ads", "unsupported"], None
-    for level in LEVELS:
+    for level in levels if levels is not None else [r["scene"] for r in catalogue.levels()]:
         yield f"{level}_standing", ["--scene", level, "--seconds", "75", *POSES], None
         run = {"entries": [{"t": 0.5, "scene": level, "device": "touch", "left": [0, 1]}]}
         yield f"{level}_running", ["--scene", level, "--seconds", "75", *POSES], run
 
 
-def run_case(exe, flags, script, workdir):
+def run_case(exe, flags, script, workdir, env=None):
+    """The trace of one case, played in `env` (default: this process's, on the project's assets
+    unless REDLIGHT_ASSETS names others)."""
     out = Path(workdir) / "trace.jsonl"
     cmd = [exe, "--headless", *flags, "--trace", str(out)]
     if script is not None:
         path = Path(workdir) / "input.json"
         path.write_text(json.dumps(script))
         cmd += ["--input", str(path)]
-    env = dict(os.environ)
-    env.setdefault("REDLIGHT_ASSETS", str(HERE.parent.parent / "assets"))
+    env = dict(os.environ if env is None else env)
+    env.setdefault("REDLIGHT_ASSETS", catalogue.ASSETS)
     done = subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if done.returncode != 0:
         raise RuntimeError(f"{' '.join(cmd)} exited {done.returncode}: {done.stderr.decode()[-500:]}")
@@ -71,7 +73,11 @@ def main():
                 golden.write_bytes(gzip.compress(got, 9, mtime=0))
                 print(f"wrote {golden.name}: {len(got.splitlines())} lines")
                 continue
-            want = gzip.decompress(golden.read_bytes()) if golden.exists() else b""
+            if not golden.exists():
+                failed += 1
+                print(f"NO GOLDEN COPY: {name} (a new level? --update writes its copies)")
+                continue
+            want = gzip.decompress(golden.read_bytes())
             if got == want:
                 print(f"same: {name}")
                 continue

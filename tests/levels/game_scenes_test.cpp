@@ -21,14 +21,8 @@
 namespace rl::testing {
 namespace {
 
-EngineConfig game_config() {
-  EngineConfig c;
-  c.assets_root = std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets";
-  return c;
-}
-
 TEST(GameScenes, EverySceneLoadsAndRuns) {
-  Engine engine(game_config());
+  Engine engine(ShippedScene::config());
   install_game(engine);
   LogCapture log;
   engine.log().add_sink(log.sink());
@@ -46,10 +40,8 @@ TEST(GameScenes, EverySceneLoadsAndRuns) {
 TEST(GameScenes, LevelScenesCarryTheirLevelRules) {
   for (const LevelRow& row : shipped_levels().levels()) {
     SCOPED_TRACE(row.scene);
-    Engine engine(game_config());
-    install_game(engine);
-    engine.load_scene_list("scenes/scenes.json");
-    engine.load_scene_now(row.scene);
+    ShippedScene level(row.scene);
+    Engine& engine = level.engine;
     engine.frame(1.0f / 60.0f);
     const TypeInfo* kind = engine.registry().find(row.player);
     ASSERT_NE(kind, nullptr);
@@ -90,7 +82,7 @@ void collect_kinds(const json& objects, std::multiset<std::string>& kinds) {
 // its layout's classes, the contestants of its layout and no others, and no class of another
 // level.
 TEST(GameScenes, LevelScenesHoldTheirCatalogueRowAndContestants) {
-  const auto assets = std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets";
+  const auto assets = shipped_assets();
   const json list = json::parse(read_file(assets / "scenes/scenes.json"));
   const auto listed = list["scenes"].get<std::vector<std::string>>();
   const LevelCatalogue& levels = shipped_levels();

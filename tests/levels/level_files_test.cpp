@@ -75,7 +75,6 @@ TEST(LevelFiles, TheShippedFilesMakeTheCatalogueInLevelOrder) {
 
 TEST(LevelFiles, EachWinSceneLeadsToTheNextLevelAndTheLastEndsTheGame) {
   Files files = two_levels();
-  files[0].second["ungated_win_controller"] = "Win77";
   // Listed out of order: the level numbers decide.
   std::swap(files[0], files[1]);
   const LevelCatalogue c = LevelCatalogue::from_files(files);
@@ -86,14 +85,10 @@ TEST(LevelFiles, EachWinSceneLeadsToTheNextLevelAndTheLastEndsTheGame) {
   EXPECT_EQ(c.levels()[0].watch_schedule, "TimerSoundBloodG7");
   EXPECT_EQ(c.levels()[0].panels, "Manager7");
   EXPECT_EQ(c.levels()[0].over, "Over7");
-  ASSERT_EQ(c.win_controllers().size(), 2u);
-  for (const WinRow& w : c.win_controllers()) {
-    EXPECT_EQ(w.win_scene, "Win7");
-    EXPECT_EQ(w.next_scene, "Game8");
-  }
-  EXPECT_TRUE(c.win_controllers()[0].gated);
-  EXPECT_EQ(c.win_controllers()[1].name, "Win77");
-  EXPECT_FALSE(c.win_controllers()[1].gated);
+  ASSERT_EQ(c.win_controllers().size(), 1u);
+  EXPECT_EQ(c.win_controllers()[0].name, "Win7");
+  EXPECT_EQ(c.win_controllers()[0].win_scene, "Win7");
+  EXPECT_EQ(c.win_controllers()[0].next_scene, "Game8");
   EXPECT_TRUE(c.is_win_scene("Win7"));
   EXPECT_FALSE(c.is_last_win_scene("Win7"));
   EXPECT_TRUE(c.is_last_win_scene("Win8"));
@@ -178,9 +173,6 @@ TEST(LevelFiles, AFaultyFileIsRefusedWithItsNamePathAndReason) {
        "there is no level 2"},
       {"a retry into no level", [](Files& f) { layout(f)["retry_scene"] = "Game9"; },
        "levels/a.json", "/layouts/0/retry_scene", "\"Game9\" is no level scene"},
-      {"an ungated controller after the last level",
-       [](Files& f) { f[1].second["ungated_win_controller"] = "Win88"; }, "levels/b.json",
-       "/ungated_win_controller", "the last level's win scene ends the game"},
   };
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.what);

@@ -6,12 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/setup/setup.hpp"
 #include "levels/level_catalogue.hpp"
 #include "levels/level_glance.hpp"
 #include "platform/animation/animator.hpp"
 #include "platform/engine.hpp"
-#include "platform/input/input_service.hpp"
 #include "real_levels.hpp"
 
 namespace rl {
@@ -19,24 +17,9 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-struct Level {
-  Engine engine;
+struct Level : testing::ShippedScene {
   LevelGlancer glancer;
-  explicit Level(std::string_view scene) : engine(config()) {
-    install_game(engine);
-    engine.load_scene_list("scenes/scenes.json");
-    engine.load_scene_now(scene);
-  }
-  static EngineConfig config() {
-    EngineConfig c;
-    c.assets_root = std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets";
-    return c;
-  }
-  void stick(Vec2 v) {
-    InputService* input = engine.system<InputService>();
-    input->set_active_device(InputDeviceKind::touch);
-    input->set_left_stick(InputDeviceKind::touch, v);
-  }
+  using ShippedScene::ShippedScene;
   const LevelGlance& step() {
     engine.frame(kDt);
     return glancer.read(engine);
@@ -160,7 +143,7 @@ TEST(LevelGlance, TheReasonIsTheWindowThatCaughtThePlayer) {
     bool over = false;
     for (int i = 0; i < static_cast<int>((row.countdown_start + 6.0f) / kDt) && !over; ++i) {
       const LevelGlance& g = level.step();
-      if (c.move_from >= 0.0f && g.countdown <= c.move_from && !g.caught) level.stick({0, 1});
+      if (c.move_from >= 0.0f && g.countdown <= c.move_from && !g.caught) level.hold_stick({0, 1});
       if (!g.caught) {
         EXPECT_EQ(g.reason, CaughtReason::none);
       }
@@ -179,7 +162,7 @@ TEST(LevelGlance, ProgressRunsFromTheStartTowardTheLine) {
   const float length = first.distance;
   EXPECT_NEAR(length, first.finish_line->position().z - first.player->position().z, 0.5f);
   // Running until the first check catches the runner, most of the way down the field.
-  level.stick({0, 1});
+  level.hold_stick({0, 1});
   float last = length;
   for (int i = 0; i < 60 * 12; ++i) {
     const LevelGlance& g = level.step();

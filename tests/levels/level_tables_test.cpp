@@ -145,13 +145,9 @@ TEST(LevelTables, TheDesignedWinScenesLeadToTheNextLevel) {
     const char* name;
     const char* scene;
     const char* next;
-    bool gated;
   };
-  const Design design[] = {{"Win1", "Win1", "Game2", true},
-                           {"Win11", "Win1", "Game2", false},
-                           {"Win2", "Win2", "Game3", true},
-                           {"Win22", "Win2", "Game3", false},
-                           {"Win3", "Win3", "Game4", true}};
+  const Design design[] = {
+      {"Win1", "Win1", "Game2"}, {"Win2", "Win2", "Game3"}, {"Win3", "Win3", "Game4"}};
   const std::vector<WinRow>& rows = shipped_levels().win_controllers();
   for (const Design& d : design) {
     SCOPED_TRACE(d.name);
@@ -160,9 +156,10 @@ TEST(LevelTables, TheDesignedWinScenesLeadToTheNextLevel) {
     ASSERT_NE(it, rows.end());
     EXPECT_EQ(it->win_scene, d.scene);
     EXPECT_EQ(it->next_scene, d.next);
-    EXPECT_EQ(it->gated, d.gated);
   }
-  // Whatever the last level is, its win scene ends the game: no controller leads out of it.
+  // One controller a level but the last (a level added by a file brings its own); whatever the
+  // last level is, its win scene ends the game: no controller leads out of it.
+  EXPECT_EQ(rows.size(), shipped_levels().win_scenes().size() - 1);
   const std::string& last = shipped_levels().win_scenes().back();
   EXPECT_TRUE(shipped_levels().is_last_win_scene(last));
   for (const WinRow& w : rows) EXPECT_NE(w.win_scene, last) << w.name;
@@ -190,8 +187,7 @@ TEST(LevelTables, EveryClassIsRegisteredWithItsMethods) {
   }
   for (const char* m : {"Manager1", "Manager11", "Manager2", "Manager3", "Manager4"})
     kinds.push_back({m, {"panelred", "panelwin"}});
-  for (const char* w : {"Win1", "Win11", "Win2", "Win22", "Win3"})
-    kinds.push_back({w, {"nextLevel"}});
+  for (const char* w : {"Win1", "Win2", "Win3"}) kinds.push_back({w, {"nextLevel"}});
   kinds.push_back({"Menu", {"StartButton", "InvokeStart"}});
   kinds.push_back({"Audi", {"Aud"}});
   kinds.push_back({"aud", {"soun"}});

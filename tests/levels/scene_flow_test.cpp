@@ -1,4 +1,4 @@
-// The scene flow on the trace, row by row: each button behind the network gate (or not), the
+// The scene flow on the trace, row by row: each button behind the network gate, the
 // scene it loads and when, and the advert it asks for; the gate's no-internet panel; the menu's
 // double press.
 
@@ -12,11 +12,11 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-// A scene holding one scene-flow controller of kind `kind` on an object (with its no-internet
-// panel when it has one) and a button bound to `method`.
-json controller_scene(const std::string& kind, const std::string& method, bool panel) {
+// A scene holding one scene-flow controller of kind `kind` on an object, its no-internet panel
+// and a button bound to `method`.
+json controller_scene(const std::string& kind, const std::string& method) {
   json fields = json::object();
-  if (panel) fields["PanelInternet"] = LevelHarness::ref("internet");
+  fields["PanelInternet"] = LevelHarness::ref("internet");
   json objects = json::array();
   json controller = LevelHarness::object("flow", "Controller");
   controller["components"] = json::array();
@@ -25,7 +25,7 @@ json controller_scene(const std::string& kind, const std::string& method, bool p
         LevelHarness::comp("AudioSource", {{"clip", "audio/test.json"}}));
   controller["components"].push_back(LevelHarness::comp(kind, fields));
   objects.push_back(controller);
-  if (panel) objects.push_back(LevelHarness::object("internet", "PanelInternet"));
+  objects.push_back(LevelHarness::object("internet", "PanelInternet"));
   json button = LevelHarness::object(
       "button", "TheButton",
       json::array({LevelHarness::comp(
@@ -37,7 +37,7 @@ json controller_scene(const std::string& kind, const std::string& method, bool p
 }
 
 json menu_scene() {
-  json s = controller_scene("Menu", "StartButton", true);
+  json s = controller_scene("Menu", "StartButton");
   s["objects"].push_back(
       LevelHarness::object("ads", "Ads", json::array({LevelHarness::comp("orvaneadsRVB")})));
   return s;
@@ -47,26 +47,22 @@ struct Row {
   const char* from;
   const char* kind;
   const char* method;
-  bool gated;
-  bool panel;
   const char* loads;
   double after;        // seconds from the press to the load
   const char* advert;  // placement asked for at the press, or nullptr
 };
 
 const Row kRows[] = {
-    {"Menu", "Menu", "StartButton", true, true, "Game1", 6.0, "InterstitialOrvane"},
-    {"Win1", "Win1", "nextLevel", true, true, "Game2", 0.0, "InterstitialOrvane"},
-    {"Win1", "Win11", "nextLevel", false, false, "Game2", 0.0, "InterstitialOrvane"},
-    {"Win2", "Win2", "nextLevel", true, true, "Game3", 0.0, "InterstitialOrvane"},
-    {"Win2", "Win22", "nextLevel", false, false, "Game3", 0.0, "InterstitialOrvane"},
-    {"Win3", "Win3", "nextLevel", true, true, "Game4", 0.0, "InterstitialOrvane"},
-    {"Game1", "Over1", "Restart", true, true, "Game11", 0.0, nullptr},
-    {"Game11", "Over11", "Restart", true, true, "Game1", 0.0, "RewardOrvane"},
-    {"Game2", "Over2", "Restart", true, true, "Game22", 0.0, "RewardOrvane"},
-    {"Game22", "Over22", "Restart", true, true, "Game2", 0.0, "RewardOrvane"},
-    {"Game3", "Over3", "Restart", true, true, "Game3", 0.0, "RewardOrvane"},
-    {"Game4", "Over4", "Restart", true, true, "Game4", 0.0, "RewardOrvane"},
+    {"Menu", "Menu", "StartButton", "Game1", 6.0, "InterstitialOrvane"},
+    {"Win1", "Win1", "nextLevel", "Game2", 0.0, "InterstitialOrvane"},
+    {"Win2", "Win2", "nextLevel", "Game3", 0.0, "InterstitialOrvane"},
+    {"Win3", "Win3", "nextLevel", "Game4", 0.0, "InterstitialOrvane"},
+    {"Game1", "Over1", "Restart", "Game11", 0.0, nullptr},
+    {"Game11", "Over11", "Restart", "Game1", 0.0, "RewardOrvane"},
+    {"Game2", "Over2", "Restart", "Game22", 0.0, "RewardOrvane"},
+    {"Game22", "Over22", "Restart", "Game2", 0.0, "RewardOrvane"},
+    {"Game3", "Over3", "Restart", "Game3", 0.0, "RewardOrvane"},
+    {"Game4", "Over4", "Restart", "Game4", 0.0, "RewardOrvane"},
 };
 
 struct Press {
@@ -81,7 +77,7 @@ Press press(const Row& row, Reachability network, int times = 1) {
   LevelHarness h;
   std::map<std::string, json> scenes{{"Menu", menu_scene()}};
   if (std::string(row.from) != "Menu")
-    scenes[row.from] = controller_scene(row.kind, row.method, row.panel);
+    scenes[row.from] = controller_scene(row.kind, row.method);
   // The ad controller comes from the menu and stays; then the tested scene.
   h.install_scenes(scenes, "Menu");
   h.step(kDt);
@@ -140,17 +136,11 @@ TEST(SceneFlow, EveryButtonOffline) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(std::string(row.kind) + "." + row.method);
     const Press p = press(row, Reachability::none);
-    if (row.gated) {
-      // The gate shows the no-internet panel and does nothing else.
-      EXPECT_TRUE(p.scenes.empty());
-      EXPECT_TRUE(p.adverts.empty());
-      EXPECT_TRUE(p.panel_shown);
-      EXPECT_EQ(p.sounds, 0);
-    } else {
-      ASSERT_EQ(p.scenes.size(), 1u);
-      EXPECT_EQ(p.scenes[0], row.loads);
-      EXPECT_EQ(p.adverts, std::vector<std::string>{row.advert});
-    }
+    // The gate shows the no-internet panel and does nothing else.
+    EXPECT_TRUE(p.scenes.empty());
+    EXPECT_TRUE(p.adverts.empty());
+    EXPECT_TRUE(p.panel_shown);
+    EXPECT_EQ(p.sounds, 0);
   }
 }
 

@@ -1,10 +1,12 @@
 // Slot pools and the handles built on them: a freed slot's old id finds nothing, even once the
 // slot is reused; each engine's objects live in that engine's table, and a reference names its
-// table, so one engine's references never find another engine's objects.
+// table, so one engine's references never find another engine's objects, not even those of a
+// later engine built where an earlier one stood.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/engine.hpp"
@@ -94,6 +96,26 @@ TEST(HandleTable, EachEngineResolvesOnlyItsOwnObjects) {
   EXPECT_EQ(later.handle().index, mine_ref.handle().index);
   EXPECT_FALSE(mine_ref.alive());
   EXPECT_EQ(other_ref.get(), &other);
+}
+
+// A reference kept past its engine is a fault of its holder, but it must read empty rather than
+// name whatever the next engine built in the same place put in the same slot: same table address,
+// same slot index, same generation.
+TEST(HandleTable, AReferenceFromAnEarlierEngineInTheSamePlaceFindsNothing) {
+  std::optional<Engine> engine(std::in_place, quiet_config());
+  const HandleTable* first_table = &engine->handles();
+  const Ref<GameObject> kept = engine->create_object("kept");
+  ASSERT_TRUE(kept.alive());
+  engine.reset();
+
+  engine.emplace(quiet_config());
+  ASSERT_EQ(&engine->handles(), first_table);
+  GameObject& now = engine->create_object("now");
+  ASSERT_EQ(now.handle().index, kept.handle().index);
+  ASSERT_EQ(now.handle().generation, kept.handle().generation);
+  EXPECT_FALSE(kept.alive());
+  EXPECT_EQ(Ref<GameObject>(now).get(), &now);
+  EXPECT_EQ(engine->handles().live_count(), 1u);
 }
 
 }  // namespace

@@ -58,13 +58,15 @@ export async function open(context, origin, query, {viewport = phone, before = n
   });
   page.on("pageerror", (e) => problems.push(String(e)));
   if (before) await before(page);
-  await page.goto(`${origin}/${query}`);
+  await page.goto(`${origin}/${query}`, {timeout: 300000});
   return {page, lines, problems};
 }
 
 export const state = (page) => page.evaluate(() => window.redlight);
 
-export async function until(page, what, check, seconds = 60) {
+// Seconds are generous: a loaded machine draws a phone's screen on the CPU at a frame or two a
+// second.
+export async function until(page, what, check, seconds = 180) {
   const end = Date.now() + seconds * 1000;
   for (;;) {
     const s = await state(page);

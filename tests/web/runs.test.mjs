@@ -14,6 +14,11 @@ import {decodePng, open, phone, poses, repo, sleep, startBrowser, state, tap, tr
 
 const exe = process.env.REDLIGHT_EXE || path.join(repo, "build/default/src/redlight");
 const assets = path.join(repo, "assets");
+// The first layout of every level (assets/levels/), in level order: what a game won without a
+// retry plays.
+const firstLayouts = fs.readdirSync(path.join(assets, "levels")).filter((f) => f.endsWith(".json"))
+  .map((f) => JSON.parse(fs.readFileSync(path.join(assets, "levels", f), "utf8")))
+  .sort((a, b) => a.level - b.level).map((level) => level.layouts[0].scene);
 
 let web, browser, origin;
 before(async () => {
@@ -186,7 +191,7 @@ test("each level won on the page is kept in its storage as its best run", async 
   const kept = await page.evaluate(() => Object.fromEntries(
     Object.keys(localStorage).filter((k) => k.startsWith("redlight.best-")).map((k) => [k, localStorage.getItem(k)])));
   assert.deepEqual(Object.keys(kept).sort(),
-                   ["Game1", "Game2", "Game3", "Game4"].map((g) => `redlight.best-${g}.run`));
+                   firstLayouts.map((g) => `redlight.best-${g}.run`).sort());
   for (const text of Object.values(kept)) assert.match(text, /^run=[A-Za-z0-9_-]+\n?$/);
   // The desktop build plays the kept run to its win.
   const native = nativeReplay("#" + kept["redlight.best-Game1.run"].trim());

@@ -13,7 +13,10 @@ import os
 import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
+# The assets folder the game reads: REDLIGHT_ASSETS when it is set, as for the game, else the
+# project's own; so the tools and the game read the same levels.
+ASSETS = os.environ.get("REDLIGHT_ASSETS") or os.path.normpath(
+    os.path.join(HERE, "..", "..", "assets"))
 
 
 class LevelFileError(ValueError):
@@ -21,7 +24,7 @@ class LevelFileError(ValueError):
         super().__init__("%s: %s%s" % (file, path + ": " if path else "", reason))
 
 
-LEVEL_KEYS = {"level", "win_scene", "ungated_win_controller", "layouts"}
+LEVEL_KEYS = {"level", "win_scene", "layouts"}
 LEVEL_REQUIRED = {"level", "win_scene", "layouts"}
 LAYOUT_KEYS = {"code", "scene", "countdown_start", "watches", "final_cue", "retry_scene",
                "retry_advert", "field_length", "panels", "look", "contestants"}
@@ -142,18 +145,16 @@ def _layout(r, doc, path, level, win_scene):
 
 
 def read_level(file, doc):
-    """One level file's JSON as {level, file, win_scene, ungated, rows}."""
+    """One level file's JSON as {level, file, win_scene, rows}."""
     r = _Reader(file)
     r.keys(doc, "", LEVEL_KEYS, LEVEL_REQUIRED)
     level = doc["level"]
     if isinstance(level, bool) or not isinstance(level, int) or level < 1:
         r.fail("/level", "expected a level number from 1")
     win = r.name(doc["win_scene"], "/win_scene")
-    ungated = (r.name(doc["ungated_win_controller"], "/ungated_win_controller")
-               if "ungated_win_controller" in doc else None)
     rows = [_layout(r, l, "/layouts/%d" % i, level, win)
             for i, l in enumerate(r.array(doc["layouts"], "/layouts", True))]
-    return {"level": level, "file": file, "win_scene": win, "ungated": ungated, "rows": rows}
+    return {"level": level, "file": file, "win_scene": win, "rows": rows}
 
 
 class Catalogue:
@@ -163,8 +164,8 @@ class Catalogue:
         levels = sorted((read_level(name, doc) for name, doc in files),
                         key=lambda f: f["level"])
         self.rows = []
-        self.win_controllers = []  # {name, win_scene, next_scene, gated}
-        self.win_scenes = []  # {scene, level, controller: the gated one, or None: the end}
+        self.win_controllers = []  # {name, win_scene, next_scene}
+        self.win_scenes = []  # {scene, level, controller: its next-level class, or None: the end}
         names = {}
 
         def claim(name, file, path, what):
@@ -193,12 +194,6 @@ class Catalogue:
                     claim(row["panels"], f["file"], p + "panels", "the class name")
                 for j, c in enumerate(row["contestants"]):
                     claim(c["name"], f["file"], p + "contestants/%d/name" % j, "the class name")
-            if f["ungated"] is not None:
-                if i + 1 == len(levels):
-                    raise LevelFileError(f["file"], "/ungated_win_controller",
-                                         "the last level's win scene ends the game: there is no "
-                                         "next level for a controller to lead to")
-                claim(f["ungated"], f["file"], "/ungated_win_controller", "the class name")
             self.rows += f["rows"]
         for i, f in enumerate(levels):
             last = i + 1 == len(levels)
@@ -208,10 +203,7 @@ class Catalogue:
                 continue
             nxt = levels[i + 1]["rows"][0]["scene"]
             self.win_controllers.append({"name": f["win_scene"], "win_scene": f["win_scene"],
-                                         "next_scene": nxt, "gated": True})
-            if f["ungated"] is not None:
-                self.win_controllers.append({"name": f["ungated"], "win_scene": f["win_scene"],
-                                             "next_scene": nxt, "gated": False})
+                                         "next_scene": nxt})
         scenes = [row["scene"] for row in self.rows]
         for row in self.rows:
             if row["retry_scene"] not in scenes:

@@ -123,8 +123,11 @@ def click_sound():
 
 
 def no_internet_panel(object_id, message, offset):
-    return text(object_id, "PanelInternet", message, offset=offset, size=(900, 48), font=30,
-                colour=(1.0, 0.55, 0.1), active=False)
+    """A warning: orange words on the front end's dark plate, readable over any scene."""
+    panel = text(object_id, "PanelInternet", message, offset=offset, size=(900, 48), font=30,
+                 colour=(1.0, 0.55, 0.1), active=False)
+    panel["components"][0]["fields"]["plate"] = True
+    return panel
 
 
 # ------------------------------------------------------------------------------------------------
@@ -321,16 +324,15 @@ def win_scene(win, rows):
                              offset=(170, -200), size=(300, 96)))
     else:
         kind = win["controller"]
-        fields = {"PanelInternet": ref("win_internet")}  # the gated controllers have the panel
+        fields = {"PanelInternet": ref("win_internet")}
         objects.append(obj("win", "WinController", [component(kind, **fields)]))
         objects.append(click_sound())
         canvas.append(button("next_level", "NextLevel", "Next level",
                              [binding("win", kind, "nextLevel"),
                               binding("click_sound", "Button", "audButton"),
                               binding("fanfare", "aud", "soun")], offset=(0, -200)))
-        if fields:
-            canvas.append(no_internet_panel(
-                "win_internet", "No internet connection. Connect and try again.", (0, -300)))
+        canvas.append(no_internet_panel(
+            "win_internet", "No internet connection. Connect and try again.", (0, -300)))
     objects.append(obj("ui", "Canvas", children=canvas))
     objects += camera.objects_for_scene(win["scene"], {"kind": "win",
                                                       "ids": {"winner": "winner", "ui": "ui"}})

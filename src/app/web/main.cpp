@@ -26,12 +26,25 @@ namespace {
 EM_JS(void, page_failed, (const char* message), { Module.redlightFailed(UTF8ToString(message)); });
 EM_JS(void, page_state, (const char* json),
       { Module.redlightState(JSON.parse(UTF8ToString(json))); });
-EM_JS(void, page_reports, (double reports, double report_ms),
-      { Module.redlightReports(reports, report_ms); });
+EM_JS(void, page_reports,
+      (double reports, double report_ms, double events, double input, double engine, double after),
+      {
+        Module.redlightReports(reports, report_ms, [ events, input, engine, after ]);
+      });
 EM_JS(void, page_costs, (const char* json),
       { Module.redlightCosts(JSON.parse(UTF8ToString(json))); });
 EM_JS(void, page_finished, (int status), { Module.redlightFinished(status); });
+EM_JS(void, page_texts, (const char* json),
+      { Module.redlightTexts(JSON.parse(UTF8ToString(json))); });
+EM_JS(void, page_vibrate, (int ms), { Module.redlightVibrate(ms); });
+// What the page holds when the game starts: its holds (bits: hidden 1, upright 2, context lost
+// 4), whether the browser is online, whether the device can vibrate.
+EM_JS(int, page_holds, (), { return Module.redlightStart().holds; });
+EM_JS(int, page_online, (), { return Module.redlightStart().online ? 1 : 0; });
+EM_JS(int, page_can_vibrate, (), { return Module.redlightStart().vibrate ? 1 : 0; });
 EM_JS(void, page_share, (const char* fragment), { Module.redlightShare(UTF8ToString(fragment)); });
+
+constexpr int kContextLost = 4;
 
 struct BrowserRun {
   std::unique_ptr<rl::WindowedGame> game;
@@ -42,6 +55,7 @@ struct BrowserRun {
   bool told_paused = false, told = false;
   long long reports = 0;  // the state reports before this one, and their time
   double report_ms = 0.0;
+  rl::WindowedGame::FrameCost cost;  // the last animation frame's own work, drawing left out
   // With ?fast, the costs of the run's first frames part by part (drawing left out), told to
   // the page once counted.
   rl::FrameCostLog costs;
@@ -58,8 +72,9 @@ constexpr double kFastBudgetMs = 100.0;
 // Tells the page the scene, the pause and the places to tap, when they change (the JSON is
 // built only then: most frames change none of them).
 void tell_page() {
-  // The cost of these reports so far, for the benchmark.
-  page_reports(static_cast<double>(run.reports), run.report_ms);
+  // The cost of these reports so far and of the frame before, for the benchmark.
+  page_reports(static_cast<double>(run.reports), run.report_ms, 1000.0 * run.cost.events,
+               1000.0 * run.cost.input, 1000.0 * run.cost.engine, 1000.0 * run.cost.after);
   run.game->tappables(run.tappables);
   const bool paused = run.game->paused();
   if (run.told && paused == run.told_paused && run.tappables == run.told_tappables &&
@@ -72,9 +87,14 @@ void tell_page() {
   nlohmann::json taps = nlohmann::json::array();
   for (const auto& t : run.tappables)
     taps.push_back({{"name", t.name}, {"rect", {t.min_x, t.min_y, t.max_x, t.max_y}}});
-  const std::string state =
-      nlohmann::json{{"scene", run.told_scene}, {"paused", paused}, {"tappable", std::move(taps)}}
-          .dump();
+  // A level played: the page keeps the screen awake.
+  const bool level = run.game->in_level();
+  const std::string state = nlohmann::json{
+      {"scene", run.told_scene},
+      {"level", level},
+      {"paused", paused},
+      {"tappable",
+       std::move(taps)}}.dump();
   page_state(state.c_str());
 }
 
@@ -91,6 +111,7 @@ void animation_frame() {
   } else {
     going = run.game->frame();
   }
+  run.cost = run.game->last_frame_cost();
   const double telling = emscripten_get_now();
   tell_page();
   run.report_ms += emscripten_get_now() - telling;
@@ -132,11 +153,36 @@ void store_settings() {
 
 }  // namespace
 
-// Called by the page when it is hidden or closed.
+// The page's calls into the game. When it is hidden or closed:
 extern "C" EMSCRIPTEN_KEEPALIVE void redlight_save_settings() {
+  if (run.game) run.game->save_settings();
+}
+
+// The page holds the game (bits as page_holds()), or lets it go.
+extern "C" EMSCRIPTEN_KEEPALIVE void redlight_page_hold(int bits) {
   if (!run.game) return;
-  run.game->save_settings();
-  store_settings();
+  if (bits & kContextLost) run.game->context_lost();
+  run.game->hold(bits != 0);
+}
+
+// The drawing context is back: 1 when the renderer made everything again.
+extern "C" EMSCRIPTEN_KEEPALIVE int redlight_context_restored() {
+  return run.game && run.game->context_restored() ? 1 : 0;
+}
+
+// The browser's own view of the network (navigator.onLine).
+extern "C" EMSCRIPTEN_KEEPALIVE void redlight_page_online(int up) {
+  if (run.game) run.game->set_link(up != 0);
+}
+
+// Every text of the last drawn frame with its size, to the page (for its tests).
+extern "C" EMSCRIPTEN_KEEPALIVE void redlight_report_texts() {
+  if (!run.game) return;
+  std::vector<rl::WindowedGame::ShownText> texts;
+  run.game->shown_texts(texts);
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& t : texts) out.push_back({{"text", t.text}, {"size", t.size}});
+  page_texts(out.dump().c_str());
 }
 
 // The link of the level run being played ("#run=...", empty when none is recorded), for the
@@ -163,6 +209,9 @@ int main(int argc, char** argv) {
   restore_settings();
   rl::WindowedOptions win;
   win.settings_file = kSettingsFile;
+  win.settings_saved = store_settings;
+  win.can_quit = false;  // a page cannot close itself
+  if (page_can_vibrate()) win.vibrate = page_vibrate;
   win.fixed_step = run.fast || line.dt_given;
   // The canvas fills the page: its size comes from the page, not from here.
   run.game = rl::WindowedGame::start(opt, win);
@@ -171,6 +220,8 @@ int main(int argc, char** argv) {
                                    : "the run in this link cannot be played here:");
     return 1;
   }
+  run.game->set_link(page_online() != 0);
+  redlight_page_hold(page_holds());
   // Share run shows the link on the page, to copy or to share.
   run.game->on_share([](const std::string& fragment) {
     page_share(fragment.c_str());

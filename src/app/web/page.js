@@ -298,11 +298,13 @@ var Module = {
     const k = cssScale();
     redlight.texts = texts.map((t) => ({text: t.text, size: t.size * k}));
   },
-  // After every animation frame: the state reports to the page before this one and their time
-  // (for the benchmark).
-  redlightReports: (reports, reportMs) => {
+  // After every animation frame: the state reports to the page before this one and their time,
+  // and the frame's own parts before this report, drawing left out (ms: the window's events,
+  // the input feed, engine.frame, what follows it), for the benchmark.
+  redlightReports: (reports, reportMs, parts) => {
     redlight.reports = reports;
     redlight.reportMs = reportMs;
+    redlight.frameParts = parts;
   },
   // With ?fast: what the run's first frames cost, part by part, once they are counted.
   redlightCosts: (costs) => { redlight.costs = costs; },
@@ -337,8 +339,10 @@ function showProgress() {
   loading.querySelector(".count").textContent = `${mb(received)} of ${mb(total)} MB`;
 }
 
-// The response to `file` with its body counted as it is read; `kind` names it in the counts.
-async function fetchCounted(file, kind, type) {
+// Fetches `file`, counting its bytes on the bar as they arrive (`kind` names it in the counts).
+// Returns the response itself, for the WebAssembly (compiled from its own response, a browser
+// keeps the compiled code for the next visit), or a copy that holds the body read so far.
+async function fetchCounted(file, kind) {
   const response = await fetch(file.url);
   if (!response.ok) throw new Error(`${file.url}: the server answered ${response.status}`);
   const count = (n) => {
@@ -346,38 +350,39 @@ async function fetchCounted(file, kind, type) {
     if (kind === "wasm") redlight.loading.wasm += n;
     showProgress();
   };
-  const headers = {"Content-Type": type};
   if (!response.body || typeof ReadableStream !== "function") {
     const whole = await response.arrayBuffer();
     count(whole.byteLength);
-    return new Response(whole, {headers});
+    return new Response(whole, {headers: response.headers});
   }
-  const reader = response.body.getReader();
-  const counted = new ReadableStream({
-    async pull(controller) {
+  // A second reading of the same body, counted and thrown away, beside the one that is used.
+  const reader = response.clone().body.getReader();
+  (async () => {
+    for (;;) {
       const {done, value} = await reader.read();
-      if (done) {
-        controller.close();
-        return;
-      }
+      if (done) return;
       count(value.byteLength);
-      controller.enqueue(value);
-    },
-    cancel: (reason) => reader.cancel(reason),
-  });
-  return new Response(counted, {headers});
+    }
+  })().catch(() => {});
+  return response;
 }
 
 function load() {
   redlight.loading.total = kFiles.js.bytes + kFiles.wasm.bytes + kFiles.data.bytes;
   showProgress();
-  const wasm = fetchCounted(kFiles.wasm, "wasm", "application/wasm").then((r) =>
+  const wasm = fetchCounted(kFiles.wasm, "wasm").then((r) =>
     typeof WebAssembly.compileStreaming === "function"
         ? WebAssembly.compileStreaming(r)
         : r.arrayBuffer().then((b) => WebAssembly.compile(b)));
-  const data = fetchCounted(kFiles.data, "data", "application/octet-stream").then((r) => r.arrayBuffer());
-  const js = fetchCounted(kFiles.js, "js", "text/javascript").then((r) => r.blob());
-  Module.getPreloadedPackage = () => Module.redlightData;
+  const data = fetchCounted(kFiles.data, "data").then((r) => r.arrayBuffer());
+  // Read through once for the count; the script then runs from the browser's copy, which also
+  // keeps its compiled code.
+  const js = fetchCounted(kFiles.js, "js").then((r) => r.arrayBuffer());
+  Module.getPreloadedPackage = () => {
+    const bytes = Module.redlightData;
+    Module.redlightData = null;  // the game holds it from here on
+    return bytes;
+  };
   Module.instantiateWasm = (imports, done) => {
     wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
         .catch((e) => fail("The game did not load", "Its WebAssembly could not be started: " + e.message));
@@ -386,11 +391,11 @@ function load() {
   const offline = () => (online() ? "" : " The device has no network; once the game has been " +
                          "played here with one, it starts without.");
   wasm.catch(() => {});  // reported below, once
-  Promise.all([js, data, wasm]).then(([script, bytes]) => {
+  Promise.all([js, data, wasm]).then(([, bytes]) => {
     redlight.loadedMs = performance.now();
     Module.redlightData = bytes;
     const tag = document.createElement("script");
-    tag.src = URL.createObjectURL(script);
+    tag.src = kFiles.js.url;
     tag.onerror = () => fail("The game did not load", "Its script could not be run.");
     document.body.appendChild(tag);
   }, (e) => fail("The game did not load", e.message + "." + offline()));

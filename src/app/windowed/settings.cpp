@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <system_error>
@@ -53,13 +54,15 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
       const double v = value.get<double>();
       if (!(v >= 0.0 && v <= 1.0)) throw LoadError(file, path, "expected a number from 0 to 1");
       s.volume = static_cast<float>(v);
-    } else if (key == "muted" || key == "fullscreen" || key == "ghosts") {
+    } else if (key == "muted" || key == "fullscreen" || key == "vibration" || key == "ghosts") {
       if (!value.is_boolean()) throw LoadError(file, path, "expected true or false");
       (key == "muted"        ? s.muted
        : key == "fullscreen" ? s.fullscreen
+       : key == "vibration"  ? s.vibration
                              : s.ghosts) = value.get<bool>();
     } else {
-      throw LoadError(file, path, "unknown setting (there are volume, muted, fullscreen, ghosts)");
+      throw LoadError(file, path,
+                      "unknown setting (there are volume, muted, fullscreen, vibration, ghosts)");
     }
   }
   s.remember_as_read();
@@ -67,7 +70,13 @@ Settings Settings::parse(const nlohmann::json& j, const std::string& file) {
 }
 
 nlohmann::json Settings::to_json() const {
-  return {{"volume", volume}, {"muted", muted}, {"fullscreen", fullscreen}, {"ghosts", ghosts}};
+  // The volume as a person writes it (0.7, not the float's 0.699999988).
+  const double written = std::round(static_cast<double>(volume) * 1000.0) / 1000.0;
+  return {{"volume", written},
+          {"muted", muted},
+          {"fullscreen", fullscreen},
+          {"vibration", vibration},
+          {"ghosts", ghosts}};
 }
 
 std::filesystem::path Settings::default_path() {
@@ -88,14 +97,21 @@ Settings Settings::load(const std::filesystem::path& path, Log& log) {
   } catch (const LoadError& e) {
     log.warning(std::string("settings: ") + e.what() +
                 "; using the defaults, and leaving the file as it is");
+    Settings defaults;
+    defaults.may_save_ = false;
+    defaults.problem_ = printable(e.path().empty() ? e.reason() : e.path() + ": " + e.reason());
+    return defaults;
   }
-  Settings defaults;
-  defaults.may_save_ = false;
-  return defaults;
+}
+
+void Settings::reset() {
+  *this = Settings{};
+  // Saved whole at the next save, over whatever the file held.
+  reset_ = true;
 }
 
 bool Settings::save(const std::filesystem::path& path, Log& log) {
-  if (path.empty() || !changed()) return true;
+  if (path.empty() || !(changed() || reset_)) return true;
   if (!may_save_) {
     log.warning("settings: not saved: " + path.string() + " could not be read at start");
     return false;
@@ -104,9 +120,10 @@ bool Settings::save(const std::filesystem::path& path, Log& log) {
   std::filesystem::create_directories(path.parent_path(), ec);
   const FolderLock lock(path.parent_path());
   // Another game may have saved since this one read the file: what it holds now stays, but for
-  // the values this game changed.
+  // the values this game changed. After a reset the file is the one that could not be read: the
+  // defaults go over it whole.
   Settings merged;
-  if (std::filesystem::exists(path, ec)) {
+  if (!reset_ && std::filesystem::exists(path, ec)) {
     try {
       merged = parse(read_json_file(path, path.string(), kMaxSettingsBytes), path.string());
     } catch (const LoadError& e) {
@@ -118,6 +135,8 @@ bool Settings::save(const std::filesystem::path& path, Log& log) {
   if (volume != as_read_volume_) merged.volume = volume;
   if (muted != as_read_muted_) merged.muted = muted;
   if (fullscreen != as_read_fullscreen_) merged.fullscreen = fullscreen;
+  if (vibration != as_read_vibration_) merged.vibration = vibration;
+  if (ghosts != as_read_ghosts_) merged.ghosts = ghosts;
   std::string error;
   if (!write_file_replacing(path, merged.to_json().dump(2) + "\n", error)) {
     log.warning("settings: " + error);
@@ -126,6 +145,7 @@ bool Settings::save(const std::filesystem::path& path, Log& log) {
   // The values written are this game's from now on: a later save writes them only if they change
   // again, and keeps what another game saves meanwhile.
   remember_as_read();
+  reset_ = false;
   if (const int removed = remove_stale_new_files(path, g_started))
     log.info("settings: removed " + std::to_string(removed) +
              " unfinished copies of the settings file left by a game that was stopped");

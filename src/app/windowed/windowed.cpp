@@ -27,6 +27,7 @@
 #include "app/windowed/sound/sdl_audio.hpp"
 #include "app/windowed/window/event_router.hpp"
 #include "app/windowed/window/gl_window.hpp"
+#include "app/windowed/window/haptics.hpp"
 #include "app/windowed/window/sdl_input.hpp"
 #include "levels/level_catalogue.hpp"
 #include "platform/camera/free_look_rig.hpp"
@@ -35,6 +36,7 @@
 #include "platform/input/input_script.hpp"
 #include "platform/input/input_service.hpp"
 #include "platform/load_error.hpp"
+#include "platform/network/network_reachability.hpp"
 #include "platform/render/pose_blend.hpp"
 #include "platform/signals.hpp"
 #include "platform/ui/ui_service.hpp"
@@ -95,6 +97,13 @@ struct WindowedGame::Parts {
   Screenshots shots;
   std::vector<UiButton*> buttons;  // scratch for the scene's buttons
 
+  Haptics haptics;
+  std::string title;  // the window's (a tab's) title now
+  const Scene* titled_scene = nullptr;
+  MenuScreens::Screen titled_screen = MenuScreens::Screen::none;
+  bool held_by_page = false;  // hidden, upright, or the drawing context lost
+  bool context_gone = false;  // nothing drawn until the context is back
+
   InputService* input_service = nullptr;
   int status = 0;
   long long frames = 0;
@@ -115,6 +124,8 @@ struct WindowedGame::Parts {
   bool replaying() const { return replay && !replay->finished(); }
   void draw();
   ViewState view_state() const;
+  bool can_vibrate() const { return options.vibrate || input->can_rumble(); }
+  void name_the_screen();
 };
 
 bool WindowedGame::Parts::open_window() {
@@ -166,6 +177,12 @@ bool WindowedGame::Parts::start_game(std::optional<InputRecording> replayed) {
   };
   events.emplace(engine, *window, *input, *audio, settings, menus, recorders);
   input_service = engine.system<InputService>();
+  haptics.buzz = [this](int ms) {
+    if (options.vibrate)
+      options.vibrate(ms);
+    else
+      input->rumble(ms);
+  };
   scene_loads = input_service ? input_service->scene_loads() : 0;
   // A level the game starts in has its ghost from its first frame.
   if (!replay && settings.ghosts) ghost = ghost_of_best_run(engine, true);
@@ -176,7 +193,7 @@ bool WindowedGame::Parts::start_game(std::optional<InputRecording> replayed) {
 // A pause or settings screen, or a lost focus, hold the game: its sound pauses and the player
 // lets go.
 void WindowedGame::Parts::pause_when_asked() {
-  const bool paused = menus.open() || events->focus_lost();
+  const bool paused = menus.open() || events->focus_lost() || held_by_page;
   // Under a video advert the game goes quiet too; its frames still run (the advert's clock).
   const bool quiet = paused || engine.scene_held();
   if (quiet != was_quiet) audio->set_paused(quiet);
@@ -291,20 +308,39 @@ ViewState WindowedGame::Parts::view_state() const {
   v.stick_knob = input->stick_knob();
   v.attack_held = input->attack_held();
   v.jump_held = input->jump_held();
+  v.pixel_scale = window->pointer_space().pixel_scale;
+  v.touch_input = input->touch_in_use();
   if (replaying()) v.touch_controls = false;  // the run plays itself
   v.ghost = settings.ghosts ? ghost.get() : nullptr;
   return v;
 }
 
+// The window's title (a browser tab's) names the screen: "Level 2 - redlight".
+void WindowedGame::Parts::name_the_screen() {
+  if (engine.scene() == titled_scene && menus.screen() == titled_screen) return;
+  titled_scene = engine.scene();
+  titled_screen = menus.screen();
+  const std::string now = screen_title(engine, menus.screen());
+  if (now == title) return;
+  title = now;
+  window->set_title(title);
+}
+
 // The scene, then the front end's own screens over it, drawn.
 void WindowedGame::Parts::draw() {
   const Vec2 screen = window->drawable();
-  view->build(engine, view_state(), static_cast<int>(screen.x), static_cast<int>(screen.y), list);
-  MenuContext context = read_menu_context(engine, view->glance(), screen);
-  context.can_quit = true;  // the desktop build
+  const ViewState v = view_state();
+  view->build(engine, v, static_cast<int>(screen.x), static_cast<int>(screen.y), list);
+  haptics.after_frame(view->glance(), settings.vibration && can_vibrate());
+  MenuContext context = read_menu_context(engine, view->glance(), screen, v.pixel_scale);
+  context.can_quit = options.can_quit;
   context.volume = settings.volume;
   context.muted = settings.muted;
   context.fullscreen = window->fullscreen();
+  context.vibration = settings.vibration;
+  context.can_vibrate = can_vibrate();
+  context.touch = v.touch_input;
+  context.settings_problem = settings.problem();
   context.ghosts = settings.ghosts;
   if (last_won) {
     const LevelRow* row = level_catalogue(engine).of_scene(last_won->header.scene);
@@ -314,6 +350,7 @@ void WindowedGame::Parts::draw() {
   context.replay = replay.has_value();
   context.replay_left = replay_left;
   menus.layout(context);
+  name_the_screen();
   events->hand_focus_to_screens();
   menus.build(list);
   renderer->draw(list);
@@ -341,6 +378,9 @@ bool WindowedGame::frame(bool draw) {
   const Clock::time_point begun = Clock::now();
   p.recorders.begin_frame(p.input_service);
   p.events->poll();
+  if (p.events->take_settings_changed()) save_settings();
+  if (p.events->take_device_reset() && !context_restored())
+    std::cerr << "redlight: the GL context was made anew, but the game could not draw in it\n";
   switch (p.events->take_asked()) {
     case MenuAction::share_run:
       p.share_last_won();
@@ -367,7 +407,7 @@ bool WindowedGame::frame(bool draw) {
   } else {
     p.advance(dt);
   }
-  if (draw) {
+  if (draw && !p.context_gone) {
     p.draw();
     if (!p.shots.take(p.engine, *p.renderer, p.list)) p.status = 1;  // before the swap
     p.window->swap();
@@ -388,12 +428,17 @@ const std::string& WindowedGame::scene() const {
   return p_->engine.scene_name();
 }
 
+bool WindowedGame::in_level() const {
+  return level_catalogue(p_->engine).of_scene(p_->engine.scene_name()) != nullptr;
+}
+
 bool WindowedGame::paused() const {
   return p_->was_paused;
 }
 
 void WindowedGame::tappables(std::vector<Tappable>& out) {
-  list_tappables(p_->engine, p_->menus, p_->window->drawable(), p_->buttons, out);
+  list_tappables(p_->engine, p_->menus, p_->window->drawable(),
+                 p_->window->pointer_space().pixel_scale, p_->buttons, out);
 }
 
 void WindowedGame::save_settings() {
@@ -401,7 +446,51 @@ void WindowedGame::save_settings() {
   // Fullscreen is the player's setting when they toggled it (the toggle records it), not when
   // --fullscreen asked for one run in it.
   p.settings.volume = p.audio->volume();
-  p.settings.save(p.settings_path, p.engine.log());
+  if (!p.settings.changed()) return;
+  if (p.settings.save(p.settings_path, p.engine.log()) && p.options.settings_saved)
+    p.options.settings_saved();
+}
+
+void WindowedGame::hold(bool held) {
+  Parts& p = *p_;
+  if (held == p.held_by_page) return;
+  p.held_by_page = held;
+  if (!held) return;
+  // At once: a hidden page runs no more frames until it is shown.
+  p.audio->set_paused(true);
+  p.was_quiet = true;
+  p.input->release();
+  if (!p.menus.open()) p.menus.open_pause();  // closes itself at the next layout off a level
+}
+
+void WindowedGame::context_lost() {
+  p_->context_gone = true;
+}
+
+bool WindowedGame::context_restored() {
+  Parts& p = *p_;
+  try {
+    p.renderer->rebuild();
+  } catch (const std::exception& e) {
+    std::cerr << "redlight: " << e.what() << "\n";
+    return false;
+  }
+  p.context_gone = false;
+  return true;
+}
+
+void WindowedGame::set_link(bool up) {
+  if (auto* net = p_->engine.system<NetworkReachability>()) net->set_link(up);
+}
+
+void WindowedGame::shown_texts(std::vector<ShownText>& out) const {
+  out.clear();
+  const DrawList& list = p_->list;
+  for (const OverlayItem& item : list.overlay()) {
+    if (!item.is_text) continue;
+    const OverlayText& t = list.text_at(item.index);
+    if (!t.text.empty()) out.push_back({t.text, t.size});
+  }
 }
 
 int WindowedGame::finish() {

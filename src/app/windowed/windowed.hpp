@@ -35,7 +35,13 @@ struct WindowedOptions {
   long long frames = -1;      // quit after this many frames; < 0: when the window closes
   bool fixed_step = false;    // frames of exactly --dt, as fast as they render (tests, captures)
   std::string settings_file;  // empty: $XDG_CONFIG_HOME/redlight/settings.json or ~/.config/...
-  std::string share_page;     // the page a shared run's link opens; empty: the link's fragment
+  bool can_quit = true;       // a program offers Quit; a browser page cannot quit
+  // Told after every save of the settings file (a page copies it into its storage).
+  std::function<void()> settings_saved;
+  // A phone's vibration (a page's), where the device can vibrate: a buzz of so many ms. Without
+  // it a game controller that can rumble buzzes instead.
+  std::function<void(int ms)> vibrate;
+  std::string share_page;  // the page a shared run's link opens; empty: the link's fragment
 };
 
 // One windowed run of the game, frame by frame, for whichever loop drives the frames: the
@@ -69,10 +75,29 @@ class WindowedGame {
   // pause menu or a lost focus), and where the player can tap now (screens/tappables.hpp).
   using Tappable = rl::Tappable;
   const std::string& scene() const;
+  bool in_level() const;  // the scene is a level's (not the menu nor a win scene)
   bool paused() const;
   void tappables(std::vector<Tappable>& out);
-  // Writes the settings file now (a browser page may be closed at any time after it is hidden).
+  // Writes the settings file now when a setting changed (done at every change; a browser page
+  // may also be closed at any time after it is hidden).
   void save_settings();
+  // The page holds the game (hidden, a phone held upright, the drawing context lost): no game
+  // time passes and its sound pauses at once; in a level the pause menu opens, to wait for the
+  // player when the hold ends.
+  void hold(bool held);
+  // The drawing context is gone (a browser's webglcontextlost): nothing is drawn until
+  // context_restored() has made every GL resource again; false when that fails.
+  void context_lost();
+  bool context_restored();
+  // The device's own network link (a browser's navigator.onLine): down, nothing is reachable.
+  void set_link(bool up);
+  // Every text of the last drawn frame with its size (pixels of line height), for the page's
+  // tests of what a player can read.
+  struct ShownText {
+    std::string text;
+    float size;
+  };
+  void shown_texts(std::vector<ShownText>& out) const;
   // "Share run" pressed: by default (a desktop) the run's recording is written into the settings
   // folder, its link printed and put on the clipboard; a browser page shows the link instead.
   // The function gets the link and says what it did, for the button ("Link copied").

@@ -64,9 +64,6 @@ void read_name(const nlohmann::json& j, const std::string& file, const char* key
   throw LoadError(file, std::string("/") + key, "expected " + one_of(table));
 }
 
-// Clips being loaded on this thread: a hold clip is loaded from inside its owner's load.
-thread_local int g_loading = 0;
-
 }  // namespace
 
 const char* to_string(ClipKind kind) {
@@ -111,16 +108,12 @@ AudioClip AudioClip::load(const nlohmann::json& j, const std::string& file, Asse
     const nlohmann::json& h = j["hold"];
     if (!h.is_string() || h.get<std::string>().empty())
       throw LoadError(file, "/hold", "expected the path of a clip (\"audio/....json\")");
-    if (g_loading > 0)
-      throw LoadError(file, "/hold", "a hold clip sounds on its own: it has no hold of its own");
-    ++g_loading;
-    try {
-      c.hold = assets.load<AudioClip>(h.get<std::string>(), file, "/hold");
-    } catch (...) {
-      --g_loading;
-      throw;
-    }
-    --g_loading;
+    // A hold clip sounds on its own: one with a hold of its own is refused before it is loaded
+    // (whether or not it was loaded before), so holds never nest and never loop.
+    const std::string hold = h.get<std::string>();
+    if (assets.read_json(hold, file, "/hold").contains("hold"))
+      throw LoadError(hold, "/hold", "a hold clip sounds on its own: it has no hold of its own");
+    c.hold = assets.load<AudioClip>(hold, file, "/hold");
   }
   return c;
 }

@@ -25,9 +25,21 @@ bool parse_reachability(std::string_view name, Reachability& out) {
 }
 
 void NetworkReachability::set(Reachability value) {
-  if (value == value_) return;
+  const Reachability before = reachability();
   value_ = value;
-  if (engine_.trace().on()) engine_.trace().event("network").field("value", to_string(value));
+  changed(before);
+}
+
+void NetworkReachability::set_link(bool up) {
+  const Reachability before = reachability();
+  link_up_ = up;
+  changed(before);
+}
+
+void NetworkReachability::changed(Reachability before) {
+  const Reachability now = reachability();
+  if (now != before && engine_.trace().on())
+    engine_.trace().event("network").field("value", to_string(now));
 }
 
 }  // namespace rl

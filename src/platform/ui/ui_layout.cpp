@@ -49,6 +49,15 @@ UiRect UiLayout::rect(const Vec2& screen) const {
   return r;
 }
 
+UiRect UiLayout::rect(const Vec2& screen, float min_size) const {
+  UiRect r = rect(screen);
+  const Vec2 centre = (r.min + r.max) * 0.5f;
+  const Vec2 half = glm::max(r.max - r.min, Vec2(min_size)) * 0.5f;
+  r.min = centre - half;
+  r.max = centre + half;
+  return r;
+}
+
 bool parse_anchor(std::string_view name, UiAnchor& out) {
   for (const AnchorName& a : kAnchors) {
     if (name == a.name) {

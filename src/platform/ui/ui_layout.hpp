@@ -53,6 +53,9 @@ struct UiLayout {
   // The element's rectangle on a screen of `screen` pixels: the canvas scaled uniformly to fit
   // the screen's safe area (safe_insets), the anchor a point of that area.
   UiRect rect(const Vec2& screen) const;
+  // The same, grown about its centre to at least `min_size` pixels each way (a button on a small
+  // screen kept large enough for a thumb).
+  UiRect rect(const Vec2& screen, float min_size) const;
 };
 
 // Anchor names as scene files write them: "top_left", "top", ..., "bottom_right".

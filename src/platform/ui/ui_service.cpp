@@ -15,14 +15,19 @@ void UiService::click(std::string_view name) {
   queue_.push_back({std::string(name), {}});
 }
 
-bool UiService::click_at(const Vec2& point, const Vec2& screen) {
+UiButton* UiService::button_at(const Vec2& point, const Vec2& screen, float min_size) const {
   // Later elements are drawn over earlier ones, so the last one hit is on top.
   UiButton* hit = nullptr;
   engine_.for_each_object([&](GameObject& o) {
     if (!o.active_in_hierarchy()) return;
     if (UiButton* b = o.get_component<UiButton>(); b && b->clickable())
-      if (b->layout.rect(screen).contains(point)) hit = b;
+      if (b->layout.rect(screen, min_size).contains(point)) hit = b;
   });
+  return hit;
+}
+
+bool UiService::click_at(const Vec2& point, const Vec2& screen) {
+  UiButton* hit = button_at(point, screen);
   if (!hit) return false;
   queue_.push_back({{}, Ref<UiButton>(hit)});
   return true;

@@ -29,6 +29,9 @@ class UiService : public System {
   // Queues a click on the topmost clickable button under `point` (pixels, origin top left) on a
   // screen of `screen` pixels; false when there is none there.
   bool click_at(const Vec2& point, const Vec2& screen);
+  // The topmost clickable button whose rectangle, grown to at least `min_size` pixels each way
+  // (UiLayout::rect), holds `point`; null when none does.
+  UiButton* button_at(const Vec2& point, const Vec2& screen, float min_size = 0.0f) const;
   // The button a click by name would press now, or null.
   UiButton* find_button(std::string_view name) const;
 

@@ -118,8 +118,9 @@ class AudioSourceTest : public ServiceTest {
   AudioSource* source = nullptr;
 };
 
-// A clip's hold is loaded with it; a hold of a hold (which could loop back on itself) and a
-// missing hold file are refused, naming the file and field.
+// A clip's hold is loaded with it; a hold of a hold (which could loop back on itself, and is
+// refused as well when that hold clip was loaded on its own before) and a missing hold file are
+// refused, naming the file and field.
 TEST_F(AudioSourceTest, AHoldClipLoadsWithItsClipAndHasNoHoldOfItsOwn) {
   assets.write("audio/cue.json", R"({"length": 1, "kind": "cue", "hold": "audio/riser.json"})");
   assets.write("audio/riser.json", R"({"length": 3, "kind": "riser"})");
@@ -131,10 +132,15 @@ TEST_F(AudioSourceTest, AHoldClipLoadsWithItsClipAndHasNoHoldOfItsOwn) {
   assets.write("audio/a.json", R"({"length": 1, "hold": "audio/b.json"})");
   assets.write("audio/b.json", R"({"length": 1, "hold": "audio/a.json"})");
   assets.write("audio/lost.json", R"({"length": 1, "hold": "audio/none.json"})");
+  assets.write("audio/x.json", R"({"length": 1, "hold": "audio/y.json"})");
+  assets.write("audio/y.json", R"({"length": 1, "hold": "audio/riser.json"})");
+  ASSERT_TRUE(clip("audio/y.json")->hold);  // a clip with a hold, loaded alone
   struct Case {
     const char* clip;
     const char* file;  // where the error is
-  } cases[] = {{"audio/a.json", "audio/b.json"}, {"audio/lost.json", "audio/none.json"}};
+  } cases[] = {{"audio/a.json", "audio/b.json"},
+               {"audio/x.json", "audio/y.json"},
+               {"audio/lost.json", "audio/none.json"}};
   for (const Case& c : cases) {
     try {
       engine.assets().load<AudioClip>(c.clip);

@@ -658,11 +658,7 @@ void GlRenderer::draw_overlay(const DrawList& list) {
   if (list.overlay().empty()) return;
   // First build the vertices and note where the texture changes; then upload once and draw.
   overlay_vertices_.clear();
-  struct Batch {
-    std::size_t end;
-    unsigned texture;
-  };
-  static thread_local std::vector<Batch> batches;
+  std::vector<OverlayBatch>& batches = overlay_batches_;
   batches.clear();
   unsigned current = white_;
   auto change = [&](unsigned texture) {
@@ -709,7 +705,7 @@ void GlRenderer::draw_overlay(const DrawList& list) {
                   static_cast<GLsizeiptr>(overlay_vertices_.size() * sizeof(OverlayVertex)),
                   overlay_vertices_.data());
   batch_start_ = 0;
-  for (const Batch& b : batches) {
+  for (const OverlayBatch& b : batches) {
     const std::size_t count = b.end - batch_start_;
     if (count == 0) continue;
     glBindTexture(GL_TEXTURE_2D, b.texture);

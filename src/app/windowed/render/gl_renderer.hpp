@@ -90,6 +90,12 @@ class GlRenderer {
   unsigned overlay_vao_ = 0, overlay_vbo_ = 0, white_ = 0;
   std::size_t overlay_capacity_ = 0;
   std::vector<OverlayVertex> overlay_vertices_;
+  // The overlay's runs of one texture: where each ends in overlay_vertices_, and its texture.
+  struct OverlayBatch {
+    std::size_t end;
+    unsigned texture;
+  };
+  std::vector<OverlayBatch> overlay_batches_;
   std::size_t batch_start_ = 0;
   int width_ = 1, height_ = 1;
   RenderStats stats_;

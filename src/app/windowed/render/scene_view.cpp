@@ -37,11 +37,12 @@ constexpr Colour kGrey{0.6f, 0.6f, 0.6f, 1.0f};
 
 }  // namespace
 
-AdvertLayout AdvertLayout::for_screen(const Vec2& screen) {
+AdvertLayout AdvertLayout::for_screen(const Vec2& screen, float pixel_scale) {
   const float s = std::min(screen.x / 1280.0f, screen.y / 720.0f);
+  const ThumbSizes thumb(pixel_scale);
   AdvertLayout l;
-  l.close_min = {screen.x - 230.0f * s, 24.0f * s};
-  l.close_max = {screen.x - 24.0f * s, 84.0f * s};
+  l.close_min = {screen.x - 24.0f * s - thumb.target_size(206.0f * s), 24.0f * s};
+  l.close_max = {screen.x - 24.0f * s, 24.0f * s + thumb.target_size(60.0f * s)};
   return l;
 }
 
@@ -126,7 +127,9 @@ void SceneView::build(Engine& engine, const ViewState& state, int width, int hei
   screen_ = {static_cast<float>(out.width), static_cast<float>(out.height)};
   scale_ = std::min(screen_.x / kUiCanvas.x, screen_.y / kUiCanvas.y);
   const LevelGlance& glance = glancer_.read(engine);
-  hud_layout_ = HudLayout::for_screen(screen_);
+  thumb_ = ThumbSizes(state.pixel_scale);
+  pixel_scale_ = state.pixel_scale;
+  hud_layout_ = HudLayout::for_screen(screen_, safe_insets(screen_), state.pixel_scale);
   camera(engine, out);
   world(engine, out);
   if (state.ghost)
@@ -142,9 +145,11 @@ void SceneView::build(Engine& engine, const ViewState& state, int width, int hei
   attack_shown_ = touch_shown_ && glance.can_attack;
   if (touch_shown_) touch_controls(state, attack_shown_, out);
   adverts(engine, out);
-  if (state.muted)
-    out.text("muted (M)", screen_.x - 16 * scale_, screen_.y - 40 * scale_, 22 * scale_,
-             {1, 1, 1, 0.8f}, Align::right);
+  if (state.muted) {
+    const float px = thumb_.text_size(22 * scale_);
+    out.text(state.touch_input ? "Muted" : "Muted (M)", screen_.x - 16 * scale_,
+             screen_.y - 18 * scale_ - px, px, {1, 1, 1, 0.8f}, Align::right);
+  }
   // Forget the motion of objects that are gone (every few seconds; rarely allocates).
   if (frame_ % 300 == 0) {
     std::erase_if(motion_, [&](const auto& kv) { return frame_ - kv.second.seen_frame > 60; });
@@ -345,9 +350,33 @@ void SceneView::button(const Vec2& min, const Vec2& max, std::string_view label,
   out.rect(min.x, min.y, size.x, size.y, colour, r);
   const float lum = 0.3f * colour.r + 0.59f * colour.g + 0.11f * colour.b;
   const Colour ink = lum > 0.6f ? Colour{0.1f, 0.1f, 0.12f, colour.a} : Colour{1, 1, 1, colour.a};
-  const float px = font;
+  const float px = thumb_.text_size(font);
   out.text(label, (min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f - px * 0.58f, px, ink,
            Align::centre);
+}
+
+float SceneView::inside_safe_area(std::string_view text, float px, float centre) {
+  const float width = text_width(text, px);
+  const UiInsets safe = safe_insets(screen_);
+  const float left = safe.left + 8.0f * scale_, right = screen_.x - safe.right - 8.0f * scale_;
+  if (width >= right - left) return (left + right) * 0.5f;
+  return std::clamp(centre, left + width * 0.5f, right - width * 0.5f);
+}
+
+float SceneView::text_width(std::string_view text, float px) {
+  int w = 0, h = 0;
+  if (text_) text_->measure(text, static_cast<int>(std::lround(px)), w, h);
+  // Without the font (tests, benchmarks): DejaVu Sans Bold's mean advance, a little generous.
+  return w > 0 ? static_cast<float>(w) : 0.58f * px * static_cast<float>(text.size());
+}
+
+void SceneView::plate(std::string_view text, float px, float cx, float top, float alpha,
+                      DrawList& out) {
+  // Near-black and nearly opaque: a warning's colours stay well above 4.5:1 against it even over
+  // a white sky.
+  const float w = text_width(text, px) + 0.9f * px;
+  out.rect(cx - w * 0.5f, top - 0.3f * px, w, 1.6f * px, {0.04f, 0.04f, 0.07f, 0.9f * alpha},
+           0.35f * px);
 }
 
 void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
@@ -371,7 +400,8 @@ void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
     const auto& e = static_cast<const UiElement&>(*(*tables[kind])[next[kind]++]);
     const GameObject& o = e.object();
     if (o.scene() != scene || !o.active_in_hierarchy() || !e.visible()) continue;
-    const UiRect r = e.layout.rect(screen_);
+    // A button is drawn as large as a thumb needs, as the input takes its presses.
+    const UiRect r = e.layout.rect(screen_, kind == 2 ? thumb_.target : 0.0f);
     const Colour colour{e.colour.x, e.colour.y, e.colour.z, e.alpha};
     if (kind == 0) {
       // An image the size of the whole canvas is a backdrop: it fills any screen shape.
@@ -382,9 +412,13 @@ void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
     } else if (kind == 1) {
       const auto& t = static_cast<const Text&>(e);
       if (&t == glancer_.last().clock) continue;  // the level display draws the clock
-      const float px = t.font_size * scale_;
+      const float px = thumb_.text_size(t.font_size * scale_);
+      // A text raised to the least size an eye reads may outgrow its box: kept on the screen,
+      // inside the safe area.
+      const float cx = inside_safe_area(t.text(), px, (r.min.x + r.max.x) * 0.5f);
+      const float cy = (r.min.y + r.max.y) * 0.5f - px * 0.58f;
+      if (t.plate) plate(t.text(), px, cx, cy, colour.a, out);
       // A dark outline keeps text readable over the field and over the red tint.
-      const float cx = (r.min.x + r.max.x) * 0.5f, cy = (r.min.y + r.max.y) * 0.5f - px * 0.58f;
       out.text(t.text(), cx + 2 * scale_, cy + 2 * scale_, px, {0, 0, 0, 0.55f * colour.a},
                Align::centre);
       out.text(t.text(), cx, cy, px, colour, Align::centre);
@@ -430,10 +464,14 @@ void SceneView::adverts(Engine& engine, DrawList& out) {
     }
     out.rect(x, y, w, h, {0.12f, 0.12f, 0.16f, 0.92f});
     out.rect(x + 3 * s, y + 3 * s, 64 * s, h - 6 * s, {0.95f, 0.75f, 0.1f, 1.0f}, 6 * s);
-    out.text("AD", x + 35 * s, y + h * 0.5f - 13 * s, 22 * s, {0.1f, 0.1f, 0.1f, 1}, Align::centre);
-    label_.assign("Test banner  -  ");
-    label_ += ads->banner_placement();
-    out.text(label_, x + 80 * s, y + h * 0.5f - 12 * s, 22 * s, {1, 1, 1, 1});
+    const float px = thumb_.text_size(22 * s);
+    out.text("AD", x + 35 * s, y + (h - px) * 0.5f, px, {0.1f, 0.1f, 0.1f, 1}, Align::centre);
+    // The placement's name where the banner has room for it.
+    label_.assign("Test banner");
+    const float room = w - 90 * s;
+    if ((label_.size() + 5 + ads->banner_placement().size()) * 0.58f * px < room)
+      label_.append("  -  ").append(ads->banner_placement());
+    out.text(label_, x + 80 * s, y + (h - px) * 0.5f, px, {1, 1, 1, 1});
   }
   const std::string& video = ads->video_placement();
   if (!video.empty()) {
@@ -448,23 +486,23 @@ void SceneView::adverts(Engine& engine, DrawList& out) {
       out.rect(w * static_cast<float>(i), screen_.y * 0.25f, w + 1, screen_.y * 0.4f, bars[i]);
     }
     out.rect(0, screen_.y * 0.65f, screen_.x * t, 10 * s, {1.0f, 0.8f, 0.1f, 1.0f});
-    out.text("Test video advert", screen_.x * 0.5f, screen_.y * 0.08f, 48 * s, {1, 1, 1, 1},
-             Align::centre);
+    out.text("Test video advert", screen_.x * 0.5f, screen_.y * 0.08f, thumb_.text_size(48 * s),
+             {1, 1, 1, 1}, Align::centre);
     label_.assign(video);
     const float seconds = ads->settings().video_seconds * (1.0f - t);
     char countdown[64];
     std::snprintf(countdown, sizeof countdown, "  -  ends in %d s",
                   static_cast<int>(std::ceil(std::max(0.0f, seconds))));
     label_ += countdown;
-    out.text(label_, screen_.x * 0.5f, screen_.y * 0.72f, 30 * s, {0.9f, 0.9f, 0.9f, 1},
-             Align::centre);
-    const AdvertLayout l = AdvertLayout::for_screen(screen_);
+    out.text(label_, screen_.x * 0.5f, screen_.y * 0.72f, thumb_.text_size(30 * s),
+             {0.9f, 0.9f, 0.9f, 1}, Align::centre);
+    const AdvertLayout l = AdvertLayout::for_screen(screen_, pixel_scale_);
     button(l.close_min, l.close_max, "Skip  X", 28 * s, {0.9f, 0.9f, 0.9f, 0.95f}, false, out);
   }
 }
 
 void SceneView::touch_controls(const ViewState& state, bool attack, DrawList& out) {
-  const TouchLayout l = TouchLayout::for_screen(screen_);
+  const TouchLayout l = TouchLayout::for_screen(screen_, pixel_scale_);
   const Vec2 base = state.stick_held ? state.stick_base : l.stick_home;
   const Vec2 knob = state.stick_held ? state.stick_knob : l.stick_home;
   const float r = l.stick_radius, k = r * 0.45f;
@@ -473,7 +511,8 @@ void SceneView::touch_controls(const ViewState& state, bool attack, DrawList& ou
   auto round_button = [&](const Vec2& c, float radius, bool held, std::string_view label) {
     out.rect(c.x - radius, c.y - radius, 2 * radius, 2 * radius, {1, 1, 1, held ? 0.6f : 0.25f},
              radius);
-    out.text(label, c.x, c.y - radius * 0.32f, radius * 0.55f, {1, 1, 1, 0.9f}, Align::centre);
+    const float px = thumb_.text_size(radius * 0.55f);
+    out.text(label, c.x, c.y - px * 0.58f, px, {1, 1, 1, 0.9f}, Align::centre);
   };
   round_button(l.jump, l.jump_radius, state.jump_held, "Jump");
   if (attack) round_button(l.attack, l.attack_radius, state.attack_held, "Hit");

@@ -51,14 +51,17 @@ struct ViewState {
   bool stick_held = false;
   Vec2 stick_base{0.0f}, stick_knob{0.0f};
   bool attack_held = false, jump_held = false;
+  float pixel_scale = 1.0f;  // drawable pixels per window unit: the least sizes for a thumb
+  bool touch_input = false;  // the player plays by touch: no keys named on screen
   // The ghost of the level's best run, drawn as a see-through figure (presentation only).
   const Ghost* ghost = nullptr;
 };
 
-// The advert video's close button on a screen of `screen` pixels.
+// The advert video's close button on a screen of `screen` pixels (`pixel_scale` drawable pixels
+// per window unit: at least a thumb's size).
 struct AdvertLayout {
   Vec2 close_min, close_max;
-  static AdvertLayout for_screen(const Vec2& screen);
+  static AdvertLayout for_screen(const Vec2& screen, float pixel_scale = 1.0f);
 };
 
 class SceneView {
@@ -131,6 +134,12 @@ class SceneView {
   const SceneLook* scene_look(Engine& engine);
   FieldExtent field_extent(const GameObject* floor) const;
   void ui(Engine& engine, const ViewState& state, DrawList& out);
+  // The centre of a text of `px` pixels that keeps it inside the screen's safe area, as near
+  // `centre` as it can.
+  float inside_safe_area(std::string_view text, float px, float centre);
+  float text_width(std::string_view text, float px);
+  // The dark plate a warning's text stands on, centred at `cx` under a line whose top is `top`.
+  void plate(std::string_view text, float px, float cx, float top, float alpha, DrawList& out);
   void adverts(Engine& engine, DrawList& out);
   void touch_controls(const ViewState& state, bool attack, DrawList& out);
   void button(const Vec2& min, const Vec2& max, std::string_view label, float font,
@@ -146,6 +155,7 @@ class SceneView {
   TextCache* text_;
   LevelGlancer glancer_;
   HudLayout hud_layout_;
+  ThumbSizes thumb_;
   HudView hud_;
   PresentationCamera presentation_;
   const PoseBlend* blend_ = nullptr;
@@ -158,6 +168,7 @@ class SceneView {
   FieldExtent field_;
   Vec2 screen_{1.0f};
   float scale_ = 1.0f;                                // pixels per canvas unit
+  float pixel_scale_ = 1.0f;                          // drawable pixels per window unit
   std::unordered_map<std::uint64_t, Motion> motion_;  // by object handle
   Motion ghost_motion_;  // the ghost's figure (its object is another engine's)
   std::vector<UiButton*> buttons_;

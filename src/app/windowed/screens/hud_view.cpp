@@ -27,7 +27,7 @@ constexpr float kQuarterTurn = 0.78539816f;              // a square turned into
 // Font sizes in whole steps of two pixels: the text cache keeps one texture per size, so a size
 // that grows smoothly would make a new one every frame.
 float step_size(float pixels) {
-  return std::max(2.0f, std::round(pixels * 0.5f) * 2.0f);
+  return std::max(2.0f, std::ceil(pixels * 0.5f) * 2.0f);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ void HudView::build(const LevelGlance& glance, const HudLayout& layout, const Ve
     caption(moved ? kCaughtMoved : kCaughtTimeUp, moved ? kCaughtMovedLine : kCaughtTimeUpLine,
             kCaughtRed, static_cast<float>(time - caught_at_), layout, screen, out);
   }
-  if (glance.game_over && !glance.finished) reason(glance, screen, layout.scale, out);
+  if (glance.game_over && !glance.finished) reason(glance, screen, layout, out);
 }
 
 void HudView::signal(const LevelGlance& glance, const HudLayout& layout, DrawList& out) {
@@ -97,9 +97,14 @@ void HudView::signal(const LevelGlance& glance, const HudLayout& layout, DrawLis
       // Dim and round: a dark pill with a green disc and soft words.
       out.rect(r.min.x, r.min.y, w, h, {0.03f, 0.05f, 0.04f, 0.8f}, h * 0.5f);
       out.rect(ix, iy, icon, icon, kGoGreen, icon * 0.5f);
-      out.text(kSignalGo, cx, cy - 19 * s, 34 * s, {0.9f, 1.0f, 0.9f, 0.95f}, Align::centre);
-      out.text(kSignalGoTitle, tx, r.min.y + 14 * s, 40 * s, {0.72f, 0.88f, 0.75f, 0.9f});
-      out.text(kSignalGoLine, tx, r.min.y + 66 * s, 24 * s, {0.78f, 0.86f, 0.8f, 0.85f});
+      {
+        const float go = layout.text(34 * s);
+        out.text(kSignalGo, cx, cy - go * 0.56f, go, {0.9f, 1.0f, 0.9f, 0.95f}, Align::centre);
+      }
+      out.text(kSignalGoTitle, tx, r.min.y + 14 * s, layout.text(40 * s),
+               {0.72f, 0.88f, 0.75f, 0.9f});
+      out.text(kSignalGoLine, tx, r.min.y + 66 * s, layout.text(24 * s),
+               {0.78f, 0.86f, 0.8f, 0.85f});
       break;
     case Signal::warning: {
       // Bright amber with a black edge: a warning sign's diamond holding the seconds to the turn.
@@ -113,10 +118,10 @@ void HudView::signal(const LevelGlance& glance, const HudLayout& layout, DrawLis
                     std::clamp(static_cast<int>(std::ceil(glance.turn_in - 1e-4f)), 1, 9));
       const float digit = step_size(icon * 0.5f);
       out.text(count_, cx, cy - digit * 0.58f, digit, kInk, Align::centre);
-      out.text(glance.last_turn ? kSignalLastTurn : kSignalWarning, tx, r.min.y + 16 * s, 36 * s,
-               kInk);
+      out.text(glance.last_turn ? kSignalLastTurn : kSignalWarning, tx, r.min.y + 16 * s,
+               layout.text(36 * s), kInk);
       out.text(glance.last_turn ? kSignalLastTurnLine : kSignalWarningLine, tx, r.min.y + 66 * s,
-               22 * s, kInk);
+               layout.text(22 * s), kInk);
       break;
     }
     case Signal::watching:
@@ -129,8 +134,8 @@ void HudView::signal(const LevelGlance& glance, const HudLayout& layout, DrawLis
         out.rect(ix, iy, icon, icon, kWhite);
         out.rect(ix + 7 * s, iy + 7 * s, icon - 14 * s, icon - 14 * s, kRed);
         out.rect(ix + icon * 0.32f, iy + icon * 0.32f, icon * 0.36f, icon * 0.36f, kWhite);
-        out.text(kSignalFreeze, tx, r.min.y + 10 * s, 44 * s, kWhite);
-        out.text(kSignalFreezeLine, tx, r.min.y + 62 * s, 22 * s, kWhite);
+        out.text(kSignalFreeze, tx, r.min.y + 10 * s, layout.text(44 * s), kWhite);
+        out.text(kSignalFreezeLine, tx, r.min.y + 62 * s, layout.text(22 * s), kWhite);
         const float left = std::clamp(glance.deadly_left, 0.0f, 1.0f);
         out.rect(tx, r.max.y - 18 * s, (r.max.x - 12 * s - tx) * left, 7 * s, kWhite);
       } else {
@@ -139,8 +144,10 @@ void HudView::signal(const LevelGlance& glance, const HudLayout& layout, DrawLis
         out.rect(r.min.x, r.min.y, w, h, kDarkRed);
         out.rect(ix, iy, icon, icon, kWhite);
         out.rect(ix + 8 * s, iy + 8 * s, icon - 16 * s, icon - 16 * s, kDarkRed);
-        out.text(kSignalWatching, tx, r.min.y + 16 * s, 36 * s, {1.0f, 0.88f, 0.88f, 1.0f});
-        out.text(kSignalWatchingLine, tx, r.min.y + 66 * s, 22 * s, {1.0f, 0.88f, 0.88f, 1.0f});
+        out.text(kSignalWatching, tx, r.min.y + 16 * s, layout.text(36 * s),
+                 {1.0f, 0.88f, 0.88f, 1.0f});
+        out.text(kSignalWatchingLine, tx, r.min.y + 66 * s, layout.text(22 * s),
+                 {1.0f, 0.88f, 0.88f, 1.0f});
       }
       break;
   }
@@ -177,7 +184,7 @@ void HudView::clock(const LevelGlance& glance, const HudLayout& layout, const Ve
                   stopped.view().data());
     text = label_;
   }
-  const float px = step_size(clock->font_size * ui_scale * grow);
+  const float px = step_size(layout.text(clock->font_size * ui_scale) * grow);
   const float x = (r.min.x + r.max.x) * 0.5f, y = (r.min.y + r.max.y) * 0.5f - px * 0.58f;
   out.text(text, x + 2 * ui_scale, y + 2 * ui_scale, px, {0, 0, 0, 0.55f * colour.a},
            Align::centre);
@@ -199,9 +206,10 @@ void HudView::progress(const LevelGlance& glance, const HudLayout& layout, DrawL
   else
     std::snprintf(label_, sizeof label_, "%d m to go",
                   static_cast<int>(std::ceil(glance.distance)));
-  out.text(label_, r.min.x + w + 10 * s + 1.5f * s, r.min.y - 3 * s + 1.5f * s, 22 * s,
-           {0, 0, 0, 0.5f});
-  out.text(label_, r.min.x + w + 10 * s, r.min.y - 3 * s, 22 * s, {1, 1, 1, 1});
+  const float px = layout.text(22 * s);
+  const float y = r.min.y + h * 0.5f - px * 0.58f;
+  out.text(label_, r.min.x + w + 10 * s + 1.5f * s, y + 1.5f * s, px, {0, 0, 0, 0.5f});
+  out.text(label_, r.min.x + w + 10 * s, y, px, {1, 1, 1, 1});
 }
 
 void HudView::caption(const char* title, const char* line, const Colour& colour, float since,
@@ -212,14 +220,17 @@ void HudView::caption(const char* title, const char* line, const Colour& colour,
   const float alpha = std::clamp(0.35f + since / 0.12f, 0.0f, 1.0f);
   out.rect(0, top, screen.x, layout.caption.max.y - top, {0.0f, 0.0f, 0.0f, 0.45f * alpha});
   const float cx = screen.x * 0.5f;
-  const float title_px = step_size(66 * s);
+  const float title_px = step_size(layout.text(66 * s));
   out.text(title, cx + 3 * s, top + 6 * s + 3 * s, title_px, {0, 0, 0, 0.6f * alpha},
            Align::centre);
   out.text(title, cx, top + 6 * s, title_px, {colour.r, colour.g, colour.b, alpha}, Align::centre);
-  out.text(line, cx, top + 80 * s, step_size(26 * s), {1, 1, 1, 0.92f * alpha}, Align::centre);
+  out.text(line, cx, top + 80 * s, step_size(layout.text(26 * s)), {1, 1, 1, 0.92f * alpha},
+           Align::centre);
 }
 
-void HudView::reason(const LevelGlance& glance, const Vec2& screen, float scale, DrawList& out) {
+void HudView::reason(const LevelGlance& glance, const Vec2& screen, const HudLayout& layout,
+                     DrawList& out) {
+  const float scale = layout.scale;
   const char* line = reason_text(glance.reason);
   if (!*line || !glance.panel_over) return;
   const Image* panel = glance.panel_over->get_component<Image>();
@@ -227,7 +238,8 @@ void HudView::reason(const LevelGlance& glance, const Vec2& screen, float scale,
   // Between the panel's title and its buttons.
   const UiRect r = panel->layout.rect(screen);
   const float cx = (r.min.x + r.max.x) * 0.5f, cy = (r.min.y + r.max.y) * 0.5f;
-  out.text(line, cx, cy - 56 * scale, 30 * scale, {1.0f, 0.9f, 0.85f, 1.0f}, Align::centre);
+  out.text(line, cx, cy - 56 * scale, layout.text(30 * scale), {1.0f, 0.9f, 0.85f, 1.0f},
+           Align::centre);
 }
 
 }  // namespace rl

@@ -60,7 +60,8 @@ class HudView {
   void progress(const LevelGlance& glance, const HudLayout& layout, DrawList& out);
   void caption(const char* title, const char* line, const Colour& colour, float since,
                const HudLayout& layout, const Vec2& screen, DrawList& out);
-  void reason(const LevelGlance& glance, const Vec2& screen, float scale, DrawList& out);
+  void reason(const LevelGlance& glance, const Vec2& screen, const HudLayout& layout,
+              DrawList& out);
 
   const void* level_ = nullptr;  // the player object of the level on screen
   double caught_at_ = -1.0;      // game time of the first caught frame seen, < 0: none

@@ -1,11 +1,14 @@
 #pragma once
 // The front end's own screens over the game: the on-screen pause button of a level (touch and
-// mouse), the pause menu (resume, settings, menu, and quit on desktop builds), the settings
-// screen (volume, mute, fullscreen, the controls explained), the menu scene's settings and quit
-// buttons, and what the menu says once Start was pressed. Plain data and a DrawList, no SDL: the
-// desktop and the web front ends share it. They lay it out once a frame (layout()), send it the
-// pointer (at()) or the focus keys (move_focus(), focused()), carry out the action it returns
-// and draw it (build()) after the scene view.
+// mouse), the pause menu (resume, settings, menu, and quit where the program can quit), the
+// settings screen (volume, sound, fullscreen where the window or page can have it, vibration
+// where the device can vibrate, the controls of the input in use explained, and stored settings
+// that could not be read, with a way to reset them), the menu scene's settings and quit buttons,
+// and what the menu says once Start was pressed. Every button and text keeps to the least sizes
+// for a thumb and an eye (thumb_sizes.hpp). Plain data and a DrawList, no SDL: the desktop and
+// the web front ends share it. They lay it out once a frame (layout()), send it the pointer
+// (at()) or the focus keys (move_focus(), focused()), carry out the action it returns and draw it
+// (build()) after the scene view.
 
 #include <cstddef>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "app/windowed/render/draw_list.hpp"
 #include "app/windowed/screens/hud_layout.hpp"
+#include "app/windowed/screens/thumb_sizes.hpp"
 #include "platform/math.hpp"
 
 namespace rl {
@@ -27,11 +31,13 @@ enum class MenuAction {
   quit,         // end the program (desktop builds)
   volume_down,  // one tenth down
   volume_up,
-  mute,        // toggle
-  fullscreen,  // toggle
-  ghosts,      // toggle: the best run's ghost beside the player
-  share_run,   // a win scene: the link to the run just won
-  play_level,  // a replay: stop watching and play its level
+  mute,            // toggle
+  fullscreen,      // toggle
+  vibration,       // toggle
+  reset_settings,  // the stored settings could not be read: back to the defaults, stored
+  ghosts,          // toggle: the best run's ghost beside the player
+  share_run,       // a win scene: the link to the run just won
+  play_level,      // a replay: stop watching and play its level
 };
 
 // What the screens need to know of the frame.
@@ -50,7 +56,13 @@ struct MenuContext {
   float won_left = 0.0f;                  // its countdown when the red line was reached
   float volume = 0.8f;                    // 0..1
   bool muted = false;
-  bool fullscreen = false;
+  bool fullscreen = false;         // as the window or the page has it now
+  bool can_fullscreen = true;      // the window or the page can go fullscreen
+  bool vibration = true;           // the setting
+  bool can_vibrate = false;        // the device can vibrate: the setting shows
+  bool touch = false;              // the player plays by touch: the controls help says how
+  float pixel_scale = 1.0f;        // drawable pixels per window unit (thumb_sizes.hpp)
+  std::string settings_problem{};  // why the stored settings could not be read ("": they could)
   bool ghosts = true;
   // A win scene whose level run was recorded: "Share run" shows (and says so once it has).
   bool can_share = false;
@@ -97,14 +109,25 @@ class MenuScreens {
   const Item& pause_button() const { return pause_; }  // action none while hidden
 
  private:
+  // A button of `size` pixels (already raised to a thumb's size) centred on `centre`.
   void add(MenuAction action, std::string_view label, const Vec2& centre, const Vec2& size);
+  void layout_settings(const Vec2& mid);
   void button(const Item& item, bool focused, DrawList& out) const;
+  void build_settings(const Vec2& mid, DrawList& out);
+  // A text of `size` pixels (raised to what an eye can read), its lines no wider than `width`:
+  // the lines go to lines_, the line height is returned.
+  float wrap(std::string_view text, float size, float width, std::size_t max_lines);
 
   Screen screen_ = Screen::none;
   MenuContext context_;
+  ThumbSizes thumb_;
   float scale_ = 1.0f;
-  std::vector<Item> items_;  // the current screen's buttons, focus order
-  Item pause_;               // the pause button (action none when hidden)
+  Vec2 panel_{0.0f};  // the pause and settings screens' panel, pixels
+  float row_step_ = 0.0f;
+  float words_top_ = 0.0f;          // where the settings screen's right column of words starts
+  std::vector<std::string> lines_;  // wrapped lines, reused
+  std::vector<Item> items_;         // the current screen's buttons, focus order
+  Item pause_;                      // the pause button (action none when hidden)
   int focus_ = -1;
   std::string line_;  // reused formatting buffer
 };

@@ -16,16 +16,18 @@ class UiButton;
 
 // One place to tap, in drawable pixels: a scene button by its object's name, "advert-close" on a
 // test video, or a screen's button by its action ("pause", "resume", "settings", "back",
-// "to-menu", "quit", "volume-down", "volume-up", "mute", "fullscreen").
+// "to-menu", "quit", "volume-down", "volume-up", "mute", "fullscreen", "vibration",
+// "reset-settings").
 struct Tappable {
   std::string name;
   float min_x, min_y, max_x, max_y;
   friend bool operator==(const Tappable&, const Tappable&) = default;
 };
 
-// Fills `out` with what can be tapped on a `screen` of that many pixels, as `menus` were laid out
-// this frame; `buttons` is scratch space for the scene's buttons.
-void list_tappables(Engine& engine, const MenuScreens& menus, const Vec2& screen,
+// Fills `out` with what can be tapped on a `screen` of that many pixels (`pixel_scale` of them
+// to a window unit), as `menus` were laid out this frame; `buttons` is scratch space for the
+// scene's buttons.
+void list_tappables(Engine& engine, const MenuScreens& menus, const Vec2& screen, float pixel_scale,
                     std::vector<UiButton*>& buttons, std::vector<Tappable>& out);
 
 }  // namespace rl

@@ -52,13 +52,17 @@ void EventRouter::poll() {
 }
 
 void EventRouter::toggle_fullscreen() {
-  window_.set_fullscreen(!window_.fullscreen());
-  settings_.fullscreen = window_.fullscreen();
+  // What was asked for: a browser answers the request a moment later.
+  const bool on = !window_.fullscreen();
+  window_.set_fullscreen(on);
+  settings_.fullscreen = on;
+  settings_changed_ = true;
 }
 
 void EventRouter::toggle_mute() {
   settings_.muted = !settings_.muted;
   audio_.set_muted(settings_.muted);
+  settings_changed_ = true;
 }
 
 // Carries out what a button of the front end's own screens asks for.
@@ -78,6 +82,7 @@ void EventRouter::act(MenuAction action) {
       settings_.volume =
           std::clamp(std::round((settings_.volume + step) * 10.0f) / 10.0f, 0.0f, 1.0f);
       audio_.set_volume(settings_.volume);
+      settings_changed_ = true;
       break;
     }
     case MenuAction::mute:
@@ -86,8 +91,23 @@ void EventRouter::act(MenuAction action) {
     case MenuAction::fullscreen:
       toggle_fullscreen();
       break;
+    case MenuAction::vibration:
+      settings_.vibration = !settings_.vibration;
+      settings_changed_ = true;
+      break;
+    case MenuAction::reset_settings: {
+      // The defaults, saved over what could not be read; the window stays as it is.
+      const bool fullscreen = window_.fullscreen();
+      settings_.reset();
+      settings_.fullscreen = fullscreen;
+      audio_.set_volume(settings_.volume);
+      audio_.set_muted(settings_.muted);
+      settings_changed_ = true;
+      break;
+    }
     case MenuAction::ghosts:
       settings_.ghosts = !settings_.ghosts;
+      settings_changed_ = true;
       break;
     case MenuAction::share_run:
     case MenuAction::play_level:
@@ -158,7 +178,7 @@ bool EventRouter::advert_takes(const SDL_Event& e, const PointerSpace& space) {
   if (!ads || ads->video_placement().empty() || menus_.open()) return false;
   bool close = false;
   if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN) {
-    const AdvertLayout l = AdvertLayout::for_screen(space.screen);
+    const AdvertLayout l = AdvertLayout::for_screen(space.screen, space.pixel_scale);
     close = inside(*space.at(e), l.close_min, l.close_max);
   } else if (e.type == SDL_KEYDOWN) {
     const SDL_Keycode key = e.key.keysym.sym;
@@ -178,10 +198,14 @@ bool EventRouter::advert_takes(const SDL_Event& e, const PointerSpace& space) {
 
 void EventRouter::handle(const SDL_Event& e) {
   const PointerSpace space = window_.pointer_space();
+  if (e.type == SDL_FINGERDOWN) input_.finger_seen();
   if (advert_takes(e, space)) return;
   switch (e.type) {
     case SDL_QUIT:
       quit_ = true;
+      return;
+    case SDL_RENDER_DEVICE_RESET:
+      device_reset_ = true;
       return;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focus_lost_ = true;

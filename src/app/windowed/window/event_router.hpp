@@ -12,8 +12,11 @@
 //   - everything else to the game's devices (SdlInput), but no key, button or pointer press
 //     while a pause or settings screen is up.
 // What the screens' buttons ask for is carried out here too: back to the menu through the
-// level's own way out, quit, volume, mute, fullscreen.
+// level's own way out, quit, volume, mute, fullscreen, vibration, the reset of stored settings
+// that could not be read; a changed setting is marked for the front end to save at once. SDL's
+// word that the GL context was made anew (SDL_RENDER_DEVICE_RESET) is marked for the renderer.
 
+#include <utility>
 #include <vector>
 
 #include "app/windowed/screens/menu_screens.hpp"
@@ -44,6 +47,11 @@ class EventRouter {
 
   bool quit_asked() const { return quit_; }
   bool focus_lost() const { return focus_lost_; }
+  // A setting changed since the last call (to be saved now).
+  bool take_settings_changed() { return std::exchange(settings_changed_, false); }
+  // The GL context was lost and made anew since the last call: every GL resource must be made
+  // again.
+  bool take_device_reset() { return std::exchange(device_reset_, false); }
   // The keyboard focus over the scene's clickable buttons, then the screens'; -1: none yet.
   int focus() const { return focus_; }
   // With no screen up, the focus past the scene's buttons lands on the menu scene's own (call
@@ -77,6 +85,8 @@ class EventRouter {
   int focus_ = -1;
   bool focus_lost_ = false;
   bool quit_ = false;
+  bool settings_changed_ = false;
+  bool device_reset_ = false;
   bool watch_only_ = false;
   std::vector<UiButton*> buttons_;  // the scene's clickable buttons, refilled where needed
 };

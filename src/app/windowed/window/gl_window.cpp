@@ -1,6 +1,9 @@
 #include "app/windowed/window/gl_window.hpp"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include "app/windowed/render/gl.hpp"
 
 #include <algorithm>
@@ -74,10 +77,32 @@ GlWindow::~GlWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+#ifdef __EMSCRIPTEN__
+// The page's fullscreen is the document's (page.js): SDL's own would only resize the canvas.
+EM_JS(int, page_fullscreen, (), { return document.fullscreenElement ? 1 : 0; });
+EM_JS(void, page_toggle_fullscreen, (), { Module.redlightToggleFullscreen(); });
+
+void GlWindow::set_fullscreen(bool on) {
+  if (on != fullscreen()) page_toggle_fullscreen();
+}
+
+bool GlWindow::fullscreen() const {
+  return page_fullscreen() != 0;
+}
+#else
 void GlWindow::set_fullscreen(bool on) {
   if (on == fullscreen_) return;
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
     fullscreen_ = on;
+}
+
+bool GlWindow::fullscreen() const {
+  return fullscreen_;
+}
+#endif
+
+void GlWindow::set_title(const std::string& title) {
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 Vec2 GlWindow::drawable() const {

@@ -29,8 +29,12 @@ class GlWindow {
 
   bool gles() const { return gles_; }  // the context is OpenGL ES
 
+  // In a browser the page's fullscreen, as the browser has it now (the page may have gone
+  // fullscreen on the first tap, or left it on the browser's own gesture).
   void set_fullscreen(bool on);
-  bool fullscreen() const { return fullscreen_; }
+  bool fullscreen() const;
+  // The window's title; a browser's tab.
+  void set_title(const std::string& title);
   // The drawable's size in pixels (at least 1 x 1): what a frame is drawn at.
   Vec2 drawable() const;
   // How this frame's pointer coordinates (window units, fractions for fingers) map to pixels.

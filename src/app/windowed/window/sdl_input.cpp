@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "app/windowed/screens/thumb_sizes.hpp"
 #include "platform/input/input_service.hpp"
+#include "platform/ui/ui_button.hpp"
 #include "platform/ui/ui_service.hpp"
 
 namespace rl {
@@ -19,6 +21,17 @@ SdlInput::~SdlInput() {
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+bool SdlInput::can_rumble() const {
+  for (const auto& [id, pad] : pads_)
+    if (SDL_GameControllerHasRumble(pad)) return true;
+  return false;
+}
+
+void SdlInput::rumble(int ms) {
+  for (const auto& [id, pad] : pads_)
+    SDL_GameControllerRumble(pad, 0xc000, 0xffff, static_cast<Uint32>(ms));
+}
+
 void SdlInput::release() {
   stick_finger_ = attack_finger_ = jump_finger_ = kNoFinger;
   mouse_attack_ = mouse_look_ = false;
@@ -28,13 +41,21 @@ void SdlInput::release() {
   touch_left_.reset();
 }
 
-void SdlInput::pointer_down(SDL_FingerID finger, const Vec2& at, const Vec2& screen, UiService* ui,
-                            bool mouse) {
-  if (ui && ui->click_at(at, screen)) {  // a button under the pointer takes the press
-    if (on_click_at) on_click_at(at, screen);
+void SdlInput::pointer_down(SDL_FingerID finger, const Vec2& at, const PointerSpace& space,
+                            UiService* ui, bool mouse) {
+  const Vec2& screen = space.screen;
+  if (!mouse) playing_by_touch_ = true;
+  // A button under the pointer takes the press: within the button as drawn, which on a small
+  // screen is raised to a thumb's size. The press goes to the button's own centre, so that the
+  // input recording replays it on the button whatever the screen.
+  if (UiButton* b =
+          ui ? ui->button_at(at, screen, ThumbSizes(space.pixel_scale).target) : nullptr) {
+    const UiRect r = b->layout.rect(screen);
+    const Vec2 centre = (r.min + r.max) * 0.5f;
+    if (ui->click_at(centre, screen) && on_click_at) on_click_at(centre, screen);
     return;
   }
-  layout_ = TouchLayout::for_screen(screen);
+  layout_ = TouchLayout::for_screen(screen, space.pixel_scale);
   if (mouse && physical_used_) {
     mouse_attack_ = true;
     return;
@@ -67,7 +88,6 @@ void SdlInput::pointer_up(SDL_FingerID finger) {
 
 void SdlInput::handle(const SDL_Event& e, const PointerSpace& space, UiService* ui) {
   const Vec2 at = space.at(e).value_or(Vec2{0.0f});
-  const Vec2& screen = space.screen;
   switch (e.type) {
     case SDL_CONTROLLERDEVICEADDED:
       if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
@@ -107,7 +127,7 @@ void SdlInput::handle(const SDL_Event& e, const PointerSpace& space, UiService* 
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button == SDL_BUTTON_LEFT) {
-        pointer_down(kMouse, at, screen, ui, true);
+        pointer_down(kMouse, at, space, ui, true);
       } else if (e.button.button == SDL_BUTTON_RIGHT) {
         mouse_look_ = true;
         mouse_last_ = at;
@@ -130,7 +150,7 @@ void SdlInput::handle(const SDL_Event& e, const PointerSpace& space, UiService* 
       }
       break;
     case SDL_FINGERDOWN:
-      pointer_down(e.tfinger.fingerId, at, screen, ui, false);
+      pointer_down(e.tfinger.fingerId, at, space, ui, false);
       break;
     case SDL_FINGERMOTION:
       pointer_move(e.tfinger.fingerId, at);

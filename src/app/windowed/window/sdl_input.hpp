@@ -48,20 +48,32 @@ class SdlInput {
   Vec2 stick_knob() const { return stick_knob_; }
   bool attack_held() const { return attack_finger_ != kNoFinger; }
   bool jump_held() const { return jump_finger_ != kNoFinger; }
+  // The player plays by touch: fingers (or the mouse) on the on-screen controls, no keyboard or
+  // controller since.
+  bool touch_in_use() const { return playing_by_touch_; }
+  // A finger came down, wherever it went (the front end's screens take some).
+  void finger_seen() { playing_by_touch_ = true; }
+  // A controller that can rumble is attached; rumble(ms) buzzes every such controller.
+  bool can_rumble() const;
+  void rumble(int ms);
 
  private:
   static constexpr SDL_FingerID kNoFinger = -2;
   static constexpr SDL_FingerID kMouse = -1;
 
-  void pointer_down(SDL_FingerID finger, const Vec2& at, const Vec2& screen, UiService* ui,
+  void pointer_down(SDL_FingerID finger, const Vec2& at, const PointerSpace& space, UiService* ui,
                     bool mouse);
   void pointer_move(SDL_FingerID finger, const Vec2& at);
   void pointer_up(SDL_FingerID finger);
-  void set_physical() { physical_used_ = true; }
+  void set_physical() {
+    physical_used_ = true;
+    playing_by_touch_ = false;
+  }
 
   std::map<SDL_JoystickID, SDL_GameController*> pads_;
-  bool physical_used_ = false;  // the physical device became the active one
-  bool touch_used_ = false;     // the on-screen controls were touched since last feed
+  bool physical_used_ = false;     // the physical device became the active one
+  bool touch_used_ = false;        // the on-screen controls were touched since last feed
+  bool playing_by_touch_ = false;  // the last device the player used was the touch screen
   TouchLayout layout_;
   // On-screen controls: which finger holds what.
   SDL_FingerID stick_finger_ = kNoFinger, attack_finger_ = kNoFinger, jump_finger_ = kNoFinger;
