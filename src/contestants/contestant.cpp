@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "platform/animation/animator.hpp"
+#include "platform/animation/animator_runtime.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 #include "platform/navigation/nav_agent.hpp"
@@ -27,7 +28,8 @@ void Contestant::register_kind(TypeRegistry& r, const ContestantTable& table) {
       .method<&Contestant::Idle>("Idle")
       .method<&Contestant::Run>("Run")
       .method<&Contestant::Death>("Death")
-      .method<&Contestant::hit>("hit");
+      .method<&Contestant::hit>("hit")
+      .update_pass(&Contestant::update_pass);
   if (table.is_runner()) b.method<&Contestant::bloodhit>("bloodhit");
 }
 
@@ -45,6 +47,7 @@ void Contestant::start() {
   anim = object().get_component<Animator>();
   target_ = engine().find_with_tag(table_->target_tag);
   CountDown = table_->countdown_start;
+  blood_window_ = table_->blood_window();
 }
 
 // Within one frame the steps set the bools and the stopped flag several times over: the distance
@@ -59,6 +62,7 @@ class Contestant::FrameScope {
   explicit FrameScope(Contestant& c) : c_(c) { c_.in_frame_ = true; }
   ~FrameScope() {
     c_.in_frame_ = false;
+    c_.anim_checked_ = c_.agent_checked_ = false;
     c_.flush();
   }
   FrameScope(const FrameScope&) = delete;
@@ -69,18 +73,36 @@ class Contestant::FrameScope {
 };
 
 void Contestant::update() {
+  step(engine().delta_time());
+}
+
+void Contestant::update_pass(Component* const* it, Component* const* last) {
+  if (it == last) return;
+  const float dt = (*it)->engine().delta_time();  // one frame's, the same for the whole run
+  for (; it != last; ++it) {
+    Component* c = *it;
+    if (!c->runs_hooks()) continue;
+    try {
+      static_cast<Contestant*>(c)->step(dt);
+    } catch (...) {
+      report_hook_failure(*c, 1);
+    }
+  }
+}
+
+void Contestant::step(float dt) {
   FrameScope frame(*this);
   // Every step reads the countdown as this frame found it; it falls only at the end.
   SetAnimation();
   show_countdown(*Timer, CountDown);
   apply_schedule();
-  lower_countdown(CountDown, engine().delta_time());
+  lower_countdown(CountDown, dt);
 }
 
 void Contestant::SetAnimation() {
   target_position_ = target_->position();
   distance = glm::distance(target_position_, object().position());
-  if (table_->is_runner() && table_->blood_window()->holds(CountDown)) hit();
+  if (blood_window_ && blood_window_->holds(CountDown)) hit();
   if (distance > kContestantRunDistance) {
     Run();
     set_stopped(false);
@@ -119,7 +141,8 @@ void Contestant::Run() {
 
 void Contestant::Death() {
   if (in_frame_) {
-    agent.checked();
+    if (!agent_checked_) agent.checked();
+    agent_checked_ = true;
     pending_.halt = true;
   } else {
     agent->set_speed(0.0f);
@@ -137,7 +160,9 @@ void Contestant::bloodhit() {
 }
 
 void Contestant::set_bools(bool idle, bool run, bool death) {
-  anim.checked();  // an empty animator fails the step here, as setting the bools would
+  // An empty animator fails the step here, as setting the bools would.
+  if (!anim_checked_) anim.checked();
+  anim_checked_ = in_frame_;
   pending_.idle = idle;
   pending_.run = run;
   pending_.death = death;
@@ -146,7 +171,8 @@ void Contestant::set_bools(bool idle, bool run, bool death) {
 }
 
 void Contestant::set_stopped(bool stopped) {
-  agent.checked();
+  if (!agent_checked_) agent.checked();
+  agent_checked_ = in_frame_;
   pending_.stopped = stopped;
   pending_.stop = true;
   if (!in_frame_) flush();
@@ -160,9 +186,17 @@ void Contestant::flush() noexcept {
     if (p.stop) a->set_stopped(p.stopped);
   }
   if (Animator* a = anim.get(); a && p.bools) {
-    a->set_bool(kIdleId, p.idle);
-    a->set_bool(kRunId, p.run);
-    a->set_bool(kDeathId, p.death);
+    if (AnimatorRuntime* rt = a->runtime()) {
+      if (rt != hinted_) {
+        hinted_ = rt;
+        bool_at_[0] = rt->bool_index(kIdleId);
+        bool_at_[1] = rt->bool_index(kRunId);
+        bool_at_[2] = rt->bool_index(kDeathId);
+      }
+      rt->set_bool_at(bool_at_[0], kIdleId, p.idle);
+      rt->set_bool_at(bool_at_[1], kRunId, p.run);
+      rt->set_bool_at(bool_at_[2], kDeathId, p.death);
+    }
   }
 }
 

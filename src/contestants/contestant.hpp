@@ -1,7 +1,9 @@
 #pragma once
 // A computer-controlled contestant of a level: it runs toward its tagged target object, stands
 // while the watcher robot looks and, if it is a runner, falls at its scheduled moment spraying
-// blood. Driven by its own countdown alone, in update() every frame; nothing else calls it.
+// blood. Driven by its own countdown alone, every frame; nothing else calls it. The frame's work
+// of the whole crowd is one pass (update_pass) over each run of contestants in the update list,
+// which the classes of the family share, so a crowd costs a loop rather than a call per object.
 // Needs on its object an Animator (bools "Idle", "Run", "Death"); the scene
 // sets `agent` (its NavAgent), `Timer` and `blood`, and holds an object with the target tag.
 //
@@ -9,6 +11,9 @@
 // registered under a contestant row's name (a level file's "contestants", level_catalogue.hpp)
 // with the row as its data; each keeps its own `Instance`.
 
+#include <optional>
+
+#include "levels/countdown.hpp"
 #include "levels/level_catalogue.hpp"
 #include "platform/animation/animator_id.hpp"
 #include "platform/assets.hpp"
@@ -62,7 +67,10 @@ class Contestant : public Component {
   Asset<Template> blood;  // the blood effect hit() spawns, from the scene
 
   void start() override;
+  // One contestant's frame, as update_pass does it for each of a run.
   void update() override;
+  // The frame of a run of contestants (any classes of the family), in list order.
+  static void update_pass(Component* const* first, Component* const* last);
 
   // The distance step: reads the target, sprays blood inside the blood window and, farther than
   // kContestantRunDistance from the target, runs, resumes the agent and sends it there.
@@ -86,6 +94,7 @@ class Contestant : public Component {
 
  private:
   class FrameScope;
+  void step(float dt);
   void apply_schedule();
   void set_bools(bool idle, bool run, bool death);
   void set_stopped(bool stopped);
@@ -103,7 +112,15 @@ class Contestant : public Component {
   };
   Pending pending_;
   bool in_frame_ = false;
+  // Inside a frame's steps, the animator and agent are checked once each: nothing the steps do
+  // can take them away before the frame's end.
+  bool anim_checked_ = false, agent_checked_ = false;
   const ContestantTable* table_ = nullptr;  // table(), taken at start
+  std::optional<Window> blood_window_;      // the row's, taken at start
+  // Where the animator's Idle, Run and Death bools sit, found on the first hand-over to
+  // `hinted_` (the animator's state machine; found again if it is replaced).
+  const void* hinted_ = nullptr;
+  int bool_at_[3] = {-1, -1, -1};
 };
 
 // Registers every contestant class of the catalogue under its name, with its methods callable by

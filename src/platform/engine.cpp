@@ -411,16 +411,16 @@ void Engine::merge_incoming() {
     if (at == list.items.begin() && merged_.empty()) continue;  // nothing joins this list
     merged_.insert(merged_.end(), at, list.items.end());
     list.items.swap(merged_);
-    list.find_runs();
+    list.find_runs(bit);
   }
   incoming_.clear();
 }
 
-void Engine::HookList::find_runs() {
+void Engine::HookList::find_runs(unsigned hook) {
   runs.clear();
   for (std::uint32_t i = 0; i < items.size(); ++i) {
-    const TypeInfo* type = &items[i]->type();
-    if (runs.empty() || runs.back().type != type) runs.push_back({type, i, i});
+    const HookBatch batch = items[i]->type().batch[hook];
+    if (runs.empty() || runs.back().batch != batch) runs.push_back({batch, i, i});
     runs.back().end = i + 1;
   }
 }
@@ -447,7 +447,7 @@ void Engine::run_hook_list(unsigned hook) {
   for (std::size_t r = 0; r < list.runs.size(); ++r) {
     const HookList::Run run = list.runs[r];
     if (run.end > list.items.size()) break;
-    run.type->batch[hook](list.items.data() + run.begin, list.items.data() + run.end);
+    run.batch(list.items.data() + run.begin, list.items.data() + run.end);
   }
 }
 
@@ -551,8 +551,8 @@ void Engine::retire(Component& c) {
 
 void Engine::drop_destroyed_from_lists() {
   auto gone = [](Component* c) { return c->destroy_pending_; };
-  for (HookList& list : lists_)
-    if (std::erase_if(list.items, gone) != 0) list.find_runs();
+  for (unsigned bit = 0; bit < kHookCount; ++bit)
+    if (std::erase_if(lists_[bit].items, gone) != 0) lists_[bit].find_runs(bit);
   std::erase_if(incoming_, gone);
   std::erase_if(unstarted_, gone);
   for (KindTable& kind : kinds_) {

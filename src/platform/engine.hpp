@@ -351,15 +351,17 @@ class Engine {
   std::uint64_t serial_ = 0;
 
   // The components of one hook in execution order, then creation order, and that order cut into
-  // runs of one kind, each run by its kind's batch (TypeInfo::batch).
+  // runs of one batch (TypeInfo::batch), each handed to it whole: the kinds of one class (a
+  // family registered under several names) share their batch, so neighbours of the family make
+  // one run.
   struct HookList {
     struct Run {
-      const TypeInfo* type;
+      HookBatch batch;
       std::uint32_t begin, end;
     };
     std::vector<Component*> items;
     std::vector<Run> runs;
-    void find_runs();
+    void find_runs(unsigned hook);
   };
   HookList lists_[kHookCount];
   std::vector<Component*> merged_;  // scratch of merge_incoming()

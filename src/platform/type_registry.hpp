@@ -333,6 +333,14 @@ class TypeBuilder {
     info_.methods.push_back({std::move(name), &Thunk::call, Thunk::kTakesInt});
     return *this;
   }
+  // The kind's own pass over a run of its components for the update hook, called in place of
+  // update() on each (TypeInfo::batch); the kind still overrides update(), which the pass must
+  // do for each component of the run, in order, as the plain batch would.
+  TypeBuilder& update_pass(HookBatch pass) {
+    assert((info_.hooks & kHookUpdate) && "a pass stands for the kind's update()");
+    info_.batch[1] = pass;
+    return *this;
+  }
   TypeBuilder& order(int execution_order) {
     info_.execution_order = execution_order;
     return *this;

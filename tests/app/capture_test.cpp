@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -40,8 +41,8 @@ class Capture : public ::testing::Test {
     if (!fs::exists(game_binary())) GTEST_SKIP() << "the redlight executable is not built";
   }
   // Runs the windowed game offscreen; returns its exit code.
-  int run(const std::string& args, const fs::path& assets) {
-    return testing::run_offscreen(game_binary(), assets, out_.root(), args);
+  int run(const std::string& args, const fs::path& assets, bool multisampled = false) {
+    return testing::run_offscreen(game_binary(), assets, out_.root(), args, multisampled);
   }
   std::string shot(const std::string& name) const { return (out_.root() / name).string(); }
   static fs::path real_assets() { return fs::path(REDLIGHT_SOURCE_DIR) / "assets"; }
@@ -49,12 +50,13 @@ class Capture : public ::testing::Test {
   testing::TempAssets out_;
 };
 
+// Drawn as a player's window is, four samples a pixel (the other captures draw one).
 TEST_F(Capture, FieldShowsTheRedLineTheClockAndTheButton) {
   testing::TempAssets assets;
   testing::write_field(assets);
   ASSERT_EQ(run("--size 640x360 --frames 12 --screenshot 0.1 " + shot("a.png") +
                     " --screenshot Field@0.15 " + shot("b.png"),
-                assets.root()),
+                assets.root(), true),
             0);
   for (const char* name : {"a.png", "b.png"}) {
     Image img;
@@ -74,6 +76,20 @@ TEST_F(Capture, AShotWhoseTimeNeverComesFailsTheRun) {
       run("--size 320x180 --frames 3 --screenshot Elsewhere@1 " + shot("never.png"), assets.root()),
       1);
   EXPECT_FALSE(fs::exists(shot("never.png")));
+}
+
+TEST_F(Capture, ABadSampleCountIsRefusedByName) {
+  testing::TempAssets assets;
+  testing::write_field(assets);
+  setenv("REDLIGHT_GL_SAMPLES", "4x", 1);
+  const int status = run("--size 320x180 --frames 3", assets.root(), true);
+  unsetenv("REDLIGHT_GL_SAMPLES");
+  EXPECT_NE(status, 0);
+  std::ifstream log(out_.root() / "log.txt");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("REDLIGHT_GL_SAMPLES must be a whole number from 0 to 16, not \"4x\""),
+            std::string::npos)
+      << text;
 }
 
 // The game's own scenes, once the levels are there.
@@ -122,11 +138,12 @@ TEST_F(GameCapture, MenuLevelGameOverAndWin) {
 }
 
 // The autoplay player in a window: the menu, the first level while the robot watches (the
-// player stands still), and the first win scene with its next-level button.
+// player stands still), and the first win scene with its next-level button, in steps of 0.05 s
+// (a third of the frames of the default 1/60 s).
 TEST_F(GameCapture, AutoplayThroughTheFirstLevel) {
-  ASSERT_EQ(run("--autoplay --size 480x270 --seconds 52 --screenshot Menu@0.5 " + shot("menu.png") +
-                    " --screenshot Game1@11.5 " + shot("watch.png") + " --screenshot Win1@0.5 " +
-                    shot("win.png"),
+  ASSERT_EQ(run("--autoplay --size 480x270 --dt 0.05 --seconds 52 --screenshot Menu@0.5 " +
+                    shot("menu.png") + " --screenshot Game1@11.5 " + shot("watch.png") +
+                    " --screenshot Win1@0.5 " + shot("win.png"),
                 real_assets()),
             0);
   auto yellow = [](int r, int g, int b) { return r > 200 && g > 170 && b < 90; };

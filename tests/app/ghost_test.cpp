@@ -18,28 +18,22 @@
 #include "platform/input/input_service.hpp"
 #include "platform/render/pose_blend.hpp"
 #include "player/player_controller.hpp"
+#include "real_levels.hpp"
 
 namespace rl {
 namespace {
 
 using testing::ConfigHome;
-
-std::filesystem::path assets_root() {
-  return std::filesystem::path(REDLIGHT_SOURCE_DIR) / "assets";
-}
+using testing::shipped_assets;
+using testing::ShippedScene;
 
 // A live game as the windowed front end runs it (poses blended for drawing), in `scene`.
 struct LiveGame {
-  explicit LiveGame(const std::string& scene) : engine(config()) {
+  explicit LiveGame(const std::string& scene) : engine(ShippedScene::config()) {
     install_game(engine);
     blend = &engine.add_system<PoseBlend>();
     engine.load_scene_list("scenes/scenes.json");
     engine.load_scene_now(scene);
-  }
-  static EngineConfig config() {
-    EngineConfig c;
-    c.assets_root = assets_root();
-    return c;
   }
   const GameObject& player() const { return engine.find_first<PlayerController>()->object(); }
   DrawnPose drawn() const { return blend->drawn(player(), engine.fixed_step_fraction()); }
@@ -102,7 +96,7 @@ TEST(Ghost, OnTheNextTryTheGhostIsDrawnAsTheRunWasPoseForPose) {
   {
     LiveGame live("Game1");
     live.engine.trace().open_memory();
-    Ghost ghost(best.run, assets_root());
+    Ghost ghost(best.run, shipped_assets());
     EXPECT_EQ(ghost.figure(), nullptr) << "no pose before the level's first frame";
     for (std::size_t i = 0; i < best.drawn.size(); ++i) {
       live.engine.frame(1.0f / 60.0f);
@@ -122,7 +116,7 @@ TEST(Ghost, OnTheNextTryTheGhostIsDrawnAsTheRunWasPoseForPose) {
   // At twice the frame rate the ghost steps every other frame, and is drawn in between.
   {
     LiveGame live("Game1");
-    Ghost ghost(best.run, assets_root());
+    Ghost ghost(best.run, shipped_assets());
     const float dt = 1.0f / 120.0f;
     for (std::size_t i = 0; i + 1 < 2 * best.drawn.size(); ++i) {
       live.engine.frame(dt);

@@ -1,7 +1,8 @@
 // What the level display says, frame by frame, in real levels built into draw lists headless: the
 // signal's words and the seconds to the turn at given moments of level 1, the caption of a catch
-// in the very frame of the catch (why it happened), "Finished!" in the frame of the red line's
-// contact with the signal gone, and the clock growing for its last ten seconds.
+// in the very frame of the catch (why it happened) and the game-over panel's title, "Finished!" in
+// the frame of the red line's contact with the signal gone, and the clock growing for its last ten
+// seconds.
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,11 @@ TEST(HudView, ACatchIsExplainedInItsOwnFrame) {
   struct Case {
     bool moving;
     const char* caption;
+    const char* title;
+    const char* not_title;
   };
-  for (const Case c : {Case{true, kCaughtMoved}, Case{false, kCaughtTimeUp}}) {
+  for (const Case c : {Case{true, kCaughtMoved, "Caught!", kOverTimeUp},
+                       Case{false, kCaughtTimeUp, kOverTimeUp, "Caught!"}}) {
     SCOPED_TRACE(c.caption);
     Level level("Game1");
     if (c.moving) level.hold_stick({0, 1});
@@ -87,7 +91,13 @@ TEST(HudView, ACatchIsExplainedInItsOwnFrame) {
       EXPECT_FALSE(level.has(kSignalFreeze));
       EXPECT_FALSE(level.has(kSignalGoTitle));
     }
-    EXPECT_TRUE(seen);
+    ASSERT_TRUE(seen);
+    // Then the game-over panel, its title naming what happened.
+    for (int i = 0; i < 60 * 10 && !level.step().game_over; ++i) {
+    }
+    ASSERT_TRUE(level.view.glance().game_over);
+    EXPECT_TRUE(level.has(c.title));
+    EXPECT_FALSE(level.has(c.not_title));
   }
 }
 

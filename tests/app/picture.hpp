@@ -89,14 +89,16 @@ struct Picture {
 };
 
 // Runs the windowed game with SDL's offscreen driver, its settings under `out` and its output in
-// out/log.txt; returns its exit code.
+// out/log.txt; returns its exit code. Unless `multisampled`, the window has one sample a pixel:
+// Mesa's software renderer draws the game's four-sample frames at 2.5 times the cost, and the
+// pictures' checks hold either way.
 inline int run_offscreen(const std::filesystem::path& game, const std::filesystem::path& assets,
-                         const std::filesystem::path& out, const std::string& args) {
-  const std::string command = "REDLIGHT_ASSETS='" + assets.string() +
-                              "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
-                              "XDG_CONFIG_HOME='" +
-                              out.string() + "' '" + game.string() + "' --windowed " + args +
-                              " >'" + (out / "log.txt").string() + "' 2>&1";
+                         const std::filesystem::path& out, const std::string& args,
+                         bool multisampled = false) {
+  const std::string command =
+      "REDLIGHT_ASSETS='" + assets.string() + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+      (multisampled ? "" : "REDLIGHT_GL_SAMPLES=1 ") + "XDG_CONFIG_HOME='" + out.string() + "' '" +
+      game.string() + "' --windowed " + args + " >'" + (out / "log.txt").string() + "' 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "app/windowed/render/draw_list.hpp"
+#include "app/windowed/render/plate.hpp"
 #include "app/windowed/render/scene_view.hpp"
+#include "app/windowed/render/text_cache.hpp"
 #include "app/windowed/screens/hud_layout.hpp"
 #include "app/windowed/screens/menu_screens.hpp"
 #include "app/windowed/screens/thumb_sizes.hpp"
 #include "app/windowed/screens/touch_layout.hpp"
 #include "hardening/game_run.hpp"
+#include "platform/log.hpp"
 #include "platform/network/network_reachability.hpp"
 #include "platform/ui/ui_button.hpp"
 #include "platform/ui/ui_service.hpp"
@@ -86,46 +89,48 @@ void expect_readable(const DrawList& list, const Phone& phone, const std::string
   EXPECT_GT(texts, 0) << what << " shows no text";
 }
 
-// WCAG's relative luminance of a colour as drawn (the renderer writes colours as they are).
-float luminance(const Colour& c) {
-  const auto linear = [](float v) {
-    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-  };
-  return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+// Every text of a frame at kLeastContrast or more against what it is read on, whatever the field
+// behind shows (from black to white): the rectangles drawn before it that cover its line, blended
+// in order over that field, and the text blended over them. A text followed at once by the same
+// words is their shadow, not read.
+// The game's font, for the widths of the words (measured only: nothing is drawn).
+TextCache* fonts() {
+  static Log log;
+  static TextCache cache(log);
+  return &cache;
 }
 
-float contrast(const Colour& a, const Colour& b) {
-  const float la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
-}
-
-// A warning stands on a plate drawn before it that covers its line, and its colour is at least
-// 4.5:1 against that plate over whatever is behind (from black to white).
-void expect_on_plate(const DrawList& list, std::string_view words, const std::string& what) {
+void expect_legible(const DrawList& list, const std::string& what) {
   const auto& items = list.overlay();
-  std::size_t at = items.size();
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (items[i].is_text && list.text_at(items[i].index).text.find(words) != std::string::npos)
-      at = i;  // the last one: the words themselves, after their shadow
-  ASSERT_LT(at, items.size()) << what << ": no \"" << words << "\"";
-  const OverlayText& t = list.text_at(items[at].index);
-  // Without the font the scene view measures a text at 0.58 of its size a letter.
-  const float half = 0.29f * t.size * static_cast<float>(t.text.size());
-  bool covered = false;
-  for (std::size_t i = 0; i < at && !covered; ++i) {
-    if (items[i].is_text) continue;
-    const OverlayRect& r = list.rect_at(items[i].index);
-    if (r.x > t.x - half || r.x + r.w < t.x + half || r.y > t.y || r.y + r.h < t.y + t.size)
+  int texts = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i].is_text) continue;
+    const OverlayText& t = list.text_at(items[i].index);
+    if (i + 1 < items.size() && items[i + 1].is_text &&
+        list.text_at(items[i + 1].index).text == t.text)
       continue;
-    covered = true;
-    for (float behind : {0.0f, 1.0f}) {
-      const float a = r.colour.a;
-      const Colour plate{r.colour.r * a + behind * (1 - a), r.colour.g * a + behind * (1 - a),
-                         r.colour.b * a + behind * (1 - a), 1.0f};
-      EXPECT_GE(contrast(t.colour, plate), 4.5f) << what << " over " << behind;
+    if (t.colour.a < 0.05f || t.text.empty()) continue;
+    ++texts;
+    const float width = line_width(fonts(), t.text, t.size);
+    const float left = t.align == Align::centre  ? t.x - width * 0.5f
+                       : t.align == Align::right ? t.x - width
+                                                 : t.x;
+    for (float field : {0.0f, 1.0f}) {
+      Colour behind{field, field, field, 1.0f};
+      for (std::size_t k = 0; k < i; ++k) {
+        if (items[k].is_text) continue;
+        const OverlayRect& r = list.rect_at(items[k].index);
+        if (r.angle != 0.0f || r.x > left || r.x + r.w < left + width || r.y > t.y ||
+            r.y + r.h < t.y + t.size)
+          continue;
+        behind = Colour(glm::mix(glm::vec3(behind), glm::vec3(r.colour), r.colour.a), 1.0f);
+      }
+      const Colour seen(glm::mix(glm::vec3(behind), glm::vec3(t.colour), t.colour.a), 1.0f);
+      EXPECT_GE(contrast_ratio(seen, behind), kLeastContrast)
+          << what << ": \"" << t.text << "\" over a field of " << field;
     }
   }
-  EXPECT_TRUE(covered) << what << ": \"" << t.text << "\" stands on no plate";
+  EXPECT_GT(texts, 0) << what << " shows no text";
 }
 
 MenuContext context_for(const Phone& phone) {
@@ -182,6 +187,7 @@ TEST(ThumbSizes, TheFrontEndsScreensAtPhoneShapes) {
             m.build(list);
             expect_readable(list, phone,
                             screen == MenuAction::pause ? "the pause menu" : "settings");
+            expect_legible(list, screen == MenuAction::pause ? "the pause menu" : "settings");
           }
         }
       }
@@ -223,26 +229,38 @@ TEST(ThumbSizes, TheScenesButtonsAdvertsAndTouchControlsAtPhoneShapes) {
     add_items(m, targets);
     EXPECT_EQ(targets.size(), 2u) << "Start and Settings";
     expect_thumb_sized(targets, phone);
-    SceneView(nullptr).build(menu.engine, view, int(screen.x), int(screen.y), list);
+    SceneView(fonts()).build(menu.engine, view, int(screen.x), int(screen.y), list);
     expect_readable(list, phone, "the menu");
-    expect_on_plate(list, "No internet", "the menu offline");
+    expect_legible(list, "the menu offline");
 
     // A level played until the clock runs out: the game-over panel with its buttons, and the
     // level's display while it was played.
     testing::GameRun level;
     level.engine.load_scene_now("Game1");
-    SceneView playing(nullptr);
+    SceneView playing(fonts());
     level.run(3.0);
     playing.build(level.engine, view, int(screen.x), int(screen.y), list);
     expect_readable(list, phone, "Game1 played");
+    expect_legible(list, "Game1 played");
     level.run(4.5);  // the cue sounds (countdown 44 to 41)
     playing.build(level.engine, view, int(screen.x), int(screen.y), list);
     EXPECT_TRUE(playing.glance().cue_sounding);
     expect_readable(list, phone, "Game1 while the cue sounds");
+    expect_legible(list, "Game1 while the cue sounds");
     level.run(4.0);  // the robot watches (countdown 40 to 37)
     playing.build(level.engine, view, int(screen.x), int(screen.y), list);
     EXPECT_TRUE(playing.glance().watching());
     expect_readable(list, phone, "Game1 while the robot watches");
+    expect_legible(list, "Game1 while the robot watches");
+    // The clock runs out: at once the catch's caption, then the game-over panel.
+    for (int i = 0; i < 200 && !playing.glance().caught; ++i) {
+      level.run(0.25);
+      playing.build(level.engine, view, int(screen.x), int(screen.y), list);
+    }
+    level.run(0.2);  // the caption faded in
+    playing.build(level.engine, view, int(screen.x), int(screen.y), list);
+    ASSERT_TRUE(playing.glance().caught && !playing.glance().game_over);
+    expect_legible(list, "the catch's caption");
     level.run(60.0);
     targets.clear();
     add_scene_buttons(level.engine, phone, targets);
@@ -250,6 +268,7 @@ TEST(ThumbSizes, TheScenesButtonsAdvertsAndTouchControlsAtPhoneShapes) {
     expect_thumb_sized(targets, phone);
     playing.build(level.engine, view, int(screen.x), int(screen.y), list);
     expect_readable(list, phone, "the game-over panel");
+    expect_legible(list, "the game-over panel");
 
     for (const char* win : {"Win1", "Win4"}) {
       testing::GameRun run;
@@ -259,8 +278,9 @@ TEST(ThumbSizes, TheScenesButtonsAdvertsAndTouchControlsAtPhoneShapes) {
       add_scene_buttons(run.engine, phone, targets);
       EXPECT_GE(targets.size(), 1u);
       expect_thumb_sized(targets, phone);
-      SceneView(nullptr).build(run.engine, view, int(screen.x), int(screen.y), list);
+      SceneView(fonts()).build(run.engine, view, int(screen.x), int(screen.y), list);
       expect_readable(list, phone, win);
+      expect_legible(list, win);
     }
   }
 }

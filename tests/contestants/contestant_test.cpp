@@ -440,6 +440,36 @@ TEST_F(ContestantField, TwoOfOneClassRunOnTheirOwnClocksAndInstanceNamesTheFirst
             object("first").get_component<Contestant>());
 }
 
+TEST_F(ContestantField, OneFailingInTheCrowdsPassKeepsWhatItAskedForAndTheRestGoOn) {
+  // Three classes side by side: one pass of the frame. The middle one has lost its agent.
+  load({{"Anim1G1", Vec3(-4.0f, 0.0f, 0.0f)},
+        {"Anim2G1", Vec3(0.0f, 0.0f, 0.0f)},
+        {"Anim3G1", Vec3(4.0f, 0.0f, 0.0f)}},
+       {{"Rebot", Vec3(0.0f, 0.0f, 200.0f)},
+        {"Robot1", Vec3(0.0f, 0.0f, 200.0f)},
+        {"Robot2", Vec3(0.0f, 0.0f, 200.0f)}});
+  LogCapture log;
+  const int sink = engine.log().add_sink(log.sink());
+  auto& lost = *object("Anim2G1").get_component<Contestant>();
+  lost.agent = {};
+  for (int k = 0; k < 4; ++k) engine.frame(kDt);
+  // The far target asked it to run; resuming the missing agent failed the step there, so the
+  // run it had asked for stands, its schedule never ran and its countdown never fell.
+  EXPECT_TRUE(animator("Anim2G1").get_bool("Run"));
+  EXPECT_FALSE(animator("Anim2G1").get_bool("Idle"));
+  EXPECT_EQ(lost.countdown(), lost.table().countdown_start);
+  for (const char* name : {"Anim1G1", "Anim3G1"}) {
+    EXPECT_EQ(stance(name), Stance::stands) << name;
+    auto& c = *object(name).get_component<Contestant>();
+    EXPECT_EQ(c.countdown(), own_countdown(c.table(), 4)) << name;
+  }
+  EXPECT_EQ(log.count(LogLevel::error), 1u);
+  EXPECT_TRUE(log.contains("failed in update: missing reference to a NavAgent"));
+  engine.flush_failure_counts();
+  EXPECT_TRUE(log.contains("(repeated 4 times)"));
+  engine.log().remove_sink(sink);
+}
+
 TEST_F(ContestantField, ACountdownLandingOnZeroSpraysItsLastSecondOnceAndRests) {
   load({{"Anim4G1", Vec3(0.0f)}}, {{"Robot3", Vec3(0.0f, 0.0f, 200.0f)}});
   auto& c = *object("Anim4G1").get_component<Contestant>();

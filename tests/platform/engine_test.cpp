@@ -391,6 +391,45 @@ TEST_F(EngineTest, ObjectsDestroyedInOneFrameGoInRequestOrderAndTheRestKeepTheir
             5);  // the five left, and no one else
 }
 
+// One class under two names, with a pass of its own over each run of its components.
+class Member : public Recorder {
+ public:
+  static void pass(Component* const* it, Component* const* last) {
+    note("pass of " + std::to_string(last - it));
+    for (; it != last; ++it)
+      if ((*it)->runs_hooks()) static_cast<Member*>(*it)->update();
+  }
+};
+
+TEST_F(EngineTest, NeighboursOfOneFamilyAreOnePassWhateverTheirKindAndTheSweepJoinsThem) {
+  for (const char* kind : {"MemberA", "MemberB"})
+    engine.registry().add<Member>(kind).field("tag", &Member::tag).update_pass(&Member::pass);
+  scene("A", R"({"objects": [
+      {"name": "a", "components": [{"type": "MemberA", "fields": {"tag": "a"}}]},
+      {"name": "b", "components": [{"type": "MemberB", "fields": {"tag": "b"}}]},
+      {"name": "c", "components": [{"type": "Recorder", "fields": {"tag": "c"}}]},
+      {"name": "d", "components": [{"type": "MemberB", "fields": {"tag": "d"}}]},
+      {"name": "e", "components": [{"type": "MemberA", "fields": {"tag": "e"}}]}]})");
+  engine.load_scene_now("A");
+  auto updates = [&] {
+    events.clear();
+    run(1);
+    std::erase_if(events, [](const std::string& e) {
+      return !e.ends_with(".update") && !e.starts_with("pass");
+    });
+    return events;
+  };
+  using Events = std::vector<std::string>;
+  EXPECT_EQ(updates(), (Events{"pass of 2", "a.update", "b.update", "c.update", "pass of 2",
+                               "d.update", "e.update"}));
+  engine.find_object("b")->get_component<Member>()->set_enabled(false);
+  engine.destroy(*engine.find_object("c"));
+  EXPECT_EQ(updates(), (Events{"pass of 2", "a.update", "pass of 2", "d.update", "e.update"}))
+      << "the pass skips a disabled member; the lists change at the frame's end";
+  EXPECT_EQ(updates(), (Events{"pass of 4", "a.update", "d.update", "e.update"}))
+      << "with c gone, the two runs are one";
+}
+
 TEST_F(EngineTest, EachKindsTableListsItsWokenComponentsInCreationOrderUntilTheSweep) {
   scene("A", R"({"objects": [
       {"name": "a", "components": [{"type": "Recorder", "fields": {"tag": "a"}}]},

@@ -1,28 +1,19 @@
 // The page as a phone app (tests/web/harness.mjs): installable, playable offline after one visit,
 // a loading bar that counts the bytes as they come, settings kept across a reload, still and
 // silent while hidden or upright, drawn again after a lost context, and targets for a thumb.
-import {after, before, test} from "node:test";
+import {test} from "node:test";
 import assert from "node:assert/strict";
 import {execFileSync} from "node:child_process";
 import path from "node:path";
-import {looks, open as openIn, phone, poses, repo, sleep, startBrowser, state, tap, traceOf, until}
-    from "./harness.mjs";
+import {looks, open as openIn, phone, poses, repo, sleep, state, tap, traceOf, until, exe, servedForTests} from "./harness.mjs";
 
-const exe = process.env.REDLIGHT_EXE || path.join(repo, "build/default/src/redlight");
 
-let web, browser, origin;
-before(async () => {
-  web = await startBrowser();
-  ({browser, origin} = web);
-});
-after(async () => {
-  if (web) await web.close();
-});
+const served = servedForTests();
 
 test("installable with a manifest, icons and a service worker; a second load offline plays Game1 from the cache",
      async () => {
   // Not in a private context: Chromium installs nothing from one.
-  const {page, problems} = await openIn(browser, origin, "");
+  const {page, problems} = await openIn(served.browser, served.origin, "");
   await until(page, "the menu and the service worker ready", (s) => s.menuReadyMs !== null && s.offlineReady);
   const cdp = await page.createCDPSession();
   const {installabilityErrors} = await cdp.send("Page.getInstallabilityErrors");
@@ -48,7 +39,7 @@ test("installable with a manifest, icons and a service worker; a second load off
                  {offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
   const lines = [];
   page.on("console", (msg) => { if (msg.type() === "log") lines.push(...msg.text().split("\n")); });
-  await page.goto(`${origin}/?scene=Game1&trace`, {timeout: 300000});
+  await page.goto(`${served.origin}/?scene=Game1&trace`, {timeout: 300000});
   await until(page, "Game1 drawn from the cache", (s) => s.scene === "Game1" && s.firstFrameMs !== null, 90);
   assert.equal(await page.evaluate(() => navigator.onLine), false);
   // Played: the level's clock counts down frame after frame.
@@ -63,7 +54,7 @@ test("installable with a manifest, icons and a service worker; a second load off
 });
 
 test("the loading bar rises with the bytes of the WebAssembly as they arrive (6 Mbit/s, 150 ms)", async () => {
-  const context = await browser.createBrowserContext();
+  const context = await served.browser.createBrowserContext();
   const before = async (page) => {
     const cdp = await page.createCDPSession();
     await cdp.send("Network.enable");
@@ -81,7 +72,7 @@ test("the loading bar rises with the bytes of the WebAssembly as they arrive (6 
       }, 20);
     });
   };
-  const {page, problems} = await openIn(context, origin, "", {before});
+  const {page, problems} = await openIn(context, served.origin, "", {before});
   await until(page, "the menu", (s) => s.firstFrameMs !== null, 120);
   const samples = await page.evaluate(() => window.barSamples);
   const files = await page.evaluate(() => window.redlight.loading);
@@ -110,8 +101,8 @@ async function texts(page) {
 const textOn = async (page, words) => (await texts(page)).map((t) => t.text).join(" ").includes(words);
 
 test("settings: kept at the change through a reload; an unreadable stored value shown with a reset", async () => {
-  const context = await browser.createBrowserContext();
-  let {page, problems} = await openIn(context, origin, "?scene=Game1");
+  const context = await served.browser.createBrowserContext();
+  let {page, problems} = await openIn(context, served.origin, "?scene=Game1");
   await tap(page, "pause");
   await tap(page, "settings");
   await tap(page, "volume-down");
@@ -129,7 +120,7 @@ test("settings: kept at the change through a reload; an unreadable stored value 
   await page.close();
 
   // A stored value the game cannot read: the settings screen says why and offers a reset.
-  ({page, problems} = await openIn(context, origin, "?scene=Game1", {before: async (p) => {
+  ({page, problems} = await openIn(context, served.origin, "?scene=Game1", {before: async (p) => {
     await p.evaluateOnNewDocument(() => localStorage.setItem("redlight.settings.json", '{"volume": "loud"}'));
   }}));
   await tap(page, "pause");
@@ -171,8 +162,8 @@ const countSound = async (page) => page.evaluateOnNewDocument(() => {
 
 test("hidden, upright or with its drawing context lost, the game stands still and silent; back, it waits on the pause menu",
      async () => {
-  const context = await browser.createBrowserContext();
-  const {page, lines, problems} = await openIn(context, origin, "?scene=Game1&trace=poses&dt=0.0166666675",
+  const context = await served.browser.createBrowserContext();
+  const {page, lines, problems} = await openIn(context, served.origin, "?scene=Game1&trace=poses&dt=0.0166666675",
                                                {before: countSound});
   const robot = () => poses(lines, "Robot").length;
   await until(page, "poses", () => robot() > 5);
@@ -189,6 +180,8 @@ test("hidden, upright or with its drawing context lost, the game stands still an
   };
   const resumes = async (what, held) => {
     await until(page, `${what}: the hold let go`, (s) => s.holds.length === 0);
+    // The first frame back reports the pause menu (a loaded machine may take a while to draw it).
+    await until(page, `${what}: back, the game waiting on the pause menu`, (s) => s.paused);
     await sleep(500);
     assert.ok((await state(page)).paused, `${what}: back, the game waits on the pause menu`);
     assert.equal(robot(), held, `${what}: back, still no game time before the player resumes`);
@@ -267,8 +260,8 @@ async function thumbSized(page, where) {
 test("for a thumb: tap targets and texts at three phone shapes", async () => {
   for (const shape of phones) {
     const where = (screen) => `${shape.width}x${shape.height}@${shape.deviceScaleFactor} ${screen}`;
-    const context = await browser.createBrowserContext();
-    const {page, lines, problems} = await openIn(context, origin, "?ad-seconds=60&trace", {viewport: shape});
+    const context = await served.browser.createBrowserContext();
+    const {page, lines, problems} = await openIn(context, served.origin, "?ad-seconds=60&trace", {viewport: shape});
     await until(page, "the banner", () => lines.some((l) => l.includes('"banner_show"')));
     assert.ok(!(await thumbSized(page, where("menu"))).includes("quit"), "no Quit where a page cannot quit");
     await tap(page, "settings");
@@ -286,7 +279,7 @@ test("for a thumb: tap targets and texts at three phone shapes", async () => {
     await thumbSized(page, where("settings"));
     await context.close();
     // The game-over panel, the clock run out at full speed.
-    const over = await openIn(browser, origin, "?scene=Game1&fast", {viewport: shape});
+    const over = await openIn(served.browser, served.origin, "?scene=Game1&fast", {viewport: shape});
     await until(over.page, "the game-over panel", (s) => s.tappable.RetryButton, 400);
     await thumbSized(over.page, where("game over"));
     assert.deepEqual([...problems, ...over.problems], []);
@@ -296,7 +289,7 @@ test("for a thumb: tap targets and texts at three phone shapes", async () => {
 
 test("a phone's habits: vibration, the screen kept awake, the tab's title, the true fullscreen, touch help",
      async () => {
-  const context = await browser.createBrowserContext();
+  const context = await served.browser.createBrowserContext();
   const spies = async (page) => page.evaluateOnNewDocument(() => {
     window.buzzes = [];
     navigator.vibrate = (ms) => { window.buzzes.push(ms); return true; };
@@ -310,7 +303,7 @@ test("a phone's habits: vibration, the screen kept awake, the tab's title, the t
       });
     }
   });
-  const {page, problems} = await openIn(context, origin, "?scene=Game1", {before: spies});
+  const {page, problems} = await openIn(context, served.origin, "?scene=Game1", {before: spies});
   await until(page, "the level", (s) => s.scene === "Game1");
   assert.equal(await page.title(), "Level 1 - redlight");
   // A short buzz as the robot turns to watch; moving then, caught: a long one.
@@ -324,7 +317,7 @@ test("a phone's habits: vibration, the screen kept awake, the tab's title, the t
   await page.close();
 
   // Played by touch: the screen kept awake, touch controls explained, fullscreen as it is.
-  const play = await openIn(context, origin, "?scene=Game1", {before: spies});
+  const play = await openIn(context, served.origin, "?scene=Game1", {before: spies});
   await until(play.page, "the level", (s) => s.scene === "Game1" && s.tappable.pause);
   await until(play.page, "kept awake", (s) => s.awake);
   await tap(play.page, "pause");

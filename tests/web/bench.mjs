@@ -1,4 +1,4 @@
-// Figures of the web build, all in one run: node tests/web/bench.mjs [--no-native]
+// Figures of the web build, all in one run: node tests/web/bench.mjs [--no-native] [--profile]
 //   1. What a phone downloads: the bytes on the wire of a first visit, served as
 //      tools/web/serve.mjs serves them (brotli), file by file, and the service worker's copies.
 //   2. Page load to the first drawn frame on an emulated 6 Mbit/s link with 150 ms of latency
@@ -11,7 +11,9 @@
 //      part of it (the window's events, the input feed, `engine.frame` and the sound's sync, as
 //      WindowedGame::last_frame_cost() times them, and the page's state report), and the
 //      drawing, which is the rest: the scene view, the screens and the WebGL calls, drawn on
-//      the CPU here (SwiftShader). Median and 95th percentile of 120 frames after 30.
+//      the CPU here (SwiftShader). Median and 95th percentile of 120 frames after 30. Beside
+//      them a fixed piece of work (20,000 square roots in JavaScript) timed in every frame: its
+//      spread is the machine's and the throttle's, not the game's.
 //   4. Game1's undrawn frames part by part, in the page (?scene=Game1&fast) and natively
 //      (bench/frontend_bench's BM_WindowedUndrawnFrames, the same front end on SDL's offscreen
 //      driver), each counted by the game's FrameCostLog (the same 2,400 frames after the same
@@ -31,6 +33,10 @@ const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..")
 const webDir = process.env.REDLIGHT_WEB_DIR || path.join(repo, "build/web");
 const nativeBench = process.env.REDLIGHT_FRONTEND_BENCH || path.join(repo, "build/default/bench/frontend_bench");
 const withNative = !process.argv.includes("--no-native");
+// --profile: a CPU profile of the page over Game1's counted frames at 4x, its self time ranked by
+// function (a build linked with --profiling-funcs names the WebAssembly's functions).
+const profile = process.argv.includes("--profile");
+const profiles = [];
 const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const median = (xs) => sorted(xs)[Math.floor(xs.length / 2)];
 const p95 = (xs) => sorted(xs)[Math.min(xs.length - 1, Math.ceil(xs.length * 0.95) - 1)];
@@ -115,17 +121,28 @@ async function frames(query, rate) {
   await page.evaluateOnNewDocument(() => {
     window.frameSamples = [];
     const raf = window.requestAnimationFrame.bind(window);
+    // A fixed piece of work timed in every frame beside the game's: the same amount of
+    // computing each time, so what its time spreads by is the machine's (and the throttle's)
+    // doing, not the work's.
+    const fixed = () => {
+      const start = performance.now();
+      let x = 0;
+      for (let i = 1; i <= 20000; ++i) x += Math.sqrt(i);
+      window.fixedSink = x;
+      return performance.now() - start;
+    };
     window.requestAnimationFrame = (callback) => raf((t) => {
       const r = window.redlight;
       const before = r ? r.reportMs || 0 : 0;
       const start = performance.now();
       callback(t);
       const total = performance.now() - start;
+      const control = fixed();
       if (r && r.firstFrameMs !== null && r.frameParts) {
         const [events, input, engine, after] = r.frameParts;
         const report = (r.reportMs || 0) - before;
         window.frameSamples.push({total, game: events + input + engine + after + report,
-                                  events, input, engine, after, report});
+                                  events, input, engine, after, report, control});
       }
     });
   });
@@ -133,11 +150,19 @@ async function frames(query, rate) {
   await waitFor(page, (s) => s.firstFrameMs !== null);
   await cdp.send("Emulation.setCPUThrottlingRate", {rate});
   await page.evaluate(() => { window.frameSamples.length = 0; });
+  const profiled = profile && rate === 4 && query.includes("Game1");
+  if (profiled) {
+    await cdp.send("Profiler.enable");
+    await cdp.send("Profiler.setSamplingInterval", {interval: 200});
+    await page.waitForFunction(() => window.frameSamples.length >= 30, {timeout: 0, polling: 200});
+    await cdp.send("Profiler.start");
+  }
   await page.waitForFunction(() => window.frameSamples.length >= 150, {timeout: 0, polling: 200});
+  if (profiled) profiles.push((await cdp.send("Profiler.stop")).profile);
   const samples = (await page.evaluate(() => window.frameSamples)).slice(30, 150);
   await context.close();
   const of = (k) => samples.map((s) => (k === "draw" ? s.total - s.game : s[k]));
-  return Object.fromEntries(["total", "game", "draw", "events", "input", "engine", "after", "report"]
+  return Object.fromEntries(["total", "game", "draw", "events", "input", "engine", "after", "report", "control"]
                                 .map((k) => [k, [median(of(k)), p95(of(k))]]));
 }
 const play = {};
@@ -187,11 +212,27 @@ console.log("2. load to the first drawn frame, 6 Mbit/s and 150 ms:");
 console.log(`   first visit  median ${median(first).toFixed(0)} ms   (${ms(first)}); every byte in at ${median(firstBytes).toFixed(0)} ms`);
 console.log(`   cached       median ${median(cached).toFixed(0)} ms   (${ms(cached)}); every byte in at ${median(cachedBytes).toFixed(0)} ms`);
 console.log("3. main-thread time of an animation frame, ms (median / p95 of 120 frames):");
-console.log("   case         whole frame      game's own       drawing          | events, input, engine.frame, after it, the page's report");
+console.log("   case         whole frame      game's own       drawing          fixed work       | events, input, engine.frame, after it, the page's report");
 const f = ([a, b]) => `${a.toFixed(2).padStart(6)} / ${b.toFixed(2).padStart(6)}`;
 for (const [name, r] of Object.entries(play))
-  console.log(`   ${name.padEnd(12)} ${f(r.total)}  ${f(r.game)}  ${f(r.draw)}  | ` +
+  console.log(`   ${name.padEnd(12)} ${f(r.total)}  ${f(r.game)}  ${f(r.draw)}  ${f(r.control)}  | ` +
               ["events", "input", "engine", "after", "report"].map((k) => f(r[k])).join(", "));
+for (const p of profiles) {
+  // Self time by function: each sample's time goes to the function on top of its stack.
+  const byId = new Map(p.nodes.map((n) => [n.id, n]));
+  const self = new Map();
+  let all = 0;
+  p.samples.forEach((id, i) => {
+    const dt = (p.timeDeltas[i] || 0) / 1000;
+    const {functionName, url} = byId.get(id).callFrame;
+    const name = functionName || (url ? `(anonymous ${path.basename(url)})` : "(no name)");
+    self.set(name, (self.get(name) || 0) + dt);
+    all += dt;
+  });
+  console.log(`   profile of Game1 at 4x: ${all.toFixed(0)} ms sampled over 120 frames; self time, ms a frame:`);
+  for (const [name, ms] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 25))
+    console.log(`     ${(ms / 120).toFixed(3).padStart(7)}  ${(100 * ms / all).toFixed(1).padStart(5)} %  ${name.slice(0, 90)}`);
+}
 if (withNative) {
   const fmt = (x) => x.toFixed(1).padStart(6);
   const web = (runs, part) => ["block_median", "mean", "p99"].map((k) => median(runs.map((c) => c[part][k])));

@@ -2,29 +2,21 @@
 // whole game by autoplay against the native build, touch play, a drawn level, bad addresses.
 // Run: node --test tests/web/ REDLIGHT_EXE (default build/default/src/redlight) is the native
 // game the browser's run is compared with.
-import {after, before, test} from "node:test";
+import {test} from "node:test";
 import assert from "node:assert/strict";
 import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import {looks, open as openIn, phone, poses, repo, startBrowser, state, tap, traceOf, until} from "./harness.mjs";
+import {looks, open as openIn, phone, poses, repo, state, tap, traceOf, until, exe, servedForTests} from "./harness.mjs";
 
-const exe = process.env.REDLIGHT_EXE || path.join(repo, "build/default/src/redlight");
 // Where the game ends: the last level's win scene, as the level files say (assets/levels/).
 const levelFiles = path.join(repo, "assets/levels");
 const lastWin = fs.readdirSync(levelFiles).filter((f) => f.endsWith(".json"))
                     .map((f) => JSON.parse(fs.readFileSync(path.join(levelFiles, f), "utf8")))
                     .reduce((a, b) => (b.level > a.level ? b : a)).win_scene;
 
-let web, browser, origin;
-before(async () => {
-  web = await startBrowser();
-  ({browser, origin} = web);
-});
-after(async () => {
-  if (web) await web.close();
-});
-const open = (query) => openIn(browser, origin, query);
+const served = servedForTests();
+const open = (query) => openIn(served.browser, served.origin, query);
 
 // Both builds compute with the same maths functions (cmake/portable_maths.cmake), so the page's
 // run of the whole game is the native build's to the last bit: every line of its trace, poses,
@@ -135,7 +127,7 @@ test("bad URL parameters and a browser without WebGL 2 get a message, not a blan
     assert.ok(shown.includes(words), `${query} shows: ${shown}`);
     await page.close();
   }
-  const page = await browser.newPage();
+  const page = await served.browser.newPage();
   await page.evaluateOnNewDocument(() => {
     const original = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
@@ -144,7 +136,7 @@ test("bad URL parameters and a browser without WebGL 2 get a message, not a blan
   });
   const errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
-  await page.goto(`${origin}/`);
+  await page.goto(`${served.origin}/`);
   const shown = await page.evaluate(() => document.getElementById("message").innerText);
   assert.match(shown, /WebGL 2/);
   assert.ok(errors.some((e) => e.includes("WebGL 2")), "said in the console too");

@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import {fileURLToPath} from "node:url";
+import {after, before} from "node:test";
 import zlib from "node:zlib";
 import puppeteer from "puppeteer-core";
 import {createServer} from "../../tools/web/serve.mjs";
@@ -15,6 +16,8 @@ import {createServer} from "../../tools/web/serve.mjs";
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const webDir = process.env.REDLIGHT_WEB_DIR || path.join(repo, "build/web");
 const chromium = process.env.REDLIGHT_CHROMIUM || "/usr/bin/chromium";
+// The native game the page's runs are compared with (REDLIGHT_EXE).
+export const exe = process.env.REDLIGHT_EXE || path.join(repo, "build/default/src/redlight");
 export const phone = {width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
                       isLandscape: true};
 
@@ -36,6 +39,17 @@ export async function startBrowser() {
       server.close();
     },
   };
+}
+
+// The served page and the browser of one test file: started before its first test and closed
+// after its last; `browser` and `origin` are set from then on.
+export function servedForTests() {
+  const served = {};
+  before(async () => Object.assign(served, await startBrowser()));
+  after(async () => {
+    if (served.close) await served.close();
+  });
+  return served;
 }
 
 // Console errors that are the browser's own notices, not the page's faults: a file the test cut

@@ -4,15 +4,14 @@
 // play the level, a damaged link gets a message and no game, and the page keeps a won level's
 // best run in its storage. Run: node --test tests/web/ (REDLIGHT_EXE: the native game, default
 // build/default/src/redlight).
-import {after, before, test} from "node:test";
+import {test} from "node:test";
 import assert from "node:assert/strict";
 import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import {decodePng, open, phone, poses, repo, sleep, startBrowser, state, tap, traceOf, until} from "./harness.mjs";
+import {decodePng, open, phone, poses, repo, sleep, state, tap, traceOf, until, exe, servedForTests} from "./harness.mjs";
 
-const exe = process.env.REDLIGHT_EXE || path.join(repo, "build/default/src/redlight");
 const assets = path.join(repo, "assets");
 // The first layout of every level (assets/levels/), in level order: what a game won without a
 // retry plays.
@@ -20,19 +19,12 @@ const firstLayouts = fs.readdirSync(path.join(assets, "levels")).filter((f) => f
   .map((f) => JSON.parse(fs.readFileSync(path.join(assets, "levels", f), "utf8")))
   .sort((a, b) => a.level - b.level).map((level) => level.layouts[0].scene);
 
-let web, browser, origin;
-before(async () => {
-  web = await startBrowser();
-  ({browser, origin} = web);
-});
-after(async () => {
-  if (web) await web.close();
-});
+const served = servedForTests();
 
 // Each test in a context of its own: its own storage, so no best run of another test shows.
-async function openFresh(query) {
-  const context = await browser.createBrowserContext();
-  const opened = await open(context, origin, query);
+async function openFresh(query, options = {}) {
+  const context = await served.browser.createBrowserContext();
+  const opened = await open(context, served.origin, query, options);
   return {...opened, context};
 }
 
@@ -55,26 +47,18 @@ function commonFrames(webLines, native, {pageEnded = false} = {}) {
   return [upTo(web), upTo(native)];
 }
 
-// The page's trace of a run against the native one, line for line. Until both builds compute
-// sines, arc tangents and powers with one maths library, a pose or an animation value may differ
-// in its last digit some way into a level (and an animation change come a frame apart): the test
-// then stands as to-do, naming the first such line. Scene loads, state changes, clicks, adverts
-// and the input fed must be the same lines on the same frames all the same, and every other line
-// the same but for its numbers' last digits.
-function sameTrace(t, [web, native]) {
+// The page's trace of a run against the native one, line for line: both builds compute with the
+// same maths functions, so every line agrees to its last digit.
+function sameTrace([web, native]) {
   assert.ok(native.length > 100, `only ${native.length} lines compared`);
   const i = web.findIndex((l, k) => l !== native[k]);
-  if (i < 0 && web.length === native.length) return;
-  const discrete = (lines) => lines.filter((l) => /"event":"(scene|state|click|ad|input)"/.test(l));
-  assert.deepEqual(discrete(web), discrete(native));
-  const shapes = (lines) => lines.filter((l) => !/"event":"(pose|anim)"/.test(l))
-                                 .map((l) => l.replace(/-?\d[\d.e+-]*/g, "#"));
-  assert.deepEqual(shapes(web), shapes(native));
-  t.todo(`the builds' maths differ from ${web[i]} against ${native[i]}`);
+  assert.ok(i < 0 && web.length === native.length,
+            i < 0 ? `${web.length} lines on the page against ${native.length} natively`
+                  : `line ${i}: ${web[i]} on the page against ${native[i]} natively`);
 }
 
 test("a level played by touch on the page (stick, jump, pause) replays natively to the page's trace",
-     async (t) => {
+     async () => {
   const {page, lines, problems, context} = await openFresh("?scene=Game1&trace=poses&seed=7");
   await until(page, "Game1", (s) => s.scene === "Game1");
   await until(page, "the first poses", () => poses(lines, "Keldra").length > 0, 180);
@@ -104,7 +88,7 @@ test("a level played by touch on the page (stick, jump, pause) replays natively 
   const native = nativeReplay(link);
   const both = commonFrames(lines, native);
   assert.ok(both[1].some((l) => l.includes('"event":"input"') && l.includes('"action2"')), "the jump compared");
-  sameTrace(t, both);
+  sameTrace(both);
 });
 
 // A won Game1, recorded by the desktop build in a window (the autoplay player, recorded as a
@@ -125,7 +109,7 @@ function nativeBestRun() {
   return nativeRun;
 }
 
-test("a run recorded by the desktop build plays on the page to the native trace", async (t) => {
+test("a run recorded by the desktop build plays on the page to the native trace", async () => {
   const run = nativeBestRun();
   const {page, lines, problems, context} = await openFresh(`?fast&trace=poses#${run}`);
   await until(page, "the replay's end", (s) => s.finished, 240);
@@ -134,7 +118,7 @@ test("a run recorded by the desktop build plays on the page to the native trace"
   await context.close();
   const native = nativeReplay("#" + run);
   assert.ok(native.some((l) => l.includes('"name":"Win1"')), "the native replay reaches Win1");
-  sameTrace(t, commonFrames(lines, native, {pageEnded: true}));
+  sameTrace(commonFrames(lines, native, {pageEnded: true}));
 });
 
 test("a run's link plays the run under its banner, and Play this level lets the player take over",
@@ -153,6 +137,8 @@ test("a run's link plays the run under its banner, and Play this level lets the 
   assert.ok(yellow > 150, `no replay banner (${yellow} yellow pixels)`);
   await tap(page, "play-level");
   await until(page, "the level played", (s) => s.scene === "Game1" && !s.tappable["play-level"]);
+  // The run's link leaves the address: a reload starts the game, not the replay again.
+  assert.equal(await page.evaluate(() => location.hash), "", "the run's link is still in the address");
   // The player's own game: the touch stick pushed forward, recorded as the player's level run
   // (a replay records none), which the desktop build plays with the stick forward.
   const x = phone.width * 0.2, y = phone.height * 0.7;
@@ -169,6 +155,43 @@ test("a run's link plays the run under its banner, and Play this level lets the 
   const forward = nativeReplay(link).map((l) => JSON.parse(l))
                       .filter((e) => e.event === "input" && e.device === "touch" && e.left && e.left[1] > 0.5);
   assert.ok(forward.length > 0, "the player's stick was not in the run");
+});
+
+test("Share run on the win scene shows the won level's link, which the desktop build plays to the win",
+     async () => {
+  // The autoplay player wins Game1; the page is held on Win1's first frame (a new scene ends a
+  // fast batch), before the player's wait there is over and it goes on to the next level. A fast
+  // game is over in a few seconds, so the hold is set up before the page's scripts run: whatever
+  // the page makes `Module`, its state callback is wrapped as it is set.
+  const holdOnWin = (page) => page.evaluateOnNewDocument(() => {
+    let module;
+    Object.defineProperty(window, "Module", {configurable: true, get: () => module, set: (m) => {
+      if (m && m.redlightState && !m.redlightState.holdsOnWin) {
+        const told = m.redlightState;
+        m.redlightState = (s) => {
+          told(s);
+          if (s.scene === "Win1" && !window.heldOnWin) {
+            window.heldOnWin = true;
+            m.ccall("redlight_page_hold", null, ["number"], [1]);
+          }
+        };
+        m.redlightState.holdsOnWin = true;
+      }
+      module = m;
+    }});
+  });
+  const {page, problems, context} = await openFresh("?autoplay&fast&scene=Game1", {before: holdOnWin});
+  await until(page, "Share run on Win1", (s) => s.scene === "Win1" && s.tappable["share-run"], 240);
+  await tap(page, "share-run");
+  const link = await page.waitForFunction(() => {
+    const panel = document.querySelector("#share.shown input");
+    return panel && panel.value;
+  }, {timeout: 60000}).then((h) => h.jsonValue());
+  assert.ok(link.startsWith(`${served.origin}/#run=`), link);
+  assert.deepEqual(problems, []);
+  await context.close();
+  const native = nativeReplay(link.slice(link.indexOf("#")));
+  assert.ok(native.some((l) => l.includes('"name":"Win1"')), "the shared run wins Game1 natively");
 });
 
 test("a damaged or foreign link gets a message saying so, and no game", async () => {

@@ -123,11 +123,8 @@ def click_sound():
 
 
 def no_internet_panel(object_id, message, offset):
-    """A warning: orange words on the front end's dark plate, readable over any scene."""
-    panel = text(object_id, "PanelInternet", message, offset=offset, size=(900, 48), font=30,
-                 colour=(1.0, 0.55, 0.1), active=False)
-    panel["components"][0]["fields"]["plate"] = True
-    return panel
+    return text(object_id, "PanelInternet", message, offset=offset, size=(900, 48), font=30,
+                colour=(1.0, 0.55, 0.1), active=False)
 
 
 # ------------------------------------------------------------------------------------------------
@@ -230,10 +227,10 @@ def level_scene(row):
                 text("panel_win_text", "WinText", "You made it!", size=(600, 80), font=64)]),
             # The game-over panel stands in the upper middle, under the clock: the caught body
             # lies in view below it, above the banner.
-            image("panel_over", "PanelOver", (0.05, 0.05, 0.08), 0.85, offset=(0, 80),
+            image("panel_over", "PanelOver", (0.05, 0.05, 0.08), 0.92, offset=(0, 80),
                   size=(720, 280), active=False, children=[
                       text("over_title", "Title", "Caught!", offset=(0, 165), size=(600, 80),
-                           font=64, colour=(1.0, 0.25, 0.2)),
+                           font=64, colour=(1.0, 0.3, 0.25)),
                       button("retry", "RetryButton", "Try again",
                              [binding("panel_over", over_class, "Restart"),
                               binding("click_sound", "Button", "audButton")],
@@ -272,8 +269,9 @@ def menu_scene(first_level):
                              component("Menu", PanelInternet=ref("menu_internet"))]),
         click_sound(),
         obj("ui", "Canvas", children=[
+            # Bright enough a red to read at 4.5:1 on the dark plate the words stand on.
             text("title", "Title", "RED LIGHT", offset=(0, 190), size=(900, 120), font=110,
-                 colour=(0.9, 0.1, 0.1)),
+                 colour=(1.0, 0.2, 0.2)),
             text("subtitle", "Subtitle", "Reach the red line. Never move while the robot watches.",
                  offset=(0, 100), size=(1000, 44), font=32),
             button("start_button", "StartButton", "Start",

@@ -43,6 +43,7 @@ EM_JS(int, page_holds, (), { return Module.redlightStart().holds; });
 EM_JS(int, page_online, (), { return Module.redlightStart().online ? 1 : 0; });
 EM_JS(int, page_can_vibrate, (), { return Module.redlightStart().vibrate ? 1 : 0; });
 EM_JS(void, page_share, (const char* fragment), { Module.redlightShare(UTF8ToString(fragment)); });
+EM_JS(void, page_replay_left, (), { Module.redlightReplayLeft(); });
 
 constexpr int kContextLost = 4;
 
@@ -101,9 +102,11 @@ void tell_page() {
 void animation_frame() {
   bool going = true;
   if (run.fast) {
+    // A new scene ends the batch with its first frame drawn: the page hears of every scene.
     const double start = emscripten_get_now();
+    const std::string scene = run.game->scene();
     do {
-      const bool last = emscripten_get_now() - start >= kFastBudgetMs;
+      const bool last = emscripten_get_now() - start >= kFastBudgetMs || run.game->scene() != scene;
       going = run.game->frame(last);
       run.costs.add(run.game->last_frame_cost());
       if (last) break;
@@ -212,6 +215,7 @@ int main(int argc, char** argv) {
   win.settings_saved = store_settings;
   win.can_quit = false;  // a page cannot close itself
   if (page_can_vibrate()) win.vibrate = page_vibrate;
+  win.replay_left = page_replay_left;
   win.fixed_step = run.fast || line.dt_given;
   // The canvas fills the page: its size comes from the page, not from here.
   run.game = rl::WindowedGame::start(opt, win);

@@ -314,6 +314,9 @@ var Module = {
   redlightToggleFullscreen: toggleFullscreen,
   // "Share run" tapped on a win scene: `fragment` is "#run=...".
   redlightShare: shareLink,
+  // "Play this level" under a replay: the run's link leaves the address (a reload then starts
+  // the game, not the replay again); the rest of the address stays.
+  redlightReplayLeft: () => history.replaceState(history.state, "", location.pathname + location.search),
   redlightFailed: (reason) => {
     const detail = stderrTail.filter((l) => !l.includes(reason)).join("\n");
     fail("The game cannot start", (reason + (detail ? "\n" + detail : "")).replace(/--([a-z-]+)/g, "?$1"));

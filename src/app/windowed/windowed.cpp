@@ -292,6 +292,7 @@ void WindowedGame::Parts::play_replayed_level() {
   replay.reset();
   events->watch_only(false);
   engine.load_scene(row ? std::string(row->scene) : game.scene);
+  if (options.replay_left) options.replay_left();
 }
 
 // What the front end adds to the scene: the keyboard focus, the mute mark and the on-screen

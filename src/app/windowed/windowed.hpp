@@ -41,6 +41,9 @@ struct WindowedOptions {
   // A phone's vibration (a page's), where the device can vibrate: a buzz of so many ms. Without
   // it a game controller that can rumble buzzes instead.
   std::function<void(int ms)> vibrate;
+  // "Play this level" pressed under a replay: the run's link no longer names what plays (a page
+  // takes it out of its address, so a reload starts the game rather than the replay).
+  std::function<void()> replay_left;
   std::string share_page;  // the page a shared run's link opens; empty: the link's fragment
 };
 

@@ -139,6 +139,19 @@ void AnimatorRuntime::set_bool(int id, bool value) {
   const int i = parameter_index(id, ParameterKind::Bool, false, "set_bool", {});
   if (i >= 0) write(i, flag_value(ParameterKind::Bool, value));
 }
+int AnimatorRuntime::bool_index(int id) const {
+  const int i = controller_->find_parameter(id);
+  return i >= 0 && values_[static_cast<std::size_t>(i)].kind == ParameterKind::Bool ? i : -1;
+}
+void AnimatorRuntime::set_bool_at(int index, int id, bool value) {
+  const auto i = static_cast<std::size_t>(index);
+  if (index >= 0 && i < values_.size() && values_[i].kind == ParameterKind::Bool &&
+      controller_->parameters()[i].id == id) {
+    write(index, flag_value(ParameterKind::Bool, value));
+  } else {
+    set_bool(id, value);
+  }
+}
 void AnimatorRuntime::set_trigger(int id) {
   const int i = parameter_index(id, ParameterKind::Trigger, false, "set_trigger", {});
   if (i >= 0) write(i, flag_value(ParameterKind::Trigger, true));

@@ -87,6 +87,11 @@ class AnimatorRuntime {
   int get_int(int id) const;
   bool get_bool(int id) const;  // bools and triggers
   bool has_parameter(int id) const { return controller_->find_parameter(id) >= 0; }
+  // For a writer that sets the same bools every frame: where bool `id` sits (-1 when the
+  // controller has no such bool; no warning), looked up once, and set_bool(id, value) with that
+  // place as a hint: the search is skipped while the hint still names bool `id`.
+  int bool_index(int id) const;
+  void set_bool_at(int index, int id, bool value);
 
   void set_float(std::string_view name, float value);
   void set_int(std::string_view name, int value);

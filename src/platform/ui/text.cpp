@@ -9,8 +9,7 @@ void Text::register_type(TypeRegistry& r) {
   b.field(
        "text", +[](Text& t, const nlohmann::json& j,
                    FieldReader& reader) { FieldTraits<std::string>::read(j, reader, t.text_); })
-      .field("font_size", &Text::font_size)
-      .field("plate", &Text::plate);
+      .field("font_size", &Text::font_size);
   add_element_fields(b);
 }
 

@@ -17,8 +17,6 @@ class Text : public UiElement {
   static void register_type(TypeRegistry& registry);
 
   float font_size = 32.0f;  // canvas units, the height of a line
-  // A warning (no internet, say): drawn on a dark plate of its own, readable over any scene.
-  bool plate = false;
 
   const std::string& text() const { return text_; }
   // Sets the string; the same string again costs a compare and nothing else.

@@ -357,6 +357,32 @@ TEST(AnimatorRuntime, ParametersByNameAndIdWithUnknownOnesIgnoredAndReported) {
   EXPECT_EQ(changes.size(), 4u);
 }
 
+TEST(AnimatorRuntime, ABoolSetAtAHintedPlaceIsSetBoolAndAWrongHintFallsBackToTheSearch) {
+  AnimatorRuntime a(test::machine());
+  std::vector<std::string> warnings;
+  a.hooks().warning = [&](std::string_view m) { warnings.emplace_back(m); };
+  const int death = animator_id("Death"), grounded = animator_id("Grounded");
+  const int at = a.bool_index(death);
+  ASSERT_GE(at, 0);
+  for (const char* not_a_bool : {"Speed", "Mode", "Jump", "Flying"})
+    EXPECT_EQ(a.bool_index(animator_id(not_a_bool)), -1) << not_a_bool;
+
+  a.set_bool_at(at, death, true);
+  EXPECT_TRUE(a.get_bool(death));
+  // A place that holds another bool, or none at all, is only a hint: the bool named is set.
+  for (const int hint : {at, -1, 9999}) {
+    a.set_bool_at(hint, grounded, false);
+    EXPECT_FALSE(a.get_bool(grounded)) << hint;
+    a.set_bool_at(hint, grounded, true);
+    EXPECT_TRUE(a.get_bool(grounded)) << hint;
+  }
+  EXPECT_TRUE(a.get_bool(death));
+  EXPECT_TRUE(warnings.empty());
+  a.set_bool_at(at, animator_id("Flying"), true);  // no such bool: refused as set_bool does
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("identifier"), std::string::npos) << warnings[0];
+}
+
 TEST(AnimatorRuntime, StateHookReportsEachNewCurrentStateAndResetIsSilent) {
   AnimatorRuntime a(test::machine());
   std::vector<std::string> states;

@@ -9,6 +9,7 @@
 
 #include "app/windowed/render/confetti.hpp"
 #include "app/windowed/render/finish_arch.hpp"
+#include "app/windowed/render/plate.hpp"
 #include "app/windowed/render/scenery.hpp"
 #include "app/windowed/render/text_cache.hpp"
 #include "app/windowed/render/view_helpers.hpp"
@@ -147,8 +148,11 @@ void SceneView::build(Engine& engine, const ViewState& state, int width, int hei
   adverts(engine, out);
   if (state.muted) {
     const float px = thumb_.text_size(22 * scale_);
-    out.text(state.touch_input ? "Muted" : "Muted (M)", screen_.x - 16 * scale_,
-             screen_.y - 18 * scale_ - px, px, {1, 1, 1, 0.8f}, Align::right);
+    const std::string_view muted = state.touch_input ? "Muted" : "Muted (M)";
+    const Colour white{1, 1, 1, 1};
+    const float x = screen_.x - 16 * scale_ - 0.45f * px, y = screen_.y - 18 * scale_ - px;
+    plate_under(out, x, y, text_width(muted, px), px, Align::right, white);
+    out.text(muted, x, y, px, white, Align::right);
   }
   // Forget the motion of objects that are gone (every few seconds; rarely allocates).
   if (frame_ % 300 == 0) {
@@ -364,20 +368,30 @@ float SceneView::inside_safe_area(std::string_view text, float px, float centre)
 }
 
 float SceneView::text_width(std::string_view text, float px) {
-  int w = 0, h = 0;
-  if (text_) text_->measure(text, static_cast<int>(std::lround(px)), w, h);
-  // Without the font (tests, benchmarks): DejaVu Sans Bold's mean advance, a little generous.
-  return w > 0 ? static_cast<float>(w) : 0.58f * px * static_cast<float>(text.size());
+  return line_width(text_, text, px);
 }
 
-void SceneView::plate(std::string_view text, float px, float cx, float top, float alpha,
-                      DrawList& out) {
-  // Near-black and nearly opaque: a warning's colours stay well above 4.5:1 against it even over
-  // a white sky.
-  const float w = text_width(text, px) + 0.9f * px;
-  out.rect(cx - w * 0.5f, top - 0.3f * px, w, 1.6f * px, {0.04f, 0.04f, 0.07f, 0.9f * alpha},
-           0.35f * px);
+namespace {
+
+// A text inside a panel (an object with a visible image above it in the scene's tree) is read on
+// that panel; any other stands over the field.
+bool on_a_panel(const GameObject& o) {
+  for (const GameObject* up = o.parent(); up; up = up->parent())
+    if (const Image* image = up->get_component<Image>(); image && image->visible()) return true;
+  return false;
 }
+
+// The words a scene text shows: its own, but for the game-over panel's title, which names what
+// happened ("Caught!" in the scene; a clock that ran out caught no one moving).
+std::string_view shown_words(const Text& t, const LevelGlance& glance) {
+  const GameObject& o = t.object();
+  if (glance.reason == CaughtReason::time_ran_out && glance.panel_over &&
+      o.parent() == glance.panel_over && o.name() == "Title")
+    return kOverTimeUp;
+  return t.text();
+}
+
+}  // namespace
 
 void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
   const Scene* scene = engine.scene();
@@ -412,16 +426,18 @@ void SceneView::ui(Engine& engine, const ViewState& state, DrawList& out) {
     } else if (kind == 1) {
       const auto& t = static_cast<const Text&>(e);
       if (&t == glancer_.last().clock) continue;  // the level display draws the clock
+      const std::string_view words = shown_words(t, glancer_.last());
       const float px = thumb_.text_size(t.font_size * scale_);
       // A text raised to the least size an eye reads may outgrow its box: kept on the screen,
       // inside the safe area.
-      const float cx = inside_safe_area(t.text(), px, (r.min.x + r.max.x) * 0.5f);
+      const float cx = inside_safe_area(words, px, (r.min.x + r.max.x) * 0.5f);
       const float cy = (r.min.y + r.max.y) * 0.5f - px * 0.58f;
-      if (t.plate) plate(t.text(), px, cx, cy, colour.a, out);
+      if (!on_a_panel(o))
+        plate_under(out, cx, cy, text_width(words, px), px, Align::centre, colour, colour.a);
       // A dark outline keeps text readable over the field and over the red tint.
-      out.text(t.text(), cx + 2 * scale_, cy + 2 * scale_, px, {0, 0, 0, 0.55f * colour.a},
+      out.text(words, cx + 2 * scale_, cy + 2 * scale_, px, {0, 0, 0, 0.55f * colour.a},
                Align::centre);
-      out.text(t.text(), cx, cy, px, colour, Align::centre);
+      out.text(words, cx, cy, px, colour, Align::centre);
     } else {
       const auto& b = static_cast<const UiButton&>(e);
       const bool focused = b.clickable() && clickable == state.focus;
@@ -512,7 +528,9 @@ void SceneView::touch_controls(const ViewState& state, bool attack, DrawList& ou
     out.rect(c.x - radius, c.y - radius, 2 * radius, 2 * radius, {1, 1, 1, held ? 0.6f : 0.25f},
              radius);
     const float px = thumb_.text_size(radius * 0.55f);
-    out.text(label, c.x, c.y - px * 0.58f, px, {1, 1, 1, 0.9f}, Align::centre);
+    const Colour white{1, 1, 1, 1};
+    plate_under(out, c.x, c.y - px * 0.58f, text_width(label, px), px, Align::centre, white);
+    out.text(label, c.x, c.y - px * 0.58f, px, white, Align::centre);
   };
   round_button(l.jump, l.jump_radius, state.jump_held, "Jump");
   if (attack) round_button(l.attack, l.attack_radius, state.attack_held, "Hit");

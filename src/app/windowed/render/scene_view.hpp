@@ -67,7 +67,7 @@ struct AdvertLayout {
 class SceneView {
  public:
   // `text` (may be null) measures strings for layout; without it sizes are estimated.
-  explicit SceneView(TextCache* text = nullptr) : text_(text) {}
+  explicit SceneView(TextCache* text = nullptr) : text_(text), hud_(text) {}
 
   // Fills `out` for a frame of `width` x `height` pixels.
   void build(Engine& engine, const ViewState& state, int width, int height, DrawList& out);
@@ -138,8 +138,6 @@ class SceneView {
   // `centre` as it can.
   float inside_safe_area(std::string_view text, float px, float centre);
   float text_width(std::string_view text, float px);
-  // The dark plate a warning's text stands on, centred at `cx` under a line whose top is `top`.
-  void plate(std::string_view text, float px, float cx, float top, float alpha, DrawList& out);
   void adverts(Engine& engine, DrawList& out);
   void touch_controls(const ViewState& state, bool attack, DrawList& out);
   void button(const Vec2& min, const Vec2& max, std::string_view label, float font,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/windowed/render/plate.hpp"
 #include "levels/countdown.hpp"
 #include "platform/ui/image.hpp"
 #include "platform/ui/text.hpp"
@@ -101,10 +102,10 @@ void HudView::signal(const LevelGlance& glance, const HudLayout& layout, DrawLis
         const float go = layout.text(34 * s);
         out.text(kSignalGo, cx, cy - go * 0.56f, go, {0.9f, 1.0f, 0.9f, 0.95f}, Align::centre);
       }
-      out.text(kSignalGoTitle, tx, r.min.y + 14 * s, layout.text(40 * s),
-               {0.72f, 0.88f, 0.75f, 0.9f});
-      out.text(kSignalGoLine, tx, r.min.y + 66 * s, layout.text(24 * s),
-               {0.78f, 0.86f, 0.8f, 0.85f});
+      on_badge(kSignalGoTitle, tx, r.min.y + 14 * s, layout.text(40 * s),
+               {0.72f, 0.88f, 0.75f, 0.9f}, r.max.x, out);
+      on_badge(kSignalGoLine, tx, r.min.y + 66 * s, layout.text(24 * s),
+               {0.78f, 0.86f, 0.8f, 0.85f}, r.max.x, out);
       break;
     case Signal::warning: {
       // Bright amber with a black edge: a warning sign's diamond holding the seconds to the turn.
@@ -134,8 +135,9 @@ void HudView::signal(const LevelGlance& glance, const HudLayout& layout, DrawLis
         out.rect(ix, iy, icon, icon, kWhite);
         out.rect(ix + 7 * s, iy + 7 * s, icon - 14 * s, icon - 14 * s, kRed);
         out.rect(ix + icon * 0.32f, iy + icon * 0.32f, icon * 0.36f, icon * 0.36f, kWhite);
-        out.text(kSignalFreeze, tx, r.min.y + 10 * s, layout.text(44 * s), kWhite);
-        out.text(kSignalFreezeLine, tx, r.min.y + 62 * s, layout.text(22 * s), kWhite);
+        on_badge(kSignalFreeze, tx, r.min.y + 10 * s, layout.text(44 * s), kWhite, r.max.x, out);
+        on_badge(kSignalFreezeLine, tx, r.min.y + 62 * s, layout.text(22 * s), kWhite, r.max.x,
+                 out);
         const float left = std::clamp(glance.deadly_left, 0.0f, 1.0f);
         out.rect(tx, r.max.y - 18 * s, (r.max.x - 12 * s - tx) * left, 7 * s, kWhite);
       } else {
@@ -144,10 +146,10 @@ void HudView::signal(const LevelGlance& glance, const HudLayout& layout, DrawLis
         out.rect(r.min.x, r.min.y, w, h, kDarkRed);
         out.rect(ix, iy, icon, icon, kWhite);
         out.rect(ix + 8 * s, iy + 8 * s, icon - 16 * s, icon - 16 * s, kDarkRed);
-        out.text(kSignalWatching, tx, r.min.y + 16 * s, layout.text(36 * s),
-                 {1.0f, 0.88f, 0.88f, 1.0f});
-        out.text(kSignalWatchingLine, tx, r.min.y + 66 * s, layout.text(22 * s),
-                 {1.0f, 0.88f, 0.88f, 1.0f});
+        on_badge(kSignalWatching, tx, r.min.y + 16 * s, layout.text(36 * s),
+                 {1.0f, 0.88f, 0.88f, 1.0f}, r.max.x, out);
+        on_badge(kSignalWatchingLine, tx, r.min.y + 66 * s, layout.text(22 * s),
+                 {1.0f, 0.88f, 0.88f, 1.0f}, r.max.x, out);
       }
       break;
   }
@@ -186,9 +188,7 @@ void HudView::clock(const LevelGlance& glance, const HudLayout& layout, const Ve
   }
   const float px = step_size(layout.text(clock->font_size * ui_scale) * grow);
   const float x = (r.min.x + r.max.x) * 0.5f, y = (r.min.y + r.max.y) * 0.5f - px * 0.58f;
-  out.text(text, x + 2 * ui_scale, y + 2 * ui_scale, px, {0, 0, 0, 0.55f * colour.a},
-           Align::centre);
-  out.text(text, x, y, px, colour, Align::centre);
+  plated(text, x, y, px, colour, Align::centre, 2 * ui_scale, out);
 }
 
 void HudView::progress(const LevelGlance& glance, const HudLayout& layout, DrawList& out) {
@@ -208,8 +208,7 @@ void HudView::progress(const LevelGlance& glance, const HudLayout& layout, DrawL
                   static_cast<int>(std::ceil(glance.distance)));
   const float px = layout.text(22 * s);
   const float y = r.min.y + h * 0.5f - px * 0.58f;
-  out.text(label_, r.min.x + w + 10 * s + 1.5f * s, y + 1.5f * s, px, {0, 0, 0, 0.5f});
-  out.text(label_, r.min.x + w + 10 * s, y, px, {1, 1, 1, 1});
+  plated(label_, r.min.x + w + 10 * s + 0.45f * px, y, px, kWhite, Align::left, 1.5f * s, out);
 }
 
 void HudView::caption(const char* title, const char* line, const Colour& colour, float since,
@@ -221,11 +220,26 @@ void HudView::caption(const char* title, const char* line, const Colour& colour,
   out.rect(0, top, screen.x, layout.caption.max.y - top, {0.0f, 0.0f, 0.0f, 0.45f * alpha});
   const float cx = screen.x * 0.5f;
   const float title_px = step_size(layout.text(66 * s));
-  out.text(title, cx + 3 * s, top + 6 * s + 3 * s, title_px, {0, 0, 0, 0.6f * alpha},
-           Align::centre);
-  out.text(title, cx, top + 6 * s, title_px, {colour.r, colour.g, colour.b, alpha}, Align::centre);
-  out.text(line, cx, top + 80 * s, step_size(layout.text(26 * s)), {1, 1, 1, 0.92f * alpha},
-           Align::centre);
+  plated(title, cx, top + 6 * s, title_px, {colour.r, colour.g, colour.b, alpha}, Align::centre,
+         3 * s, out);
+  plated(line, cx, top + 80 * s, step_size(layout.text(26 * s)), {1, 1, 1, alpha}, Align::centre,
+         0.0f, out);
+}
+
+void HudView::plated(std::string_view line, float x, float y, float px, const Colour& colour,
+                     Align align, float shadow, DrawList& out) {
+  plate_under(out, x, y, line_width(text_, line, px), px, align, colour, colour.a);
+  if (shadow > 0.0f) out.text(line, x + shadow, y + shadow, px, {0, 0, 0, 0.55f * colour.a}, align);
+  out.text(line, x, y, px, colour, align);
+}
+
+void HudView::on_badge(std::string_view line, float x, float y, float px, const Colour& colour,
+                       float badge_right, DrawList& out) {
+  // Light words raised to a size a thumb's screen needs may run past their dark badge, onto the
+  // field: then they stand on a plate.
+  const float width = line_width(text_, line, px);
+  if (x + width > badge_right) plate_under(out, x, y, width, px, Align::left, colour, colour.a);
+  out.text(line, x, y, px, colour);
 }
 
 void HudView::reason(const LevelGlance& glance, const Vec2& screen, const HudLayout& layout,

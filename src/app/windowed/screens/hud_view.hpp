@@ -14,11 +14,15 @@
 // once why a catch happened, "Finished!" at the line contact (the signal retired), and on the
 // game-over panel the reason. Built by SceneView each frame; plain data into the DrawList.
 
+#include <string_view>
+
 #include "app/windowed/render/draw_list.hpp"
 #include "app/windowed/screens/hud_layout.hpp"
 #include "levels/level_glance.hpp"
 
 namespace rl {
+
+class TextCache;
 
 // The words of the signal, the captions and the game-over reason, as the player reads them.
 inline constexpr const char* kSignalGo = "GO";
@@ -39,6 +43,8 @@ inline constexpr const char* kCaughtTimeUpLine = "The clock ran out before the l
 inline constexpr const char* kFinished = "Finished!";
 inline constexpr const char* kReasonMoved = "You moved while it was watching";
 inline constexpr const char* kReasonTimeOut = "Time ran out";
+// The game-over panel's title when the clock ran out (the scene's own says "Caught!").
+inline constexpr const char* kOverTimeUp = "Time's up!";
 
 // The clock's last seconds: from kClockUrgent it grows and turns amber; through the last
 // kClockTicks it pops (and ticks) at every second.
@@ -49,6 +55,9 @@ const char* reason_text(CaughtReason reason);
 
 class HudView {
  public:
+  // `text` measures the words for the plates they stand on (null: an estimate of their width).
+  explicit HudView(TextCache* text = nullptr) : text_(text) {}
+
   // Draws the display of a running level; nothing outside levels. `time` (seconds of game time)
   // paces the red frame's pulse and the captions.
   void build(const LevelGlance& glance, const HudLayout& layout, const Vec2& screen, double time,
@@ -63,6 +72,15 @@ class HudView {
   void reason(const LevelGlance& glance, const Vec2& screen, const HudLayout& layout,
               DrawList& out);
 
+  // A line of words over the field on its plate (render/plate.hpp), then its shadow and itself.
+  void plated(std::string_view line, float x, float y, float px, const Colour& colour, Align align,
+              float shadow, DrawList& out);
+
+  // Light words on a dark badge ending at `badge_right`, on a plate when they run past it.
+  void on_badge(std::string_view line, float x, float y, float px, const Colour& colour,
+                float badge_right, DrawList& out);
+
+  TextCache* text_;
   const void* level_ = nullptr;  // the player object of the level on screen
   double caught_at_ = -1.0;      // game time of the first caught frame seen, < 0: none
   double finished_at_ = -1.0;    // game time of the first frame past the line, < 0: none

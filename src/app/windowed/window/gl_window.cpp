@@ -7,6 +7,7 @@
 #include "app/windowed/render/gl.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 
@@ -22,20 +23,35 @@ SDL_GLContext make_context(SDL_Window* window, bool es) {
   return SDL_GL_CreateContext(window);
 }
 
+// Samples per pixel of the window's multisampling: 4, or REDLIGHT_GL_SAMPLES (0 or 1: none). A
+// software renderer (Mesa's, with no GPU) draws a 4-sample frame in about two and a half times
+// the time of a plain one.
+int samples_per_pixel() {
+  const char* text = std::getenv("REDLIGHT_GL_SAMPLES");
+  if (!text || !*text) return 4;
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  if (*end != '\0' || n < 0 || n > 16)
+    throw std::runtime_error("REDLIGHT_GL_SAMPLES must be a whole number from 0 to 16, not \"" +
+                             std::string(text) + "\"");
+  return static_cast<int>(n);
+}
+
 }  // namespace
 
 GlWindow::GlWindow(const GlWindowConfig& config) {
+  const int samples = samples_per_pixel();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              config.width, config.height, flags);
-  if (!window_) {  // some drivers refuse multisampling: try once without
+  if (!window_ && samples > 1) {  // some drivers refuse multisampling: try once without
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
