@@ -16,9 +16,6 @@
 #include "app/windowed/window/gl_window.hpp"
 #include "hardening/game_run.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#endif
-
 namespace rl {
 namespace {
 

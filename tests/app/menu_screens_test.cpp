@@ -27,9 +27,6 @@
 #include "real_levels.hpp"
 #include "temp_assets.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#endif
-
 namespace rl {
 namespace {
 
