@@ -232,6 +232,12 @@ TEST(RunLink, AWellFormedLinkToABadRunIsRefusedAsABadRecordingIs) {
   InputRecording elsewhere = long_frame;
   elsewhere.deltas = {0.02f};
   elsewhere.header.scene = "Atlantis";
+  InputRecording no_step = elsewhere;
+  no_step.header.scene = "Game1";
+  no_step.header.game = game1();
+  InputRecording far_step = no_step;
+  no_step.header.game->fixed_step = std::numeric_limits<float>::quiet_NaN();
+  far_step.header.game->fixed_step = 5.0f;
   struct Case {
     std::string link, message;
   };
@@ -239,6 +245,8 @@ TEST(RunLink, AWellFormedLinkToABadRunIsRefusedAsABadRecordingIs) {
       {link_of(far_stick), "link: /entries/0/left/0: expected a number from -1 to 1"},
       {link_of(long_frame), "link: /deltas/0: expected a number from 0 to 1"},
       {link_of(elsewhere), "link: /recording/scene: no scene \"Atlantis\" in the build"},
+      {link_of(no_step), "link: /recording/fixed_step: expected a number from 0.0001 to 1"},
+      {link_of(far_step), "link: /recording/fixed_step: expected a number from 0.0001 to 1"},
   };
   for (const Case& c : cases) {
     try {
