@@ -144,12 +144,14 @@ std::vector<ScheduleEntry> read_schedule(Reader& r, const nlohmann::json& list) 
 }
 
 ContestantTable read_contestant(Reader& r, const nlohmann::json& j, const std::string& code) {
-  r.keys(j, {"name", "target", "lane", "schedule"}, {"name", "target", "lane", "schedule"});
+  r.keys(j, {"name", "target", "lane", "ahead", "schedule"},
+         {"name", "target", "lane", "schedule"});
   ContestantTable t;
   t.name = r.name(j, "name");
   t.level = code;
   t.target_tag = r.name(j, "target");
   t.lane = r.number(j, "lane", -kMaxLength, kMaxLength);
+  if (j.contains("ahead")) t.ahead = r.number(j, "ahead", 0.0f, kMaxLength);
   const nlohmann::json& schedule = r.array(j, "schedule", true);
   t.entries = r.at("schedule", [&] { return read_schedule(r, schedule); });
   t.countdown_start = t.entries.front().threshold;

@@ -57,6 +57,7 @@ struct ContestantTable {
   std::string target_tag;        // tag of the object run toward
   float countdown_start = 0.0f;  // seconds: the first entry's threshold
   float lane = 0.0f;             // x of its place on the start line (the scene generator's)
+  float ahead = 0.0f;            // units in front of the start line it starts (the generator's)
   std::vector<ScheduleEntry> entries;
 
   const ScheduleEntry* begin() const { return entries.data(); }

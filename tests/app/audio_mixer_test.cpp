@@ -295,6 +295,44 @@ TEST(SoundBank, APieceMadeAStretchAtATimeIsTheWholeAndLoopsWithoutASeam) {
   EXPECT_NE(mix(mixer, 100), std::vector<float>(100, 0.0f));  // and plays on from where it waited
 }
 
+// A scene keeps the pieces it plays; the others leave the bank, their samples freed only once the
+// mixer reads them no more: not while a voice plays one, nor while it fades out, nor while a
+// command naming it waits in the queue.
+TEST(SoundBank, PiecesNotKeptAreFreedOnceTheMixerIsDoneWithThem) {
+  const AudioClip a = small_piece("audio/a.json"), b = small_piece("audio/b.json");
+  SoundBank bank(kRate);
+  AudioMixer mixer(kRate);
+  const SoundBuffer& first = bank.get(a);
+  const SoundBuffer& second = bank.get(b);
+  const std::size_t one = first.samples.size();
+  ASSERT_EQ(bank.samples(), 2 * one);
+  mixer.play(first, 1.0f, 1.0f, true, 0.0f, 1, false);
+  mixer.play(second, 1.0f, 1.0f, true, 0.0f, 2, false);
+  auto mixer_reads = [&](const SoundBuffer& s) { return mixer.may_read(s); };
+  EXPECT_TRUE(mixer.may_read(first));  // queued, not taken yet
+  const AudioClip* keep[] = {&b};
+  bank.retire_pieces(keep);
+  EXPECT_EQ(bank.making(), 1u);  // the kept piece goes on being made, the other not
+  bank.release(mixer_reads);
+  EXPECT_EQ(bank.retired(), 1u);
+  mix(mixer, 10);
+  bank.release(mixer_reads);
+  EXPECT_EQ(bank.retired(), 1u);  // playing
+  mixer.stop(1, 0.05f);
+  mix(mixer, 20);
+  bank.release(mixer_reads);
+  EXPECT_EQ(bank.retired(), 1u);  // fading out
+  mix(mixer, 40);
+  bank.release(mixer_reads);
+  EXPECT_EQ(bank.retired(), 0u);
+  EXPECT_EQ(bank.samples(), one);
+  EXPECT_TRUE(mixer.may_read(second));
+  // Asked for again, the retired piece is made anew.
+  const SoundBuffer& again = bank.get(a);
+  EXPECT_NE(again.made(), again.samples.size());
+  EXPECT_EQ(bank.samples(), 2 * one);
+}
+
 // Every piece the game ships: it loads, lasts between half a minute and five minutes, fits its
 // headroom (never rounded off by more than a little) and meets its head without a seam.
 TEST(SoundBank, TheGamesPiecesLoopWithoutASeam) {

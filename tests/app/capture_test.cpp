@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -161,25 +163,48 @@ TEST_F(GameCapture, AutoplayThroughTheFirstLevel) {
 // The best run comes back as a ghost: a level won in a window is kept as its layout's best run;
 // the next try draws its see-through figure ahead of the standing player (and not when the
 // settings turn ghosts off); the kept run played back in a window shows the replay's banner.
+// The ghost is told by what it changes in the same frame drawn without it: at night its pale blue
+// over the grass is no brighter than the crowd's lit tracksuits.
 TEST_F(GameCapture, AWonLevelComesBackAsAGhostAndPlaysBackUnderItsBanner) {
+  const std::string next_try = "--scene Game4 --size 480x270 --dt 0.016666667 --frames 80 ";
+  ASSERT_EQ(run(next_try + "--screenshot 0.7 " + shot("no_run.png"), real_assets()), 0);
   ASSERT_EQ(run("--autoplay --scene Game4 --size 480x270 --dt 0.016666667 --screenshot Win4@0.5 " +
                     shot("won.png"),
                 real_assets()),
             0);
   const fs::path best = out_.root() / "redlight" / "best-Game4.run";
   ASSERT_TRUE(fs::exists(best)) << "the won run was not kept";
-  auto ghostly = [](int r, int g, int b) { return b > 150 && g > 120 && b > r + 20 && g > r; };
-  const std::string next_try = "--scene Game4 --size 480x270 --dt 0.016666667 --frames 80 ";
   ASSERT_EQ(run(next_try + "--screenshot 0.7 " + shot("ghost.png"), real_assets()), 0);
   out_.write("redlight/settings.json", R"({"ghosts": false})");
   ASSERT_EQ(run(next_try + "--screenshot 0.7 " + shot("no_ghost.png"), real_assets()), 0);
-  Image ghost, none;
+  Image base, ghost, none;
+  ASSERT_TRUE(base.load(shot("no_run.png")));
   ASSERT_TRUE(ghost.load(shot("ghost.png")));
   ASSERT_TRUE(none.load(shot("no_ghost.png")));
-  const int with = ghost.count(ghostly, 0.3f, 0.2f, 0.7f, 0.7f);
-  const int without = none.count(ghostly, 0.3f, 0.2f, 0.7f, 0.7f);
-  EXPECT_GT(with, 150) << "no ghost ahead of the player (" << without << " without)";
-  EXPECT_LT(without, with / 10) << "a ghost although the settings turn them off";
+  // Per row, the pixels of `img` more than a shade from the frame without a kept run, and those
+  // of them that turned bluer.
+  std::vector<int> changed(base.h), bluer(base.h);
+  auto compare = [&](const Image& img) {
+    for (int y = 0; y < base.h; ++y) {
+      changed[y] = bluer[y] = 0;
+      for (int x = 0; x < base.w; ++x) {
+        const unsigned char *p = img.at(x, y), *q = base.at(x, y);
+        changed[y] +=
+            std::abs(p[0] - q[0]) > 8 || std::abs(p[1] - q[1]) > 8 || std::abs(p[2] - q[2]) > 8;
+        bluer[y] += p[2] > q[2] + 8;
+      }
+    }
+  };
+  compare(none);
+  EXPECT_EQ(std::accumulate(changed.begin(), changed.end(), 0), 0)
+      << "a ghost although the settings turn them off";
+  compare(ghost);
+  // Its label floats over its head: the figure is what turned bluer below the label's rows.
+  int y = 0;
+  while (y < base.h && bluer[y] == 0) ++y;
+  while (y < base.h && bluer[y] > 0) ++y;
+  const int figure = std::accumulate(bluer.begin() + y, bluer.end(), 0);
+  EXPECT_GT(figure, 150) << "no ghost ahead of the player";
 
   std::ifstream in(best);
   std::string link;

@@ -270,5 +270,33 @@ TEST(HudLayout, TheCaughtCameraKeepsTheFallenCharacterInView) {
   }
 }
 
+// At every level's first frame, at each of the six shapes, the crowd stands in the picture: at
+// least twenty contestants with their middles inside the drawn frame.
+TEST(HudLayout, ACrowdOfTwentyIsInViewAtEveryLevelsStart) {
+  for (const LevelRow& row : testing::shipped_levels().levels()) {
+    Engine engine(game_config());
+    install_game(engine);
+    engine.load_scene_list("scenes/scenes.json");
+    engine.load_scene_now(row.scene);
+    engine.frame(1.0f / 60.0f);
+    std::vector<GameObject*> crowd;
+    engine.find_all_with_tag("Contestant", crowd);
+    for (const Vec2& screen : kShapes) {
+      SCOPED_TRACE(row.scene + " at " + std::to_string(int(screen.x)) + "x" +
+                   std::to_string(int(screen.y)));
+      SceneView view;
+      DrawList list;
+      view.build(engine, {}, static_cast<int>(screen.x), static_cast<int>(screen.y), list);
+      int in_view = 0;
+      for (const GameObject* c : crowd) {
+        const Vec3 middle = c->position() + Vec3(0, 0.9f, 0);
+        const float y = screen_y(list, middle);
+        if (on_screen_x(list, middle) && y > 0.0f && y < screen.y) ++in_view;
+      }
+      EXPECT_GE(in_view, 20) << "of " << crowd.size() << " contestants";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rl

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/autoplay.hpp"
@@ -18,9 +21,11 @@
 #include "app/windowed/sound/sound_bank.hpp"
 #include "app/windowed/sound/sound_cues.hpp"
 #include "platform/adverts/advert_service.hpp"
+#include "platform/animation/animator.hpp"
 #include "platform/audio/audio_clip.hpp"
 #include "platform/audio/audio_source.hpp"
 #include "platform/engine.hpp"
+#include "platform/game_object.hpp"
 #include "platform/ui/ui_service.hpp"
 
 namespace rl {
@@ -109,13 +114,26 @@ TEST(SoundCues, TheFirstFallAndTheRobotsTurnsPlayInLevelOne) {
       mixer.mix(block.data(), static_cast<int>(block.size()), 1);
     }
   };
+  std::map<std::string, int> heard;
+  feed.on_play([&](const AudioClip& clip) { ++heard[clip.path]; });
+  auto fallen = [&] {
+    std::vector<GameObject*> crowd;
+    engine.find_all_with_tag("Contestant", crowd);
+    return std::count_if(crowd.begin(), crowd.end(), [](GameObject* c) {
+      return c->get_component<Animator>()->get_bool("Death");
+    });
+  };
   run_until(9.9);
   EXPECT_EQ(feed.played(), 0u);
   EXPECT_EQ(feed.music(), nullptr);  // the menu's music is the menu's only
   run_until(10.2);
-  EXPECT_EQ(feed.played(), 2u);  // the turn and the fall
+  // The turn, and one fall for each runner caught by the first watch.
+  EXPECT_EQ(heard["audio/robot_turn.json"], 1);
+  EXPECT_GE(fallen(), 2);
+  EXPECT_EQ(heard["audio/fall.json"], fallen());
   run_until(13.5);
-  EXPECT_EQ(feed.played(), 3u);  // the turn back
+  EXPECT_EQ(heard["audio/robot_turn.json"], 2);  // the turn back
+  // Falls in one frame share the loudness of one: the limiter never has to act.
   EXPECT_EQ(mixer.limited_blocks(), 0u);
 }
 
@@ -151,19 +169,24 @@ float rms(const std::vector<float>& s) {
 }
 
 // Level 1 standing still to the end: a tick as the clock shows each of its last five seconds
-// (from 45 s on, the fifth a frame before the time-out's catch), and at the catch the sting in
-// the music's place.
-TEST(SoundCues, TheLastSecondsTickAndTheCatchStopsTheMusicWithASting) {
+// (from 45 s on, the fifth a frame before the time-out's catch), at the catch the sting in the
+// music's place, and after it the lament.
+TEST(SoundCues, TheLastSecondsTickAndTheCatchStopsTheMusicWithAStingThenALament) {
   Heard h("Game1");
   const AudioClip& tick = h.clip("audio/clock_tick.json");
   std::vector<double> ticks;
   double hushed_at = -1.0;
-  float music = 0.0f, sting = 0.0f;
+  float sting = 0.0f;
+  double music_sum = 0.0;
+  int music_frames = 0;
   while (h.engine.scene_time() < 49.5) {
     const std::uint64_t before = h.feed.played();
     const float level = rms(h.step());
     const double t = h.engine.scene_time();
-    if (t > 40.0 && t < 44.0) music = std::max(music, level);
+    if (t > 40.0 && t < 44.0) {
+      music_sum += level;
+      ++music_frames;
+    }
     if (h.feed.music_hushed() && hushed_at < 0.0) hushed_at = t;
     if (hushed_at > 0.0) sting = std::max(sting, level);
     if (h.feed.played() != before && h.feed.last_played() == &tick) ticks.push_back(t);
@@ -173,18 +196,26 @@ TEST(SoundCues, TheLastSecondsTickAndTheCatchStopsTheMusicWithASting) {
     EXPECT_NEAR(ticks[i], 45.0 + static_cast<double>(i), 1.5 * kFrame);
   // The catch's frame: the music goes and the sting (with the final turn's whir) rings out.
   EXPECT_NEAR(hushed_at, 49.0 + kFrame, 1.5 * kFrame);
+  const auto music = static_cast<float>(music_sum / std::max(1, music_frames));  // as it is heard
   EXPECT_GT(music, 0.02f);
   EXPECT_GT(sting, 2.0f * music);
-  // Once the sting has died away the level is silent: no music under the fallen body.
-  for (int i = 0; i < 150; ++i) h.step();
-  EXPECT_LT(rms(h.step()), music * 0.01f);
+  // Once the sting has rung out, the lament comes in under the fallen body (and later the
+  // game-over panel): quieter than the level's music, which does not come back.
+  for (int i = 0; i < 60 * 4; ++i) h.step();
+  EXPECT_EQ(h.feed.music(), &h.clip("audio/music_caught.json"));
+  EXPECT_TRUE(h.feed.music_hushed());
+  double lament = 0.0;
+  for (int i = 0; i < 60 * 4; ++i) lament += rms(h.step());
+  lament /= 60 * 4;
+  EXPECT_GT(lament, 0.15 * music);
+  EXPECT_LT(lament, 0.8 * music);
 }
 
 // Level 2's look is the fair: its level sound plays the fair's music, not the level clip's.
 TEST(SoundCues, ALevelSoundsItsLooksMusic) {
   Heard h("Game2");
-  const SoundBuffer& fair = h.bank.get(h.clip("audio/music_fair.json"));
-  const SoundBuffer& plain = h.bank.get(h.clip("audio/level.json"));
+  const SoundBuffer fair = synthesise(h.clip("audio/music_fair.json"), kRate);
+  const SoundBuffer plain = synthesise(h.clip("audio/level.json"), kRate);
   std::vector<float> heard;
   for (int i = 0; i < 90; ++i) {
     const std::vector<float>& b = h.step();
@@ -222,6 +253,33 @@ TEST(SoundCues, TheMenuMusicDucksUnderTheAdvert) {
   EXPECT_LT(ducked, open * 0.4f);
 }
 
+// Next level from the first win scene: its fanfare is heard, then under the advert nothing of
+// the game is (the next level waits under it, and so does what is left of the win scene's sound),
+// and the level's sound comes in once the advert has closed.
+TEST(SoundCues, NothingOfTheGameSoundsUnderTheNextLevelAdvert) {
+  Heard h("Menu");  // where the game's advert controller comes from
+  h.step();
+  h.engine.load_scene_now("Win1");
+  float fanfare = 0.0f, under = 0.0f, after = 0.0f;
+  for (int i = 0; i < 150; ++i) fanfare = std::max(fanfare, rms(h.step()));
+  h.engine.system<UiService>()->click("nextLevel");
+  const auto* ads = h.engine.system<AdvertService>();
+  int covered = 0;
+  for (int i = 0; i < 60 * 10; ++i) {
+    const float level = rms(h.step());
+    if (!ads->video_placement().empty()) {
+      under = std::max(under, level);
+      ++covered;
+    } else if (covered > 0) {
+      after = std::max(after, level);
+    }
+  }
+  EXPECT_GT(covered, 60 * 4);
+  EXPECT_GT(fanfare, 0.02f);
+  EXPECT_LT(under, fanfare * 0.01f);
+  EXPECT_GT(after, 0.02f) << "the next level's sound";
+}
+
 // The autoplay player reaches level 4's line: a crowd cheers in the frame of the contact.
 TEST(SoundCues, TheLineBringsACheer) {
   Heard h("Game4");
@@ -238,6 +296,32 @@ TEST(SoundCues, TheLineBringsACheer) {
   }
   std::fclose(quiet);
   EXPECT_EQ(cheers, 1);
+}
+
+// The whole game by autoplay, heard: the bank holds the pieces a scene plays, not every piece
+// heard since the start (five, 36 MB, before): at most the one going out and the one coming in,
+// and in the last win scene, which plays none, no piece at all.
+TEST(SoundCues, TheBankHoldsOnlyThePiecesTheSceneCanPlay) {
+  Heard h("Menu");
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  Autoplay autoplay(h.engine, quiet);
+  std::size_t most = 0;
+  for (int i = 0; i < 60 * 400 && !autoplay.finished(); ++i) {
+    autoplay.before_frame();
+    h.step();
+    autoplay.after_frame();
+    most = std::max(most, h.bank.samples());
+  }
+  std::fclose(quiet);
+  ASSERT_TRUE(autoplay.succeeded());
+  for (int i = 0; i < 30; ++i) h.step();
+  // The longest piece: level 1's, 62 s at the bank's music rate.
+  const std::size_t piece = 62 * static_cast<std::size_t>(std::min(kRate, SoundBank::kMusicRate));
+  EXPECT_LT(most, 2 * piece + piece / 2) << "samples";
+  // The shortest piece (the menu's, 46 s) is more than half the longest: under that, no piece.
+  EXPECT_LT(h.bank.samples(), piece / 2) << "the last win scene's";
+  EXPECT_EQ(h.bank.retired(), 0u);
+  EXPECT_EQ(h.engine.scene_name(), "Win4");
 }
 
 TEST(SoundCues, FallsFadeWithDistance) {

@@ -202,6 +202,11 @@ const char* stance_name(Stance s) {
   return s == Stance::stands ? "stands" : s == Stance::runs ? "runs" : "dies";
 }
 
+Stance stance_of(ContestantAction action) {
+  using enum ContestantAction;
+  return action == Run ? Stance::runs : action == Death ? Stance::dies : Stance::stands;
+}
+
 class LevelTimeline : public ContestantField,
                       public ::testing::WithParamInterface<testing::LevelTimeline> {};
 
@@ -218,6 +223,14 @@ TEST_P(LevelTimeline, EveryContestantStandsRunsAndFallsOnItsCue) {
     }
   if (!level.finisher.empty())
     expected[std::string(level.finisher)] = finisher_rows(level.finisher_bands);
+  // The crowd's rows, added after the levels were designed, are held to their own schedules.
+  std::size_t crowd = 0;
+  for (const ContestantTable& t : testing::shipped_levels().contestants()) {
+    if (t.level != level.level || expected.count(t.name)) continue;
+    ++crowd;
+    for (const ScheduleEntry& e : t) expected[t.name].push_back({e.threshold, stance_of(e.action)});
+  }
+  EXPECT_GE(expected.size(), 20u) << "a crowd of " << crowd;
 
   std::vector<Entry> entries;
   std::map<std::string, Vec3> targets;

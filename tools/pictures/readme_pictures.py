@@ -10,6 +10,8 @@
   catch.png                  caught moving: +0.1 s, +1 s and +4 s (the game-over panel)
   finish.png                 a moment after the red line's contact
   win_scenes.png             the four win scenes, reached by the autoplay player
+  crowds.png                 every level's crowd a second after its start, at 16:9
+  crowd_fall.png             level 1's first watch, the player still among the crowd
   level.png, wide_21x9.png, game_over_buttons.png   level 1 at 16:9 as the robot turns, at 21:9
                              at rest, and the time-out's game-over panel
 
@@ -26,6 +28,8 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(ROOT / "tools" / "scenes"))
+import catalogue  # noqa: E402
 import png  # noqa: E402
 
 DOCS = ROOT / "docs"
@@ -154,6 +158,19 @@ def win_scenes(exe, workdir):
     png.write(DOCS / "win_scenes.png", png.montage([half(f) for f in frames], 2))
 
 
+def crowds(exe, workdir):
+    frames = [shots(exe, workdir, "640x360", row["scene"], [1.0], ["--dt", "0.05", "--frames", "30"])[0]
+              for row in catalogue.levels()]
+    png.write(DOCS / "crowds.png", png.montage(frames, 3))
+    # Level 1 run to just short of the first watch, then still: the crowd falls around the player.
+    script = Path(workdir) / "run_then_freeze.json"
+    script.write_text(json.dumps({"entries": [
+        {"t": 0.5, "scene": "Game1", "device": "touch", "left": [0, 1]},
+        {"t": 9.4, "scene": "Game1", "device": "touch", "left": [0, 0]}]}))
+    png.write(DOCS / "crowd_fall.png", shots(exe, workdir, "960x540", "Game1", [10.6],
+                                             ["--input", str(script), "--dt", "0.05", "--frames", "230"])[0])
+
+
 def level_shapes(exe, workdir):
     for size, t, name in (("1280x720", 10.3, "level.png"), ("1680x720", 5, "wide_21x9.png")):
         png.write(DOCS / name, shots(exe, workdir, size, "Game1", [t], ["--dt", "0.05", "--frames", "220"])[0])
@@ -162,7 +179,7 @@ def level_shapes(exe, workdir):
 
 
 PICTURES = {"signal": signal_states, "last": last_seconds, "catch": catch, "finish": finish,
-            "wins": win_scenes, "level": level_shapes}
+            "wins": win_scenes, "crowds": crowds, "level": level_shapes}
 
 
 def main():

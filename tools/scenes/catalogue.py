@@ -29,7 +29,8 @@ LEVEL_REQUIRED = {"level", "win_scene", "layouts"}
 LAYOUT_KEYS = {"code", "scene", "countdown_start", "watches", "final_cue", "retry_scene",
                "retry_advert", "field_length", "panels", "look", "contestants"}
 LAYOUT_REQUIRED = LAYOUT_KEYS - {"panels"}
-CONTESTANT_KEYS = {"name", "target", "lane", "schedule"}
+CONTESTANT_KEYS = {"name", "target", "lane", "ahead", "schedule"}
+CONTESTANT_REQUIRED = CONTESTANT_KEYS - {"ahead"}
 
 
 class _Reader:
@@ -134,12 +135,16 @@ def _layout(r, doc, path, level, win_scene):
     }
     for i, c in enumerate(r.array(doc["contestants"], path + "/contestants", False)):
         p = "%s/contestants/%d" % (path, i)
-        r.keys(c, p, CONTESTANT_KEYS, CONTESTANT_KEYS)
+        r.keys(c, p, CONTESTANT_KEYS, CONTESTANT_REQUIRED)
         schedule = _schedule(r, c["schedule"], p + "/schedule")
+        ahead = float(r.number(c["ahead"], p + "/ahead")) if "ahead" in c else 0.0
+        if ahead < 0:
+            r.fail(p + "/ahead", "expected a number from 0 (units in front of the start line)")
         row["contestants"].append({
             "name": r.name(c["name"], p + "/name"), "level": code,
             "tag": r.name(c["target"], p + "/target"), "lane": float(r.number(c["lane"],
                                                                              p + "/lane")),
+            "ahead": ahead,
             "start": schedule[0][1], "schedule": schedule})
     return row
 

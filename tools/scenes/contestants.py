@@ -5,8 +5,9 @@ scene's objects.
 
 The classes, their target tags, schedules and lanes are the layout's contestant rows in its level
 file (catalogue.py), the rows the game runs on. Every contestant is a copy of
-templates/contestant.json standing on the start line in its lane, a few units to the side of the
-player, who starts in the middle (a runner sharing its target with another is on the same side
+templates/contestant.json standing in its lane on the start line (or its "ahead" units in front
+of it, so that a crowd fills the picture), a few units to the side of the player, who starts in
+the middle (a runner sharing its target with another is on the same side
 of the field as that one). The layout is worked out
 against a careful player (generate.py's careful_path: straight up the middle, running only while
 the robot rests) and the contestants' own schedules, simulated frame by frame with the agent's
@@ -137,12 +138,13 @@ def plan(row, layout):
     targets = {}
     for t in finishers:
         x = lanes[t["name"]]
-        speed = _finisher_speed(t, line + FINISHER_STOP_PAST)
+        z0 = start_z + t["ahead"]
+        speed = _finisher_speed(t, line + FINISHER_STOP_PAST - z0)
         rest = _covered(t, speed, t["schedule"][-1][1]) + _braking(speed)
         # A little beyond where it comes to rest: it is still running when told to stand.
-        targets[t["tag"]] = (x, start_z + rest + STOPPING_DISTANCE + 0.1)
-        placed.append({"table": t, "start": (x, start_z), "target": targets[t["tag"]],
-                       "speed": speed, "rest": (x, start_z + rest)})
+        targets[t["tag"]] = (x, z0 + rest + STOPPING_DISTANCE + 0.1)
+        placed.append({"table": t, "start": (x, z0), "target": targets[t["tag"]],
+                       "speed": speed, "rest": (x, z0 + rest)})
     for t in runners:
         if t["tag"] not in targets:
             xs = [lanes[r["name"]] for r in runners if r["tag"] == t["tag"]]
@@ -156,11 +158,12 @@ def plan(row, layout):
         fall_z = min(_player_z(layout, moment) + FALL_AHEAD + FALL_AHEAD_STEP * rank,
                      line - LINE_MARGIN)
         x0 = lanes[t["name"]]
+        z0 = start_z + t["ahead"]
         tx, tz = targets[t["tag"]]
-        share = (fall_z - start_z) / (tz - start_z)
-        path = math.hypot(tx - x0, tz - start_z)
+        share = (fall_z - z0) / (tz - z0)
+        path = math.hypot(tx - x0, tz - z0)
         speed = _speed_for(t, share * path, t["schedule"][-1][1])
-        out.append({"table": t, "start": (x0, start_z), "target": (tx, tz), "speed": speed,
+        out.append({"table": t, "start": (x0, z0), "target": (tx, tz), "speed": speed,
                     "fall": (x0 + (tx - x0) * share, fall_z), "fall_moment": moment})
     return out + placed
 

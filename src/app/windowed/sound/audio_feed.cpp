@@ -26,6 +26,15 @@ void AudioFeed::warm(const AudioClip& clip) {
   if (clip.hold) bank_.get(*clip.hold);
 }
 
+void AudioFeed::keep_music(std::initializer_list<const AudioClip*> keep) {
+  std::array<const AudioClip*, 8> pieces{};
+  std::size_t n = 0;
+  pieces[n++] = music_clip_;
+  for (const AudioClip* clip : keep)
+    if (clip && n < pieces.size()) pieces[n++] = clip;
+  bank_.retire_pieces({pieces.data(), n});
+}
+
 void AudioFeed::note_restart(const Handle& source, const AudioClip& clip, double start,
                              float volume) {
   Hold* slot = nullptr;
@@ -54,6 +63,7 @@ void AudioFeed::sync(const AudioService& service, double now) {
   const double heard = std::min(kMostHeard, static_cast<double>(mixed - mixed_) / mixer_.rate());
   mixed_ = mixed;
   bank_.work(kMakeAhead * heard + kMakeSlack);
+  bank_.release([&](const SoundBuffer& sound) { return mixer_.may_read(sound); });
   seen_.clear();
   for (const AudioVoice& v : service.voices()) {
     seen_.push_back(v.id);
@@ -95,14 +105,14 @@ void AudioFeed::play(const AudioClip& clip, float volume, float pan, float pitch
               kOwnIds + ++next_own_, true, pan);
 }
 
-void AudioFeed::play_music(const AudioClip& clip, float volume) {
+void AudioFeed::play_music(const AudioClip& clip, float volume, float fade_in) {
   if (music_clip_ == &clip && music_voice_ != 0) return;
   if (music_voice_ != 0) mixer_.stop(music_voice_, 0.5f);
   music_voice_ = kOwnIds + ++next_own_;
   music_clip_ = &clip;
   music_volume_ = volume;
   mixer_.play(bank_.get(clip), 1.0f, std::clamp(volume * clip.volume, 0.0f, 1.0f), true, 0.0f,
-              music_voice_, true, 0.0f, kMusicFadeIn);
+              music_voice_, true, 0.0f, fade_in);
 }
 
 void AudioFeed::stop_music(float fade_seconds) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/handle.hpp"
@@ -45,8 +46,9 @@ class AudioFeed {
 
   // A one-shot of the front end's own; `pan` -1 left to 1 right.
   void play(const AudioClip& clip, float volume, float pan = 0.0f, float pitch = 1.0f);
-  // Loops `clip` as the front end's music; the same clip again goes on where it is.
-  void play_music(const AudioClip& clip, float volume);
+  // Loops `clip` as the front end's music, coming in over `fade_in` seconds; the same clip again
+  // goes on where it is.
+  void play_music(const AudioClip& clip, float volume, float fade_in = kMusicFadeIn);
   void stop_music(float fade_seconds);
   // The front end's music glides to `volume` over `seconds` (ducked under an advert).
   void set_music_volume(float volume, float seconds);
@@ -60,6 +62,9 @@ class AudioFeed {
   const AudioClip* music() const { return music_clip_; }
   // Synthesises a clip ahead of its first play (at a scene load, not in the middle of play).
   void warm(const AudioClip& clip);
+  // The pieces of music the bank keeps: `keep` (nulls skipped) and the front end's music playing
+  // now; every other piece leaves it, freed once the mixer reads it no more.
+  void keep_music(std::initializer_list<const AudioClip*> keep);
 
   SoundBank& bank() { return bank_; }
   // One-shots of the front end's own played so far, and the latest one's clip.

@@ -135,6 +135,7 @@ void AudioMixer::mix(float* out, int frames, int channels) {
   std::uint32_t tail = tail_.load(std::memory_order_relaxed);
   const std::uint32_t head = head_.load(std::memory_order_acquire);
   for (; tail != head; ++tail) apply(queue_[tail & (kQueueSize - 1)]);
+  publish();
   tail_.store(tail, std::memory_order_release);
 
   const int samples = frames * channels;
@@ -213,7 +214,26 @@ void AudioMixer::mix(float* out, int frames, int channels) {
   }
   for (int i = 0; i < samples; ++i) out[i] = std::clamp(out[i], -kCeiling, kCeiling);
   busy_.store(busy, std::memory_order_relaxed);
+  publish();
   mixed_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_relaxed);
+}
+
+void AudioMixer::publish() {
+  for (std::size_t i = 0; i < voices_.size(); ++i)
+    reading_[i].store(voices_[i].sound, std::memory_order_release);
+}
+
+bool AudioMixer::may_read(const SoundBuffer& sound) const {
+  // The voices published before the tail moved are seen with it: a sound on neither side of the
+  // tail is read by no voice and will be by none, the game thread sending it no more.
+  const std::uint32_t tail = tail_.load(std::memory_order_acquire);
+  const std::uint32_t head = head_.load(std::memory_order_relaxed);
+  for (std::uint32_t i = tail; i != head; ++i) {
+    const Command& c = queue_[i & (kQueueSize - 1)];
+    if (c.op == Op::play && c.sound == &sound) return true;
+  }
+  return std::any_of(reading_.begin(), reading_.end(),
+                     [&](const auto& r) { return r.load(std::memory_order_acquire) == &sound; });
 }
 
 }  // namespace rl

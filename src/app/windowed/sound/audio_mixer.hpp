@@ -40,6 +40,9 @@ class AudioMixer {
   bool set_volume(std::uint64_t source, float volume, float seconds);
   void set_gain(float gain) { gain_.store(gain, std::memory_order_relaxed); }  // master, 0..1
   std::uint64_t dropped_commands() const { return dropped_; }
+  // Whether the sound card's thread may still read `sound`: a voice played it at the last mix,
+  // or a command it has not taken yet names it. False: the game thread may free it.
+  bool may_read(const SoundBuffer& sound) const;
 
   // --- sound card thread ---
   // Mixes `frames` interleaved frames of `channels` (1 or 2) float samples into `out`.
@@ -87,6 +90,7 @@ class AudioMixer {
   };
 
   bool push(const Command& c);
+  void publish();
   void apply(const Command& c);
   void release(Voice& v, std::int64_t frames);
 
@@ -97,6 +101,9 @@ class AudioMixer {
   std::atomic<std::uint32_t> tail_{0};  // written by the sound card thread
   std::uint64_t dropped_ = 0;
   std::array<Voice, kVoices> voices_{};
+  // Each voice's sound as the sound card's thread last published it: before it takes the
+  // commands' tail forward, and again once a mix is done.
+  std::array<std::atomic<const SoundBuffer*>, kVoices> reading_{};
   std::uint64_t started_ = 0;
   std::atomic<int> busy_{0};
   float limit_ = 1.0f;  // the limiter's gain

@@ -390,6 +390,7 @@ const SoundBuffer& SoundBank::get(const AudioClip& clip) {
   Job job{buffer.get(), std::make_unique<ScoreRenderer>(clip.score, music_rate_, hash(clip.path),
                                                         buffer->samples)};
   SoundBuffer& made = *sounds_.emplace(clip.path, std::move(buffer)).first->second;
+  pieces_.push_back(clip.path);
   advance(job, static_cast<std::size_t>(kFirstSeconds * music_rate_));
   if (!job.renderer->done()) jobs_.push_back(std::move(job));
   return made;
@@ -409,6 +410,20 @@ void SoundBank::work(double seconds) {
 void SoundBank::finish() {
   for (Job& job : jobs_) advance(job, job.buffer->samples.size());
   jobs_.clear();
+}
+
+void SoundBank::retire_pieces(std::span<const AudioClip* const> keep) {
+  std::erase_if(pieces_, [&](const std::string& path) {
+    if (std::any_of(keep.begin(), keep.end(),
+                    [&](const AudioClip* c) { return c && c->path == path; }))
+      return false;
+    auto it = sounds_.find(path);
+    if (it == sounds_.end()) return true;
+    std::erase_if(jobs_, [&](const Job& job) { return job.buffer == it->second.get(); });
+    retired_.push_back(std::move(it->second));
+    sounds_.erase(it);
+    return true;
+  });
 }
 
 }  // namespace rl

@@ -4,11 +4,14 @@
 // so the mixer thread reads them with no lock and no allocation. No sound file ships with the
 // game. A written piece of music (a clip with a score) is made a stretch at a time by work(),
 // called once a frame, ahead of where it is heard: its buffer says how much of it is made, and
-// the mixer plays no further.
+// the mixer plays no further. Pieces are the bank's bulk (a minute of music is 8 MB): a scene
+// keeps the ones it can play and retires the rest, which are freed once the mixer is done with
+// them.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -69,15 +72,34 @@ class SoundBank {
 
   // The clip's sound, synthesised on first use (keyed by the clip's asset path); a piece of
   // music only begins to be made. A clip whose samples would take the bank past `max_samples`
-  // stays silent (an empty buffer), and its path is in refused().
+  // stays silent (an empty buffer), and its path is in refused(). A piece's buffer lives until
+  // retire_pieces() lets it go.
   const SoundBuffer& get(const AudioClip& clip);
   // Makes the next `seconds` of every piece still being made.
   void work(double seconds);
   // Makes the rest of every piece at once (measurements, tests).
   void finish();
+  // Every piece of music but those of `keep` leaves the bank (a later get() begins it again): a
+  // scene keeps the pieces it can play, not every piece heard since the game started. Their
+  // samples stay until release() finds nothing reads them.
+  void retire_pieces(std::span<const AudioClip* const> keep);
+  // Frees each retired piece for which `reading(const SoundBuffer&)` is false (the mixer plays it
+  // no more and no command of the mixer's queue names it).
+  template <class Reading>
+  void release(Reading&& reading) {
+    if (retired_.empty()) return;
+    std::erase_if(retired_, [&](const std::unique_ptr<SoundBuffer>& b) {
+      if (reading(static_cast<const SoundBuffer&>(*b))) return false;
+      samples_ -= b->samples.size();
+      return true;
+    });
+  }
+  // Retired pieces not freed yet.
+  std::size_t retired() const { return retired_.size(); }
   // Pieces still being made.
   std::size_t making() const { return jobs_.size(); }
   std::size_t size() const { return sounds_.size(); }
+  // Samples held, retired pieces' included until they are freed.
   std::size_t samples() const { return samples_; }
   const std::vector<std::string>& refused() const { return refused_; }
   int rate() const { return rate_; }
@@ -95,6 +117,8 @@ class SoundBank {
   std::size_t max_samples_;
   std::size_t samples_ = 0;
   std::unordered_map<std::string, std::unique_ptr<SoundBuffer>> sounds_;
+  std::vector<std::string> pieces_;  // the paths in sounds_ that are pieces of music
+  std::vector<std::unique_ptr<SoundBuffer>> retired_;
   std::vector<std::string> refused_;
   std::vector<Job> jobs_;
 };

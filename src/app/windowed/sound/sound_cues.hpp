@@ -4,7 +4,8 @@
 // turning on), the watcher robot's turn and its turn back (its animator entering the turning
 // states), the menu's music (ducked while a video advert plays over the menu), and what a level's
 // moments sound like: the scene look's own music in place of the level sound, a tick for each of
-// the clock's last five seconds, at a catch the music cut short and a sting in its place, and a
+// the clock's last five seconds, at a catch the music cut short and a sting in its place (then,
+// once it has rung out, a quiet lament of the front end's own under the game-over panel), and a
 // crowd's cheer at the red line. Falls are panned and quieter the further they are from the
 // camera. A System only for its scene hooks; the front end calls after_frame() once the frame has
 // run, with the feed it plays through (which it syncs with the game's voices).
@@ -53,11 +54,16 @@ class SoundCues : public System {
   void rescan(Engine& engine, AudioFeed& feed);
   void level_moments(Engine& engine, AudioFeed& feed);
 
-  std::shared_ptr<const AudioClip> fall_, turn_, menu_music_, tick_, sting_, cheer_;
+  std::shared_ptr<const AudioClip> fall_, turn_, menu_music_, tick_, sting_, cheer_, lament_;
+  struct Fall {
+    float volume = 1.0f, pan = 0.0f;
+  };
   std::vector<Watched> watched_;
+  std::vector<Fall> falls_;  // this frame's, played together once all are known
   bool rescan_ = true;
   LevelGlancer glancer_;
   bool caught_ = false, finished_ = false;
+  double caught_at_ = 0.0;  // the scene time of the catch
   static constexpr int kNotTicked = 1 << 20;
   int ticked_ = kNotTicked;  // the whole second last ticked
 };
