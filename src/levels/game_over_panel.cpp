@@ -31,7 +31,9 @@ void GameOverPanel::Restart() {
   }
   const LevelRow& row = type().data<LevelRow>();
   engine().load_scene(row.retry_scene);
-  if (row.retry_advert == RetryAdvert::rewarded) AdController::Instance(engine())->Showreward();
+  if (row.retry_advert != RetryAdvert::rewarded) return;
+  // As the win scenes: without a menu before the level there is no ad controller, and no advert.
+  if (Ref<AdController> ads = AdController::Instance(engine())) ads->Showreward();
 }
 
 }  // namespace rl

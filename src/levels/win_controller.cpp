@@ -31,7 +31,9 @@ void WinController::nextLevel() {
     return;
   }
   engine().load_scene(row.next_scene);
-  AdController::Instance(engine())->Showvideo();
+  // A level opened on its own (from the command line, no menu before it) has no ad controller:
+  // it goes on to the next level without an advert.
+  if (Ref<AdController> ads = AdController::Instance(engine())) ads->Showvideo();
 }
 
 }  // namespace rl

@@ -71,17 +71,19 @@ struct Press {
   std::vector<std::string> adverts;  // placements asked for
   bool panel_shown = false;
   int sounds = 0;  // start sounds played
+  int errors = 0;  // errors logged (the test advert service fails every video it is asked for)
 };
 
-Press press(const Row& row, Reachability network, int times = 1) {
+// `from_menu` false: the tested scene is the first one, as a level opened from the command line,
+// so no ad controller came before it.
+Press press(const Row& row, Reachability network, int times = 1, bool from_menu = true) {
   LevelHarness h;
   std::map<std::string, json> scenes{{"Menu", menu_scene()}};
-  if (std::string(row.from) != "Menu")
-    scenes[row.from] = controller_scene(row.kind, row.method);
+  if (std::string(row.from) != "Menu") scenes[row.from] = controller_scene(row.kind, row.method);
   // The ad controller comes from the menu and stays; then the tested scene.
-  h.install_scenes(scenes, "Menu");
+  h.install_scenes(scenes, from_menu ? "Menu" : row.from);
   h.step(kDt);
-  if (std::string(row.from) != "Menu") {
+  if (from_menu && std::string(row.from) != "Menu") {
     h.engine.load_scene_now(row.from);
     h.step(kDt);
   }
@@ -101,6 +103,7 @@ Press press(const Row& row, Reachability network, int times = 1) {
     if (e["event"] == "active" && e["object"] == "PanelInternet" && e["value"] == true)
       p.panel_shown = true;
     if (e["event"] == "audio" && e["object"] == "Controller" && e["action"] == "play") ++p.sounds;
+    if (e["event"] == "log" && e["level"] == "error") ++p.errors;
   }
   // When the first load happened, counted in frames from the press.
   for (std::size_t i = before; i < h.lines.size(); ++i) {
@@ -129,6 +132,18 @@ TEST(SceneFlow, EveryButtonOnline) {
       }
       EXPECT_FALSE(p.panel_shown);
     }
+  }
+}
+
+// A level or win scene opened on its own has no ad controller: its buttons go on without one.
+TEST(SceneFlow, EveryButtonOfASceneOpenedWithoutTheMenu) {
+  for (const Row& row : kRows) {
+    if (std::string(row.from) == "Menu") continue;
+    SCOPED_TRACE(std::string(row.kind) + "." + row.method);
+    const Press p = press(row, Reachability::lan, 1, false);
+    EXPECT_EQ(p.scenes, std::vector<std::string>{row.loads});
+    EXPECT_TRUE(p.adverts.empty());
+    EXPECT_EQ(p.errors, 0);
   }
 }
 
