@@ -93,7 +93,7 @@ struct Allocations {
 struct FrameTally {
   double seconds = 0.0, quiet_seconds = 0.0;
   std::uint64_t frames = 0, quiet_frames = 0, spawn_frames = 0;
-  Allocations quiet;
+  Allocations quiet, spawning;
 
   void add(double s, bool spawned, const Allocations& a, bool counted) {
     seconds += s;
@@ -101,6 +101,7 @@ struct FrameTally {
     if (!counted) return;
     if (spawned) {
       ++spawn_frames;
+      spawning += a;
     } else {
       ++quiet_frames;
       quiet_seconds += s;
@@ -114,6 +115,7 @@ struct FrameTally {
     quiet_frames += t.quiet_frames;
     spawn_frames += t.spawn_frames;
     quiet += t.quiet;
+    spawning += t.spawning;
     return *this;
   }
   void report(benchmark::State& state) const {
@@ -127,6 +129,9 @@ struct FrameTally {
     state.counters["bullet_allocs_per_quiet_frame"] =
         per(static_cast<double>(quiet.bullet), quiet_frames);
     state.counters["blood_frames"] = static_cast<double>(spawn_frames);
+    // Blood copies spawned and removed: nothing once a level's first copies have gone.
+    state.counters["heap_allocs_per_blood_frame"] =
+        per(static_cast<double>(spawning.heap), spawn_frames);
   }
 };
 

@@ -15,7 +15,8 @@
 // Counters: milliseconds per frame over every frame after the first second ("all"), over the
 // quiet ones among them (no blood copy spawned or removed, nor one spawned the frame before: its
 // components join the frame lists at the next frame's start) and over the blood frames alone;
-// the slowest frame; microseconds per runner; heap allocations per quiet frame.
+// the slowest frame; microseconds per runner; heap allocations per quiet frame and per frame of
+// all (blood frames included: a spawned copy allocates nothing once the first copies have gone).
 //
 // BM_PlainLoop is the yardstick measured in the same run: 1,000 countdowns each tested against
 // four inclusive windows in a plain loop over structs (the engine benchmark's plain loop), in ns
@@ -120,11 +121,13 @@ json crowd_scene(int runners) {
 
 struct Tally {
   double all = 0.0, quiet = 0.0, blood = 0.0, slowest = 0.0;
-  std::uint64_t all_frames = 0, quiet_frames = 0, blood_frames = 0, quiet_allocs = 0;
+  std::uint64_t all_frames = 0, quiet_frames = 0, blood_frames = 0, quiet_allocs = 0,
+                all_allocs = 0;
 
   void add(double seconds, bool blood_frame, std::uint64_t allocs) {
     all += seconds;
     ++all_frames;
+    all_allocs += allocs;
     slowest = std::max(slowest, seconds);
     if (blood_frame) {
       blood += seconds;
@@ -193,6 +196,7 @@ void BM_Crowd(benchmark::State& state) {
   state.counters["us_per_runner_quiet"] = per(tally.quiet * 1e6, tally.quiet_frames) / runners;
   state.counters["allocs_per_quiet_frame"] =
       per(static_cast<double>(tally.quiet_allocs), tally.quiet_frames);
+  state.counters["allocs_per_frame"] = per(static_cast<double>(tally.all_allocs), tally.all_frames);
   state.counters["blood_frames"] = per(static_cast<double>(tally.blood_frames), state.iterations());
   if (draw) state.counters["instances"] = static_cast<double>(list.instance_count());
 }

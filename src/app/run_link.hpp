@@ -48,9 +48,7 @@ std::string default_share_page();
 // the exit code (1, with the reason printed, when the run cannot be read).
 int print_share_link(const std::string& link_or_file, const std::string& page);
 
-// URL-safe base64 without padding, and back (false on a character outside the alphabet or a
-// length no encoding has; `bad` is then the offset of the fault).
-std::string base64url(std::string_view bytes);
-bool from_base64url(std::string_view text, std::string& bytes, std::size_t& bad);
+// A run's bytes as its link writes them (platform/base64.hpp's url form).
+std::string url_base64(std::string_view bytes);
 
 }  // namespace rl

@@ -49,6 +49,7 @@ Engine::Engine(EngineConfig config)
 Engine::~Engine() {
   unload_scene_objects(*scene_);
   unload_scene_objects(persistent_);
+  spares_.clear();  // while the handle table stands
   flush_failure_counts();
 }
 
@@ -103,6 +104,7 @@ Component& Engine::attach(GameObject& object, std::unique_ptr<Component> compone
 Component& Engine::add_component(GameObject& object, const TypeInfo& type) {
   assert(type.factory && "this component kind cannot be made without arguments");
   Component& c = attach(object, type.factory(), type);
+  object.spare_ = nullptr;  // no longer as its template made it
   if (object.scene_ == scene_.get() || object.scene_ == &persistent_) refresh_component(c);
   return c;
 }
@@ -195,7 +197,8 @@ void Component::stop_all_routines() {
 
 void Engine::destroy(GameObject& object) {
   if (object.destroy_pending_) return;
-  std::vector<GameObject*> stack{&object};
+  std::vector<GameObject*>& stack = destroy_walk_;  // no hook runs here: one scratch will do
+  stack.assign(1, &object);
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
@@ -248,14 +251,106 @@ void Engine::trace_object_active(const GameObject& object, bool value) {
   trace_.event("active").field("object", object.name()).field("value", value);
 }
 
+SpareCopies& Engine::spares_of(const Template& tmpl) {
+  // A template that came to stand where another one was gets an entry of its own: copies of the
+  // old one may still point at theirs.
+  for (auto& s : spares_)
+    if (s->tmpl == &tmpl && s->serial == tmpl.serial()) return *s;
+  auto& s = *spares_.emplace_back(std::make_unique<SpareCopies>());
+  s.tmpl = &tmpl;
+  s.serial = tmpl.serial();
+  // One object, no template inside, no ids (nothing refers into a copy), every kind reusable.
+  const nlohmann::json& root = tmpl.root();
+  s.reusable = !root.contains("template") && !root.contains("children") &&
+               !root.contains("overrides") && !root.contains("id");
+  if (auto list = root.find("components"); s.reusable && list != root.end() && list->is_array()) {
+    for (const nlohmann::json& c : *list) {
+      const TypeInfo* type = c.contains("type") && c["type"].is_string()
+                                 ? registry_.find(c["type"].get<std::string>())
+                                 : nullptr;
+      if (!type || !type->renew) {
+        s.reusable = false;
+        break;
+      }
+      const bool enabled =
+          !c.contains("enabled") || !c["enabled"].is_boolean() || c["enabled"].get<bool>();
+      s.parts.push_back({type, enabled});
+    }
+  }
+  return s;
+}
+
+GameObject& Engine::respawn(SpareCopies& spare) {
+  std::unique_ptr<GameObject> owned = std::move(spare.free.back());
+  spare.free.pop_back();
+  GameObject& o = *owned;
+  // Handles and creation order are taken as a fresh copy takes them: the object, then its
+  // components in the template's order.
+  o.join(handles_);
+  o.scene_ = scene_.get();
+  o.name_ = spare.name;
+  o.tag_ = spare.tag;
+  o.layer_ = spare.layer;
+  o.active_self_ = spare.active;
+  o.active_in_hierarchy_ = o.destroy_pending_ = o.persistent_ = o.removed_ = false;
+  o.local_position_ = spare.position;
+  o.local_rotation_ = spare.rotation;
+  o.local_scale_ = spare.scale;
+  for (std::size_t i = 0; i < spare.parts.size(); ++i) {
+    Component& c = *o.components_[i];
+    spare.parts[i].type->renew(c);
+    c.join(handles_);
+    c.object_ = &o;
+    c.engine_ = this;
+    c.type_ = spare.parts[i].type;
+    c.serial_ = ++serial_;
+    c.enabled_ = spare.parts[i].enabled;
+  }
+  if (!spare.reader)
+    spare.reader = std::make_unique<FieldReader>(spare.tmpl->path(), assets_, nullptr);
+  FieldReader& r = *spare.reader;
+  const nlohmann::json& root = spare.tmpl->root();
+  const auto list = root.find("components");
+  for (std::size_t i = 0; list != root.end() && i < spare.parts.size(); ++i) {
+    const nlohmann::json& entry = (*list)[i];
+    const auto fields = entry.find("fields");
+    if (fields == entry.end()) continue;
+    for (auto it = fields->begin(); it != fields->end(); ++it) {
+      r.set_path("/object/components");
+      FieldReader::Scope index(r, i);
+      FieldReader::Scope field(r, "fields");
+      FieldReader::Scope key(r, it.key());
+      spare.parts[i].type->find_field(it.key())->read(*o.components_[i], it.value(), r);
+    }
+  }
+  scene_->objects_.push_back(std::move(owned));
+  return o;
+}
+
 GameObject* Engine::spawn(const Template& tmpl, const Vec3& position, const Quat& rotation) {
   GameObject* root = nullptr;
+  SpareCopies& spare = spares_of(tmpl);
   try {
-    root = &SceneBuilder(*this).build_template(tmpl, *scene_);
+    if (!spare.free.empty()) {
+      root = &respawn(spare);
+    } else {
+      root = &SceneBuilder(*this).build_template(tmpl, *scene_);
+      if (spare.reusable && !spare.noted) {
+        spare.name = root->name_;
+        spare.tag = root->tag_;
+        spare.layer = root->layer_;
+        spare.active = root->active_self_;
+        spare.position = root->local_position_;
+        spare.rotation = root->local_rotation_;
+        spare.scale = root->local_scale_;
+        spare.noted = true;
+      }
+    }
   } catch (const LoadError& e) {
     log_.error(e.what());
     return nullptr;
   }
+  if (spare.reusable) root->spare_ = &spare;
   root->set_pose(position, rotation);
   root->refresh_active(true);
   if (trace_.on())
@@ -591,6 +686,7 @@ void Engine::run_destroys() {
   drop_destroyed_from_lists();
   for (Component* c : component_destroy_queue_) {
     if (c->object_->destroy_pending_) continue;
+    c->object_->spare_ = nullptr;  // no longer as its template made it
     std::erase_if(c->object_->components_, [c](const auto& p) { return p.get() == c; });
   }
   component_destroy_queue_.clear();
@@ -602,8 +698,20 @@ void Engine::run_destroys() {
   for (std::size_t i = 0; i < destroy_queue_.size(); ++i) retire_tree(*destroy_queue_[i]);
   destroy_queue_.clear();
   drop_destroyed_from_lists();
-  for (Scene* s : std::array<Scene*, 2>{scene_.get(), &persistent_})
-    std::erase_if(s->objects_, [](const auto& o) { return o->removed_; });
+  remove_destroyed_objects();
+}
+
+void Engine::keep_spare(std::unique_ptr<GameObject>& o) {
+  // A lone copy of a reusable template waits for the next spawn instead of being freed.
+  if (o->spare_ && !o->parent_ && o->children_.empty()) o->spare_->free.push_back(std::move(o));
+}
+
+void Engine::remove_destroyed_objects() {
+  for (Scene* s : std::array<Scene*, 2>{scene_.get(), &persistent_}) {
+    for (auto& o : s->objects_)
+      if (o->removed_) keep_spare(o);
+    std::erase_if(s->objects_, [](const auto& o) { return !o || o->removed_; });
+  }
 }
 
 void Engine::retire_tree(GameObject& root) {
@@ -748,6 +856,8 @@ void Engine::unload_scene_objects(Scene& scene) {
     for (auto& c : o->components_) retire(*c);  // already disabled above
     o->expire();
   }
+  for (auto& o : scene.objects_) keep_spare(o);  // the next scene sprays the same blood
+  std::erase(scene.objects_, nullptr);
   drop_destroyed_from_lists();
   std::erase_if(destroy_queue_, [&scene](GameObject* o) { return o->scene_ == &scene; });
   std::erase_if(component_destroy_queue_,

@@ -50,7 +50,32 @@
 namespace rl {
 
 class Engine;
+class FieldReader;
 class Template;
+
+// A one-object template's destroyed copies, kept to be made again by its next spawns (when every
+// component kind of it is TypeBuilder::reusable): a blood spray spawned every frame allocates
+// nothing once its first copies have gone. The root's values are taken from its first fresh
+// copy; the components' fields are read again from the template. Kept across scene loads (the
+// next level sprays the same blood), as many as were ever gone at once; freed with the engine.
+struct SpareCopies {
+  const Template* tmpl = nullptr;
+  std::uint64_t serial = 0;  // the template's (another template may come to stand at tmpl)
+  bool reusable = false;
+  bool noted = false;  // the values below were taken from a fresh copy
+  std::string name, tag;
+  int layer = 0;
+  bool active = true;
+  Vec3 position{0.0f}, scale{1.0f};
+  Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  struct Part {
+    const TypeInfo* type = nullptr;
+    bool enabled = true;
+  };
+  std::vector<Part> parts;
+  std::unique_ptr<FieldReader> reader;  // made once: reading fields again allocates nothing
+  std::vector<std::unique_ptr<GameObject>> free;
+};
 
 // A scene: the objects of one loaded scene file (and what was spawned into it), owned here.
 class Scene {
@@ -316,6 +341,13 @@ class Engine {
   void retire(Component& c);
   void drop_destroyed_from_lists();
   void switch_scene(std::unique_ptr<Scene> next);
+  SpareCopies& spares_of(const Template& tmpl);
+  // A kept copy of `spare`'s template made as a fresh one, in the current scene (not activated).
+  GameObject& respawn(SpareCopies& spare);
+  // The sweep's last step: destroyed objects leave the scenes, reusable copies to their spares.
+  void remove_destroyed_objects();
+  // Moves a destroyed copy still as its template made it to its template's spares.
+  void keep_spare(std::unique_ptr<GameObject>& object);
   void unload_scene_objects(Scene& scene);
   template <class F>
   void guarded(Component& c, std::string_view hook, F&& f);
@@ -374,6 +406,8 @@ class Engine {
   std::vector<TimedDestroy> due_destroys_;    // scratch of run_timed_destroys()
   std::uint64_t destroy_seq_ = 0;
   std::vector<GameObject*> doomed_, walk_;  // scratch of retire_tree()
+  std::vector<GameObject*> destroy_walk_;   // scratch of destroy()
+  std::vector<std::unique_ptr<SpareCopies>> spares_;
 
   std::priority_queue<DelayedCall, std::vector<DelayedCall>, std::greater<>> calls_;
   std::uint64_t call_seq_ = 0;

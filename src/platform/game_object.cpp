@@ -29,6 +29,14 @@ void GameObject::set_active(bool active) {
 void GameObject::refresh_active(bool parent_active) {
   // Every flag of the subtree is settled first, then the components hear of it parent first,
   // so a wake or enable hook already sees its children (and the rest of the subtree) active.
+  if (children_.empty()) {  // a lone object (a spawned effect) needs no list
+    const bool now = parent_active && active_self_ && !destroy_pending_;
+    if (now == active_in_hierarchy_) return;
+    active_in_hierarchy_ = now;
+    for (std::size_t i = 0; i < components_.size(); ++i)
+      engine_->refresh_component(*components_[i]);
+    return;
+  }
   std::vector<GameObject*> changed;
   collect_active_changes(parent_active, changed);
   for (GameObject* o : changed)
@@ -47,6 +55,8 @@ void GameObject::collect_active_changes(bool parent_active, std::vector<GameObje
 
 void GameObject::set_parent(GameObject* parent, bool keep_world) {
   if (parent == parent_ || parent == this) return;
+  spare_ = nullptr;  // no longer the lone object its template made
+  if (parent) parent->spare_ = nullptr;
   const Vec3 wp = position();
   const Quat wr = rotation();
   if (parent_) std::erase(parent_->children_, this);

@@ -17,6 +17,7 @@ namespace rl {
 class Component;
 class Engine;
 class Scene;
+struct SpareCopies;
 
 class GameObject : public Lifetime {
  public:
@@ -103,6 +104,9 @@ class GameObject : public Lifetime {
   bool destroy_pending_ = false;
   bool persistent_ = false;
   bool removed_ = false;  // destroyed: leaves its scene in the sweep at the frame's end
+  // A spawned copy of a reusable template, still as the template made it (no component added or
+  // taken away, never parented): kept there when destroyed.
+  SpareCopies* spare_ = nullptr;
 
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;

@@ -1,5 +1,6 @@
 #include "platform/number_text.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,13 @@ double read_back(const char* text, double) {
 // decimal of that length is the one printed), then the shorter of the two notations.
 template <class T>
 std::size_t shortest(char* out, T v, int max_digits) {
+  if (!std::isfinite(v)) {
+    // printf writes these without the exponent the digits below are split at.
+    const char* text = std::isnan(v) ? (std::signbit(v) ? "-nan" : "nan") : v < 0 ? "-inf" : "inf";
+    const std::size_t n = std::strlen(text);
+    std::memcpy(out, text, n);
+    return n;
+  }
   char sci[kNumberTextMax];
   for (int digits = 1; digits <= max_digits; ++digits) {
     std::snprintf(sci, sizeof sci, "%.*e", digits - 1, static_cast<double>(v));

@@ -8,8 +8,8 @@
 
 namespace rl {
 
-// Writes `v` (finite) into `out`, which holds at least kNumberTextMax chars; returns the length.
-// No terminating zero.
+// Writes `v` into `out` ("nan", "-inf" and the like when it is not finite), which holds at least
+// kNumberTextMax chars; returns the length. No terminating zero.
 inline constexpr std::size_t kNumberTextMax = 32;
 std::size_t number_text(char* out, float v);
 std::size_t number_text(char* out, double v);

@@ -1,5 +1,6 @@
 #include "platform/scene_builder.hpp"
 
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -18,7 +19,9 @@ Template Template::load(const json& j, const std::string& file, AssetStore&) {
   }
   if (!j.contains("object") || !j["object"].is_object())
     throw LoadError(file, "/object", "missing the template's root object");
+  static std::atomic<std::uint64_t> serials{0};
   Template t;
+  t.serial_ = serials.fetch_add(1, std::memory_order_relaxed) + 1;
   t.path_ = file;
   t.root_ = j["object"];
   if (t.root_.contains("lifetime")) {

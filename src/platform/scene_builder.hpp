@@ -19,6 +19,7 @@
 // "template" starts the object as a copy of the template (its root's components and children);
 // the entry's own values, components and overrides are applied on top.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -48,11 +49,15 @@ class Template {
   const nlohmann::json& root() const { return root_; }
   // Seconds a spawned copy lives before it removes itself (0: until its scene ends).
   float lifetime() const { return lifetime_; }
+  // Different for every template loaded (a copy keeps it): tells two templates apart that came
+  // to stand at the same address.
+  std::uint64_t serial() const { return serial_; }
 
  private:
   std::string path_;
   nlohmann::json root_;
   float lifetime_ = 0.0f;
+  std::uint64_t serial_ = 0;
 };
 
 class SceneBuilder {

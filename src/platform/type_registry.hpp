@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -70,7 +71,7 @@ class FieldReader {
     FieldReader& r_;
     std::size_t size_;
   };
-  void set_path(std::string path) { path_ = std::move(path); }
+  void set_path(std::string_view path) { path_.assign(path); }  // keeps the path's room
 
  private:
   std::string file_;
@@ -250,6 +251,9 @@ class TypeInfo {
   std::type_index type = typeid(void);
   std::unique_ptr<Component> (*factory)() = nullptr;  // null: not creatable from scene files
   bool (*is_instance)(const Component&) = nullptr;
+  // Remakes a component of this kind in its own place as a freshly made one (TypeBuilder::
+  // reusable); null for kinds whose copies are always freed.
+  void (*renew)(Component&) = nullptr;
   int execution_order = 0;
   unsigned hooks = 0;
   HookBatch batch[kHookCount] = {};  // for each hook the kind overrides
@@ -316,6 +320,18 @@ class TypeBuilder {
            check_range(value, range, r);
            static_cast<T&>(c).*member = value;
          }});
+    return *this;
+  }
+  // A kind whose spawned copies may be made again in place of freed and allocated (a one-object
+  // template of such kinds keeps its destroyed copies for its next spawns). Only for kinds whose
+  // destruction does nothing but free their own members, made without arguments or throwing.
+  TypeBuilder& reusable() {
+    static_assert(std::is_default_constructible_v<T> && !std::is_abstract_v<T>);
+    info_.renew = [](Component& c) {
+      T& t = static_cast<T&>(c);
+      t.~T();
+      ::new (static_cast<void*>(&t)) T();
+    };
     return *this;
   }
   // A field read by a function of the component's own (for values that need converting).

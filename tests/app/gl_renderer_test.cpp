@@ -16,20 +16,12 @@
 #include "app/windowed/window/gl_window.hpp"
 #include "hardening/game_run.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace rl {
 namespace {
 
 // A level's frame with the HUD, a pause menu over it (rounded panels, texts in several sizes)
 // and the sky: every kind of resource the renderer holds is used.
 TEST(GlRenderer, ARebuildMakesEveryResourceAgainAndDrawsTheSameFrame) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The GL driver, loaded and unloaded at run time, keeps allocations that are not the game's.
-  __lsan::ScopedDisabler driver_allocations;
-#endif
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   ASSERT_EQ(SDL_Init(0), 0);
   {

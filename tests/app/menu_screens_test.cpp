@@ -27,10 +27,6 @@
 #include "real_levels.hpp"
 #include "temp_assets.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace rl {
 namespace {
 
@@ -263,10 +259,6 @@ class MenuPictures : public ::testing::Test {
 };
 
 TEST_F(MenuPictures, PauseMenuSettingsStartFeedbackAndTheLastWinScene) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The GL driver, loaded and unloaded at run time, keeps allocations that are not the game's.
-  __lsan::ScopedDisabler driver_allocations;
-#endif
   testing::GameRun run;
   run.engine.load_scene_now("Menu");
   run.run(0.5);

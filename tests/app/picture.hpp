@@ -95,14 +95,10 @@ struct Picture {
 inline int run_offscreen(const std::filesystem::path& game, const std::filesystem::path& assets,
                          const std::filesystem::path& out, const std::string& args,
                          bool multisampled = false) {
-  const std::string command = "REDLIGHT_ASSETS='" + assets.string() +
-                              "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                              (multisampled ? "" : "REDLIGHT_GL_SAMPLES=1 ") +
-                              // The GL driver's own leaks at exit are not the game's.
-                              "ASAN_OPTIONS=detect_leaks=0 "
-                              "XDG_CONFIG_HOME='" +
-                              out.string() + "' '" + game.string() + "' --windowed " + args +
-                              " >'" + (out / "log.txt").string() + "' 2>&1";
+  const std::string command =
+      "REDLIGHT_ASSETS='" + assets.string() + "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+      (multisampled ? "" : "REDLIGHT_GL_SAMPLES=1 ") + "XDG_CONFIG_HOME='" + out.string() + "' '" +
+      game.string() + "' --windowed " + args + " >'" + (out / "log.txt").string() + "' 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

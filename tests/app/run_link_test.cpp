@@ -182,7 +182,7 @@ TEST(RunLink, ADamagedOrForeignLinkIsRefusedWithItsReason) {
     std::uint32_t h = 2166136261u;
     for (char c : bytes) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((h >> (8 * i)) & 0xffu));
-    return "#run=" + base64url(bytes);
+    return "#run=" + url_base64(bytes);
   };
   std::string changed = good;
   changed[good.size() / 2] = changed[good.size() / 2] == 'A' ? 'B' : 'A';
@@ -192,7 +192,7 @@ TEST(RunLink, ADamagedOrForeignLinkIsRefusedWithItsReason) {
   const Case cases[] = {
       {"http://h/", "link: no run in it (a run's link has \"#run=\" in it)"},
       {"http://h/#run=", "link: too short to hold a run"},
-      {"#run=" + base64url(encode_run(varied_run(3, 500), assets()).substr(0, 200)),
+      {"#run=" + url_base64(encode_run(varied_run(3, 500), assets()).substr(0, 200)),
        "link: damaged: its check does not match (was it copied whole?)"},
       {changed, "link: damaged: its check does not match (was it copied whole?)"},
       {good.substr(0, good.size() - 1),
@@ -232,6 +232,12 @@ TEST(RunLink, AWellFormedLinkToABadRunIsRefusedAsABadRecordingIs) {
   InputRecording elsewhere = long_frame;
   elsewhere.deltas = {0.02f};
   elsewhere.header.scene = "Atlantis";
+  InputRecording no_step = elsewhere;
+  no_step.header.scene = "Game1";
+  no_step.header.game = game1();
+  InputRecording far_step = no_step;
+  no_step.header.game->fixed_step = std::numeric_limits<float>::quiet_NaN();
+  far_step.header.game->fixed_step = 5.0f;
   struct Case {
     std::string link, message;
   };
@@ -239,6 +245,8 @@ TEST(RunLink, AWellFormedLinkToABadRunIsRefusedAsABadRecordingIs) {
       {link_of(far_stick), "link: /entries/0/left/0: expected a number from -1 to 1"},
       {link_of(long_frame), "link: /deltas/0: expected a number from 0 to 1"},
       {link_of(elsewhere), "link: /recording/scene: no scene \"Atlantis\" in the build"},
+      {link_of(no_step), "link: /recording/fixed_step: expected a number from 0.0001 to 1"},
+      {link_of(far_step), "link: /recording/fixed_step: expected a number from 0.0001 to 1"},
   };
   for (const Case& c : cases) {
     try {
@@ -309,19 +317,6 @@ TEST(RunLink, ALinkCarriesTheGameItsRunPlayedAndTheCheckThatGoesWithIt) {
                                          here, why));
   EXPECT_EQ(why, "it was recorded by version 0.9 of the game, and this is version " +
                      std::string(kGameVersion));
-}
-
-TEST(RunLink, Base64UrlRoundTripsEveryLength) {
-  std::string bytes;
-  for (int n = 0; n < 70; ++n) {
-    std::string back;
-    std::size_t bad = 0;
-    const std::string text = base64url(bytes);
-    EXPECT_EQ(text.find_first_of("+/="), std::string::npos);
-    ASSERT_TRUE(from_base64url(text, back, bad)) << n;
-    EXPECT_EQ(back, bytes);
-    bytes.push_back(static_cast<char>(n * 37 + 5));
-  }
 }
 
 }  // namespace

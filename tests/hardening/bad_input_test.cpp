@@ -108,11 +108,9 @@ constexpr const char* kRecording =
 constexpr const char* kScript = R"({"entries": [{"t": 0.1, "left": [0, 1]}]})";
 // `ulimit -f` with SIGXFSZ ignored: writes past 8 blocks fail with EFBIG, as on a full disk.
 constexpr const char* kFullDisk = "trap '' XFSZ; ulimit -f 8;";
-// A window on SDL's offscreen driver, its settings file in the case's folder (the GL driver's
-// own allocations at exit are no leak of the game's).
+// A window on SDL's offscreen driver, its settings file in the case's folder.
 constexpr const char* kWindow =
-    "export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=\"$PWD/cfg\" "
-    "ASAN_OPTIONS=detect_leaks=0;";
+    "export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME=\"$PWD/cfg\";";
 
 std::string repeated(const std::string& text, int times) {
   std::string s;

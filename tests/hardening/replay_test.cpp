@@ -285,7 +285,7 @@ TEST_F(Executable, AWindowedRunsRecordingReplaysHeadlessToTheSameTrace) {
         "--windowed --scene " + std::string(s.level->scene) + " --seed 9 --seconds 5 --input '" +
             file.string() + "' --record-input '" + rec.string() + "' --trace '" + w.string() + "'",
         path("w.log"),
-        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
         "XDG_CONFIG_HOME='" +
             out_.root().string() + "'");
     if (status != 0 && read_text(path("w.log")).find("cannot") != std::string::npos)

@@ -43,6 +43,14 @@ class Recorder : public Component {
 
 class Early : public Recorder {};
 class Late : public Recorder {};
+// A recorder whose spawned copies the engine may make again in place (TypeBuilder::reusable).
+class Spark : public Recorder {
+ public:
+  int hits = 0;
+  static void register_type(TypeRegistry& r) {
+    r.add<Spark>("Spark").reusable().field("tag", &Spark::tag).field("hits", &Spark::hits);
+  }
+};
 
 // Holds references a scene file sets.
 class Holder : public Component {
@@ -126,6 +134,7 @@ class EngineTest : public ::testing::Test {
     engine.registry().add<Early>("Early").field("tag", &Early::tag).order(-1);
     engine.registry().add<Late>("Late").field("tag", &Late::tag).order(9999);
     Holder::register_type(engine.registry());
+    Spark::register_type(engine.registry());
     engine.log().add_sink(log.sink());
   }
   ~EngineTest() override { g_events = nullptr; }
@@ -760,6 +769,149 @@ TEST_F(EngineTest, SpawnedCopiesWithALifetimeRemoveThemselves) {
           R"("event":"spawn","template":"templates/blood.json","object":"Blood","position":[0,1,0])"),
       std::string::npos);
   EXPECT_NE(t.find(R"("event":"destroy","object":"Blood")"), std::string::npos);
+}
+
+TEST_F(EngineTest, ADestroyedCopyOfAReusableTemplateIsMadeAgainAsAFreshOne) {
+  assets.write("templates/spark.json", R"({"object": {"name": "Spark", "tag": "Fx", "layer": 3,
+      "scale": [2, 2, 2], "components": [{"type": "Spark", "fields": {"tag": "s", "hits": 2}}]}})");
+  auto tmpl = engine.assets().load<Template>("templates/spark.json");
+  engine.set_fixed_step(1.0f / 64.0f);  // one fixed step a frame
+  GameObject* first = engine.spawn(*tmpl, Vec3(1, 0, 0), identity_rotation());
+  ASSERT_NE(first, nullptr);
+  run(1);
+  const std::vector<std::string> fresh_hooks = events;
+  // Everything a copy's life may change, changed.
+  Ref<GameObject> old(first);
+  Ref<Spark> old_spark(first->get_component<Spark>());
+  first->set_name("changed");
+  first->set_tag("Other");
+  first->set_layer(5);
+  first->set_local_scale(Vec3(7));
+  first->get_component<Spark>()->hits = 9;
+  first->get_component<Spark>()->tag = "x";
+  first->get_component<Spark>()->set_enabled(false);
+  engine.destroy(*first);
+  run(1);
+  EXPECT_FALSE(old.alive());
+
+  events.clear();
+  GameObject* again = engine.spawn(*tmpl, Vec3(0, 2, 0), identity_rotation());
+  ASSERT_EQ(again, first) << "the destroyed copy was not kept for the next spawn";
+  EXPECT_FALSE(old.alive()) << "a reference to the old copy must not reach the new one";
+  EXPECT_FALSE(old_spark.alive());
+  EXPECT_EQ(again->name(), "Spark");
+  EXPECT_EQ(again->tag(), "Fx");
+  EXPECT_EQ(again->layer(), 3);
+  EXPECT_EQ(again->local_scale(), Vec3(2));
+  EXPECT_EQ(again->position(), Vec3(0, 2, 0));
+  ASSERT_EQ(again->components().size(), 1u);
+  const Spark* spark = again->get_component<Spark>();
+  ASSERT_NE(spark, nullptr);
+  EXPECT_EQ(spark->hits, 2);
+  EXPECT_EQ(spark->tag, "s");
+  EXPECT_TRUE(spark->enabled());
+  run(1);
+  EXPECT_EQ(events, fresh_hooks);
+  EXPECT_EQ(engine.components_of(engine.registry().info_of<Spark>()).size(), 1u);
+}
+
+TEST_F(EngineTest, CopiesLeftWhenASceneEndsServeTheNextScene) {
+  assets.write("templates/spark.json", R"({"object": {"name": "Spark",
+      "components": [{"type": "Spark", "fields": {"tag": "s"}}]}})");
+  scene("A", R"({"objects": []})");
+  scene("B", R"({"objects": []})");
+  auto tmpl = engine.assets().load<Template>("templates/spark.json");
+  engine.load_scene_now("A");
+  GameObject* left = engine.spawn(*tmpl, Vec3(0), identity_rotation());
+  run(1);
+  events.clear();
+  engine.load_scene_now("B");
+  EXPECT_EQ(events, (std::vector<std::string>{"s.disable", "s.destroyed"}));
+  GameObject* again = engine.spawn(*tmpl, Vec3(0), identity_rotation());
+  EXPECT_EQ(again, left);
+  ASSERT_EQ(engine.scene()->objects().size(), 1u);
+  EXPECT_EQ(engine.scene()->objects()[0].get(), again);
+  EXPECT_EQ(again->scene(), engine.scene());
+  events.clear();
+  run(1);
+  EXPECT_EQ(events.front(), "s.start");
+}
+
+TEST_F(EngineTest, ACopyNoLongerAsItsTemplateMadeItIsNotMadeAgain) {
+  assets.write("templates/spark.json", R"({"object": {"name": "Spark",
+      "components": [{"type": "Spark", "fields": {"tag": "s"}}]}})");
+  auto tmpl = engine.assets().load<Template>("templates/spark.json");
+  struct Change {
+    const char* what;
+    void (*change)(Engine&, GameObject& copy, GameObject& other);
+  };
+  const Change changes[] = {
+      {"a component added",
+       [](Engine& e, GameObject& c, GameObject&) { e.add_component<Recorder>(c); }},
+      {"a component taken away",
+       [](Engine& e, GameObject& c, GameObject&) { e.destroy(*c.get_component<Spark>()); }},
+      {"a child put under it", [](Engine&, GameObject& c, GameObject& o) { o.set_parent(&c); }},
+      {"put under another", [](Engine&, GameObject& c, GameObject& o) { c.set_parent(&o); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    GameObject& other = engine.create_object("other");
+    GameObject* copy = engine.spawn(*tmpl, Vec3(0), identity_rotation());
+    ASSERT_NE(copy, nullptr);
+    run(1);
+    change.change(engine, *copy, other);
+    run(1);
+    engine.destroy(*copy);
+    engine.destroy(other);
+    run(1);
+    GameObject* again = engine.spawn(*tmpl, Vec3(0), identity_rotation());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->parent(), nullptr);
+    EXPECT_TRUE(again->children().empty());
+    ASSERT_EQ(again->components().size(), 1u);
+    EXPECT_NE(again->get_component<Spark>(), nullptr);
+    engine.destroy(*again);
+    run(1);
+  }
+}
+
+TEST_F(EngineTest, CopiesMadeAgainTakeTheHandlesAndOrderFreshCopiesTake) {
+  // The same spawns and destroys with a reusable kind and with one whose copies are always freed:
+  // every copy gets the same handle slot, generation and place in its kind's list.
+  assets.write("templates/spark.json", R"({"object": {"components": [{"type": "Spark"}]}})");
+  assets.write("templates/plain.json", R"({"object": {"components": [{"type": "Recorder"}]}})");
+  auto play = [&](const char* file, const TypeInfo& (*kind)(Engine&)) {
+    Engine e(make_config());
+    Recorder::register_type(e.registry());
+    Spark::register_type(e.registry());
+    auto tmpl = e.assets().load<Template>(file);
+    std::vector<std::uint64_t> seen;
+    std::vector<GameObject*> live;
+    for (int round = 0; round < 4; ++round) {
+      for (int i = 0; i < 3; ++i) live.push_back(e.spawn(*tmpl, Vec3(0), identity_rotation()));
+      e.frame(1.0f / 60.0f);
+      for (GameObject* o : live) {
+        const Handle h = o->handle(), c = o->components()[0]->handle();
+        seen.insert(seen.end(), {h.index, h.generation, c.index, c.generation});
+      }
+      for (const Component* c : e.components_of(kind(e)))
+        seen.push_back(static_cast<std::uint64_t>(
+            std::find(live.begin(), live.end(), &c->object()) - live.begin()));
+      // The middle one and the first go; the last stays.
+      e.destroy(*live[live.size() - 2]);
+      e.destroy(*live[live.size() - 3]);
+      e.frame(1.0f / 60.0f);
+      live.erase(live.end() - 3, live.end() - 1);
+    }
+    return seen;
+  };
+  const auto spark = play("templates/spark.json", [](Engine& e) -> const TypeInfo& {
+    return e.registry().info_of<Spark>();
+  });
+  const auto plain = play("templates/plain.json", [](Engine& e) -> const TypeInfo& {
+    return e.registry().info_of<Recorder>();
+  });
+  EXPECT_EQ(spark, plain);
 }
 
 TEST_F(EngineTest, ASeededRunGivesTheSameTraceTwice) {

@@ -33,6 +33,12 @@ TEST(NumberText, MatchesShortestToChars) {
                           1e-5f,    0.0001f,  0.00012f,  1e-7f,    3.4028235e38f, 1.17549435e-38f,
                           1e-45f,   16.6667f, 59.98333f, -273.15f, 1e21f,         8388608.0f};
   for (float v : floats) EXPECT_EQ(ours(v), standard(v)) << standard(v);
+  // Not numbers a trace writes, but a damaged run can carry them into a recording's header.
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float v : {inf, -inf, nan, -nan}) EXPECT_EQ(ours(v), standard(v)) << standard(v);
+  for (double v : {double{inf}, double{-inf}, double{nan}, double{-nan}})
+    EXPECT_EQ(ours(v), standard(v)) << standard(v);
   const double doubles[] = {0.0,
                             1.0,
                             0.1,

@@ -42,10 +42,13 @@ DEUTERANOPIA = [[0.367322, 0.860646, -0.227968], [0.280085, 0.672501, 0.047413],
 
 
 def run(exe, args, workdir):
-    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy",
-               XDG_CONFIG_HOME=str(workdir), REDLIGHT_ASSETS=str(ROOT / "assets"))
-    done = subprocess.run([exe, "--windowed", *args], env=env, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE)
+    # Each run as a first-time player's: its own settings folder, so the best runs an autoplay
+    # run keeps never come back as ghosts in the pictures taken after it.
+    with tempfile.TemporaryDirectory(dir=workdir) as config:
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy",
+                   XDG_CONFIG_HOME=config, REDLIGHT_ASSETS=str(ROOT / "assets"))
+        done = subprocess.run([exe, "--windowed", *args], env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE)
     if done.returncode != 0:
         raise RuntimeError(f"{exe} {' '.join(args)}: {done.stderr.decode()[-400:]}")
 

@@ -82,8 +82,10 @@ BakedNavMesh BakedNavMesh::load(const nlohmann::json& j, const std::string& file
     throw LoadError(file, "/source", "expected 16 lower-case hex digits");
   if (!parse_hex(text("checksum"), sum))
     throw LoadError(file, "/checksum", "expected 16 lower-case hex digits");
-  if (!base64_decode(text("mesh"), baked.bytes))
-    throw LoadError(file, "/mesh", "not base64 (A-Z, a-z, 0-9, +, / and = padding)");
+  if (std::size_t bad = 0; !base64_decode(text("mesh"), baked.bytes, bad))
+    throw LoadError(file, "/mesh",
+                    "not base64 (A-Z, a-z, 0-9, +, / and = padding), from character " +
+                        std::to_string(bad + 1));
   if (checksum(baked.bytes) != sum)
     throw LoadError(file, "/mesh",
                     "damaged: its bytes' checksum is " + checksum_hex(checksum(baked.bytes)) +

@@ -10,6 +10,7 @@ namespace rl {
 
 void ParticleEffect::register_type(TypeRegistry& r) {
   r.add<ParticleEffect>("ParticleEffect")
+      .reusable()
       .field("duration", &ParticleEffect::duration)
       .field("loop", &ParticleEffect::loop)
       .field("play_on_awake", &ParticleEffect::play_on_awake)

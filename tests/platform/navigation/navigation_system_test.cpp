@@ -273,7 +273,8 @@ TEST_F(NavigationSystemTest, AStaleOrDamagedBakedMeshIsRefusedAndTheMeshBuiltIns
     return j;
   };
   std::vector<std::uint8_t> bytes;
-  ASSERT_TRUE(base64_decode(good["mesh"].get<std::string>(), bytes));
+  std::size_t bad = 0;
+  ASSERT_TRUE(base64_decode(good["mesh"].get<std::string>(), bytes, bad));
   // Bytes cut short but with a checksum to match: they arrive "whole" and still do not load.
   std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 8);
   nlohmann::json truncated = with("mesh", base64_encode(cut));
